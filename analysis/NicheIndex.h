@@ -1,0 +1,23 @@
+// Mean pairwise niche overlap (Pianka and Czekanowski) of a species x time matrix.
+#pragma once
+
+#include "UntFuncs.h"
+
+// The mean pairwise indices of one matrix.
+struct TNicheIndex {
+    double Pianka = 0.0;
+    double Czechanowski = 0.0;
+};
+
+// The observed or randomized indices of M. Pairs (i, j), i < j, are visited in
+// row order and the columns in ascending order; products, squares, differences
+// and quotients are formed in 80-bit precision and every sum is rounded to a
+// double after each single addition, so that the result is the same bits on
+// every run. Floating-point faults raise "Invalid floating point operation"
+// (also for fewer than two species or a species without activity),
+// "Floating point division by zero" or "Floating point overflow".
+TNicheIndex CalcNicheIndex(const TExtMatrix& M);
+
+// The same computation written statement by statement, each statement checked
+// for a fault as soon as it is done. Slow; it names the first fault exactly.
+TNicheIndex CalcNicheIndexChecked(const TExtMatrix& M);

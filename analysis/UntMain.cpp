@@ -1,0 +1,129 @@
+#include "UntMain.h"
+
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int32_t ReadIterationCount(const std::string& Text)
+{
+    const int32_t N = StrToInt(Text);
+    if (N < 1) throw EQuarvelError("The number of iterations must be at least 1");
+    return N;
+}
+
+// The run would replace the input file with its results, destroying the data.
+void RefuseOverwritingInput(const std::string& InputName, const std::string& OutputName)
+{
+    struct stat In {}, Out {};
+    if (::stat(InputName.c_str(), &In) == 0 && ::stat(OutputName.c_str(), &Out) == 0 &&
+        In.st_dev == Out.st_dev && In.st_ino == Out.st_ino)
+        throw EQuarvelError("The results file would overwrite the input file");
+}
+
+void Tally(double Randomized, double Observed, TPosResCount& Count)
+{
+    if (Randomized < Observed)
+        ++Count.Less;
+    else if (Randomized == Observed)
+        ++Count.Equal;
+    else if (Randomized > Observed)
+        ++Count.Higher;
+}
+
+// Writes all of Text or raises the error of the failed write.
+void WriteAll(int Fd, const std::string& Text, const std::string& FileName)
+{
+    size_t Done = 0;
+    while (Done < Text.size()) {
+        const ssize_t Wrote = ::write(Fd, Text.data() + Done, Text.size() - Done);
+        if (Wrote < 0 && errno == EINTR) continue;
+        if (Wrote < 0) {
+            const int Failure = errno;
+            ::close(Fd);
+            RaiseInOutError(Failure, FileName);
+        }
+        Done += static_cast<size_t>(Wrote);
+    }
+}
+
+}  // namespace
+
+std::string BuildSummary(const TNicheIndex& ObsIndex, const TResCount& ResCount,
+                         const std::string& DecimalSeparator)
+{
+    const auto N = [](uint32_t Count) { return std::to_string(Count); };
+    const std::string Lines[] = {
+        "Quarvel Null Model Finished!",
+        "",
+        "Observed Pianka Index: " + FormatGeneral(ObsIndex.Pianka, DecimalSeparator),
+        "Observed Czechanowski Index: " + FormatGeneral(ObsIndex.Czechanowski, DecimalSeparator),
+        "",
+        "Pianka: Randomizations less than observed: " + N(ResCount.Pianka.Less),
+        "Pianka: Randomizations equal to the observed: " + N(ResCount.Pianka.Equal),
+        "Pianka: Randomizations higher than the observed: " + N(ResCount.Pianka.Higher),
+        "",
+        "Czechanowski: Randomizations less than observed: " + N(ResCount.Czechanowski.Less),
+        "Czechanowski: Randomizations equal to the observed: " + N(ResCount.Czechanowski.Equal),
+        "Czechanowski: Randomizations higher than the observed: " + N(ResCount.Czechanowski.Higher),
+        "",
+        "Analytical results copied to the clipboard (Use MS Word to paste)",
+        "Detailed results exported to the file specified.",
+    };
+    std::string Summary;
+    for (const std::string& Line : Lines) {
+        if (&Line != &Lines[0]) Summary += '\r';
+        Summary += Line;
+    }
+    return Summary;
+}
+
+void TFrmMainAnalysis::BtnRunClick()
+{
+    TExtMatrix M, R;
+    LoadMatrix(InputDataText(), M);
+    ObsIndex = CalcNicheIndex(M);
+    ResCount = TResCount{};
+
+    const int32_t N = ReadIterationCount(NumIteractionsText());
+    RefuseOverwritingInput(InputDataText(), OutPutDataText());
+    try {
+        RandIndexes.assign(static_cast<size_t>(N), TNicheIndex{});
+    } catch (const std::bad_alloc&) {
+        RandIndexes = {};
+        throw EQuarvelError("Out of memory");
+    }
+    if (RandomizationSink) RandomizationSink->Start(M, N);
+
+    for (int32_t t = 0; t < N; ++t) {
+        ShuffleMat(M, R);
+        const TNicheIndex Index = CalcNicheIndex(R);
+        RandIndexes[static_cast<size_t>(t)] = Index;
+        if (RandomizationSink) RandomizationSink->Add(R);
+        Tally(Index.Pianka, ObsIndex.Pianka, ResCount.Pianka);
+        Tally(Index.Czechanowski, ObsIndex.Czechanowski, ResCount.Czechanowski);
+    }
+
+    ExportResults();
+    const std::string Summary = BuildSummary(ObsIndex, ResCount, DecimalSeparator);
+    CopyToClipboard(Summary);
+    ShowMessage(Summary);
+}
+
+void TFrmMainAnalysis::ExportResults()
+{
+    const std::string FileName = OutPutDataText();
+    if (FileName.empty()) throw EQuarvelError("Invalid filename");
+    const int Fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (Fd < 0) RaiseInOutError(errno, FileName);
+    // Each line goes to the system as soon as it is made, so a failure part-way
+    // leaves the lines before it in the file.
+    WriteAll(Fd, "Pianka\tCzechanowski", FileName);
+    for (const TNicheIndex& Index : RandIndexes)
+        WriteAll(Fd, "\r\n" + FormatFixed4(Index.Pianka) + "\t" + FormatFixed4(Index.Czechanowski), FileName);
+    if (::close(Fd) != 0) RaiseInOutError(errno, FileName);
+}

@@ -1,0 +1,69 @@
+// The analysis run: the half of the main window that needs no window.
+#pragma once
+
+#include "Formats.h"
+#include "NicheIndex.h"
+#include "Shuffle.h"
+#include "UntFuncs.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// How many randomizations of one index came out below, equal to and above the
+// observed value. 32-bit, so that long runs do not wrap.
+struct TPosResCount {
+    uint32_t Less = 0;
+    uint32_t Equal = 0;
+    uint32_t Higher = 0;
+};
+
+struct TResCount {
+    TPosResCount Pianka;
+    TPosResCount Czechanowski;
+};
+
+// Receives every randomized matrix of a run, in iteration order, on the run's
+// thread; for analyses beyond the mean indices, made in the same pass.
+class TRandomizationSink {
+public:
+    virtual ~TRandomizationSink() = default;
+    // Called once before the first randomization, with the observed matrix.
+    virtual void Start(const TExtMatrix& Observed, int32_t Iterations) = 0;
+    virtual void Add(const TExtMatrix& Randomized) = 0;
+};
+
+// The 15 summary lines, joined by single CRs.
+std::string BuildSummary(const TNicheIndex& ObsIndex, const TResCount& ResCount,
+                         const std::string& DecimalSeparator);
+
+// The main window's analysis: its run, its results and the results file. A host
+// (the window, the command-line tool, a test) supplies the three texts of the
+// window's edits and the two services a run ends with.
+class TFrmMainAnalysis {
+public:
+    virtual ~TFrmMainAnalysis() = default;
+
+    TNicheIndex ObsIndex;
+    std::vector<TNicheIndex> RandIndexes;  // entry t - 1 belongs to iteration t
+    TResCount ResCount;
+
+    // The decimal separator of the summary's observed values.
+    std::string DecimalSeparator = LocaleDecimalSeparator();
+    // Optional; not owned.
+    TRandomizationSink* RandomizationSink = nullptr;
+
+    // One analysis run: load, observe, randomize and tally, write the results
+    // file, then hand the summary to the clipboard and the message box. Errors
+    // propagate as EQuarvelError and end the run where they happen.
+    void BtnRunClick();
+    // Writes RandIndexes to the file named by the results edit.
+    void ExportResults();
+
+protected:
+    virtual std::string InputDataText() const = 0;
+    virtual std::string OutPutDataText() const = 0;
+    virtual std::string NumIteractionsText() const = 0;
+    virtual void CopyToClipboard(const std::string& Text) = 0;
+    virtual void ShowMessage(const std::string& Text) = 0;
+};

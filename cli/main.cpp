@@ -1,0 +1,69 @@
+// quarvel-cli: the analysis run of the window, for scripts and pipelines.
+#include "UntMain.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <string>
+
+namespace {
+
+// The command line stands in for the window's three edits; the summary goes to
+// standard output instead of the clipboard and the message box.
+class TCliRun : public TFrmMainAnalysis {
+public:
+    std::string Input = "InputData.txt";
+    std::string Output = "OutPutData.txt";
+    std::string Iterations = "10000";
+
+protected:
+    std::string InputDataText() const override { return Input; }
+    std::string OutPutDataText() const override { return Output; }
+    std::string NumIteractionsText() const override { return Iterations; }
+    void CopyToClipboard(const std::string&) override {}
+    void ShowMessage(const std::string& Summary) override
+    {
+        // Every line but the one about the clipboard, with LF line ends.
+        std::string Line;
+        int Number = 0;
+        for (size_t Pos = 0; Pos <= Summary.size(); ++Pos) {
+            if (Pos < Summary.size() && Summary[Pos] != '\r') {
+                Line += Summary[Pos];
+                continue;
+            }
+            if (++Number != 14) std::cout << Line << '\n';
+            Line.clear();
+        }
+        std::cout.flush();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    TCliRun Run;
+    uint32_t Seed = 0;
+
+    CLI::App App{"Null-model test of temporal niche overlap: mean pairwise Pianka and Czekanowski\n"
+                 "overlap of a species x time matrix against randomizations that mirror and\n"
+                 "rotate each species' activity profile in circular time.",
+                 "quarvel-cli"};
+    App.set_version_flag("--version", std::string("quarvel-cli ") + QUARVEL_VERSION);
+    App.add_option("INPUT", Run.Input, "Input matrix file (species x time)")->capture_default_str();
+    App.add_option("-o,--output", Run.Output, "Results file, one line per randomization")->capture_default_str();
+    App.add_option("-n,--iterations", Run.Iterations, "Number of randomizations")->capture_default_str();
+    App.add_option("--seed", Seed, "Seed of the random generator before the first draw")
+        ->capture_default_str()
+        ->check(CLI::Range(uint64_t{0}, uint64_t{4294967295}));
+    CLI11_PARSE(App, argc, argv);
+
+    SetRandomSeed(Seed);
+    try {
+        Run.BtnRunClick();
+    } catch (const EQuarvelError& Error) {
+        std::cerr << "quarvel-cli: " << ErrorDisplayText(Error.what()) << '\n';
+        return 1;
+    }
+    return 0;
+}

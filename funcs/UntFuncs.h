@@ -1,0 +1,52 @@
+// Shared matrix types, the input-file reader and the random source.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// One species' activity values over the time intervals. Cells are x87 80-bit
+// reals: every product and difference of the overlap indices is formed at that
+// precision, and the results depend on it.
+using TExtVector = std::vector<long double>;
+// Rows are species, columns time intervals. Rectangular when made by LoadMatrix;
+// the column count is always taken from row 0.
+using TExtMatrix = std::vector<TExtVector>;
+
+// Every failure of the program is one of these; what() is the text the user sees.
+class EQuarvelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The message of a failed file operation, chosen by its errno. `Path` is only
+// used to tell a missing file from a missing folder.
+std::string InOutErrorMessage(int ErrNo, const std::string& Path);
+[[noreturn]] void RaiseInOutError(int ErrNo, const std::string& Path);
+
+// Raises the error of the first fault among FE_INVALID, FE_DIVBYZERO and
+// FE_OVERFLOW in `Flags` (a set of <cfenv> flags); returns when none is set.
+void RaiseFloatFault(int Flags);
+
+// The text an error box shows: the message, with a full stop appended when its
+// last character sorts above ".".
+std::string ErrorDisplayText(const std::string& Message);
+
+// Parses one value token: optional sign, digits with an optional "." fraction,
+// optional exponent. Always "." whatever the locale; correctly rounded to the
+// 80-bit format. Anything else raises "Invalid numeric input".
+long double ParseValue(const char* First, const char* Last);
+
+// Fills M from the text file FileName (format in README.md). On an error M keeps
+// the size and values it had reached.
+void LoadMatrix(const std::string& FileName, TExtMatrix& M);
+
+// The process-wide random source: a 32-bit linear congruential generator whose
+// seed is 0 at start and is never reseeded by the program itself.
+uint32_t RandomSeed();
+void SetRandomSeed(uint32_t Seed);
+// Advances the seed one step and returns it scaled to [0, 1).
+long double RandomUniform();
+// A whole number from Lo to Hi inclusive, from exactly one uniform draw.
+int32_t RandomInt(double Lo, double Hi);
