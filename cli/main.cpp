@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <clocale>
 #include <iostream>
 #include <string>
 
@@ -56,8 +57,16 @@ int main(int argc, char** argv)
     App.add_option("--seed", Seed, "Seed of the random generator before the first draw")
         ->capture_default_str()
         ->check(CLI::Range(uint64_t{0}, uint64_t{4294967295}));
-    CLI11_PARSE(App, argc, argv);
+    try {
+        App.parse(argc, argv);
+    } catch (const CLI::ParseError& Error) {
+        // --help and --version end here too, with 0; every usage error with 2.
+        return App.exit(Error) == 0 ? 0 : 2;
+    }
 
+    // The window takes the locale from the environment; so does this program,
+    // so that both write the same summary.
+    std::setlocale(LC_ALL, "");
     SetRandomSeed(Seed);
     try {
         Run.BtnRunClick();

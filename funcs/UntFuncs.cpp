@@ -189,8 +189,11 @@ bool StartsDataLine(char Ch) { return IsDigit(Ch) || Ch == '-' || Ch == '.'; }
 
 void LoadMatrix(const std::string& FileName, TExtMatrix& M)
 {
-    const std::string Text = ReadWholeFile(FileName);
+    ParseMatrixText(ReadWholeFile(FileName), M);
+}
 
+void ParseMatrixText(const std::string& Text, TExtMatrix& M)
+{
     // Ctrl-Z ends the file; a UTF-8 byte-order mark is not part of the first line.
     size_t End = Text.find('\x1A');
     if (End == std::string::npos) End = Text.size();

@@ -41,6 +41,8 @@ long double ParseValue(const char* First, const char* Last);
 // Fills M from the text file FileName (format in README.md). On an error M keeps
 // the size and values it had reached.
 void LoadMatrix(const std::string& FileName, TExtMatrix& M);
+// The same for the file's content already in memory.
+void ParseMatrixText(const std::string& Text, TExtMatrix& M);
 
 // The process-wide random source: a 32-bit linear congruential generator whose
 // seed is 0 at start and is never reseeded by the program itself.

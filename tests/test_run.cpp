@@ -1,15 +1,198 @@
-#include "UntMain.h"
+#include "RunFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
-TEST(Summary, FifteenLinesJoinedByCr)
+class Run : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetRandomSeed(0);
+        R.DecimalSeparator = ".";
+        R.Input = Dir.Write("InputData.txt", "Species\t0\t1\r\n60\t40\r\n40\t60\r\n");
+        R.Output = Dir.File("OutPutData.txt");
+    }
+
+    std::string RunError()
+    {
+        try {
+            R.BtnRunClick();
+        } catch (const EQuarvelError& Error) {
+            return Error.what();
+        }
+        return "(no error)";
+    }
+
+    TempFolder Dir;
+    TTestRun R;
+};
+
+std::vector<std::string> DataLines(const std::string& File)
 {
-    const std::string S = BuildSummary({4800.0 / 5200.0, 0.8}, {{1, 2, 3}, {4, 5, 6}}, ".");
-    EXPECT_EQ(std::count(S.begin(), S.end(), '\r'), 14);
-    EXPECT_EQ(S.find('\n'), std::string::npos);
-    EXPECT_NE(S.find("Observed Pianka Index: 0.923076923076923\r"), std::string::npos);
+    std::vector<std::string> Lines;
+    size_t Pos = File.find("\r\n");
+    while (Pos != std::string::npos) {
+        const size_t Next = File.find("\r\n", Pos + 2);
+        Lines.push_back(File.substr(Pos + 2, Next == std::string::npos ? std::string::npos : Next - Pos - 2));
+        Pos = Next;
+    }
+    return Lines;
+}
+
+TEST_F(Run, TwoSpeciesCanOnlyTieOrAlignAndEveryRandomizationIsWritten)
+{
+    // Rotating 60 40 / 40 60 either keeps the rows opposed (the observed values)
+    // or aligns them (both indices 1): no randomization can come out below.
+    R.Count = "200";
+    R.BtnRunClick();
+
+    const std::string File = ReadFile(R.Output);
+    EXPECT_EQ(File.rfind("Pianka\tCzechanowski\r\n", 0), 0u);
+    EXPECT_NE(File.substr(File.size() - 2), "\r\n");
+    const std::vector<std::string> Lines = DataLines(File);
+    ASSERT_EQ(Lines.size(), 200u);
+    const auto Opposed = static_cast<uint32_t>(std::count(Lines.begin(), Lines.end(), "0.9231\t0.8000"));
+    const auto Aligned = static_cast<uint32_t>(std::count(Lines.begin(), Lines.end(), "1.0000\t1.0000"));
+    EXPECT_EQ(Opposed + Aligned, 200u);
+    EXPECT_GT(Opposed, 0u);
+    EXPECT_GT(Aligned, 0u);
+
+    EXPECT_EQ(R.ObsIndex.Pianka, static_cast<double>(4800.0L / 5200.0L));
+    for (const TPosResCount& Count : {R.ResCount.Pianka, R.ResCount.Czechanowski}) {
+        EXPECT_EQ(Count.Less, 0u);
+        EXPECT_EQ(Count.Equal, Opposed);
+        EXPECT_EQ(Count.Higher, Aligned);
+    }
+    ASSERT_EQ(R.Clipboard.size(), 1u);
+    EXPECT_EQ(R.Shown, R.Clipboard);
+    EXPECT_EQ(R.Clipboard[0], BuildSummary(R.ObsIndex, R.ResCount, "."));
+}
+
+TEST_F(Run, EqualConstantRowsTieEveryTime)
+{
+    R.Input = Dir.Write("Equal.txt", "5 5 5 5\n5 5 5 5\n5 5 5 5\n");
+    R.Count = "50";
+    R.BtnRunClick();
+    for (const TPosResCount& Count : {R.ResCount.Pianka, R.ResCount.Czechanowski}) {
+        EXPECT_EQ(Count.Less, 0u);
+        EXPECT_EQ(Count.Equal, 50u);
+        EXPECT_EQ(Count.Higher, 0u);
+    }
+}
+
+TEST_F(Run, OneIterationGivesTwoLinesAndOneLineEnd)
+{
+    R.Input = Dir.Write("Equal.txt", "5 5\n5 5\n");
+    R.Count = "1";
+    R.BtnRunClick();
+    EXPECT_EQ(ReadFile(R.Output), "Pianka\tCzechanowski\r\n1.0000\t1.0000");
+}
+
+TEST_F(Run, CountsBeyondSixteenBitsDoNotWrap)
+{
+    R.Count = "70000";
+    R.BtnRunClick();
+    for (const TPosResCount& Count : {R.ResCount.Pianka, R.ResCount.Czechanowski})
+        EXPECT_EQ(uint64_t{Count.Less} + Count.Equal + Count.Higher, 70000u);
+    EXPECT_EQ(R.RandIndexes.size(), 70000u);
+}
+
+TEST_F(Run, FreshStartsRepeatARunAndASecondRunGoesOn)
+{
+    R.BtnRunClick();
+    const std::string First = ReadFile(R.Output);
+    R.BtnRunClick();
+    const std::string Second = ReadFile(R.Output);
+    EXPECT_NE(First, Second);
+
+    SetRandomSeed(0);
+    TTestRun Fresh;
+    Fresh.DecimalSeparator = ".";
+    Fresh.Input = R.Input;
+    Fresh.Output = R.Output;
+    Fresh.Count = R.Count;
+    Fresh.BtnRunClick();
+    EXPECT_EQ(ReadFile(R.Output), First);
+    EXPECT_EQ(Fresh.Shown[0], R.Shown[0]);
+}
+
+TEST_F(Run, ErrorsStopTheRunInOrderAndLeaveTheResultsFileAlone)
+{
+    const std::string Kept = "an earlier results file";
+    const struct {
+        const char* Name;
+        std::string Input, Output, Count, Message;
+    } Cases[] = {
+        {"missing input beats a bad count", Dir.File("missing.txt"), R.Output, "10 000", "File not found"},
+        {"species without activity beats a bad count", Dir.Write("Zero.txt", "1 2\n0 0\n"), R.Output, "x",
+         "Invalid floating point operation"},
+        {"count with a blank", R.Input, R.Output, "10 000", "'10 000' is not a valid integer value"},
+        {"empty count", R.Input, R.Output, "", "'' is not a valid integer value"},
+        {"zero count", R.Input, R.Output, "0", "The number of iterations must be at least 1"},
+        {"negative count", R.Input, R.Output, "-5", "The number of iterations must be at least 1"},
+        {"results file spelt another way", R.Input, Dir.Path.string() + "/./InputData.txt", "10",
+         "The results file would overwrite the input file"},
+    };
+    for (const auto& Case : Cases) {
+        std::ofstream(R.Output, std::ios::binary) << Kept;
+        R.Input = Case.Input;
+        R.Output = Case.Output;
+        R.Count = Case.Count;
+        EXPECT_EQ(RunError(), Case.Message) << Case.Name;
+        EXPECT_EQ(ReadFile(Dir.File("OutPutData.txt")), Kept) << Case.Name;
+        EXPECT_TRUE(R.Shown.empty() && R.Clipboard.empty()) << Case.Name;
+        R.Output = Dir.File("OutPutData.txt");
+    }
+    EXPECT_EQ(ReadFile(Dir.File("InputData.txt")), "Species\t0\t1\r\n60\t40\r\n40\t60\r\n");
+}
+
+TEST_F(Run, ALinkToTheInputIsRefusedAsResultsFile)
+{
+    std::filesystem::create_symlink(R.Input, Dir.File("link.txt"));
+    R.Output = Dir.File("link.txt");
+    EXPECT_EQ(RunError(), "The results file would overwrite the input file");
+}
+
+TEST_F(Run, ResultsFileErrorsComeAfterTheRandomizationsAndShowNoSummary)
+{
+    R.Output = Dir.File("no-such-folder/OutPutData.txt");
+    EXPECT_EQ(RunError(), "Invalid filename");
+    R.Output = Dir.Path.string();
+    EXPECT_EQ(RunError(), "File access denied");
+    EXPECT_TRUE(R.Shown.empty() && R.Clipboard.empty());
+    EXPECT_EQ(R.RandIndexes.size(), 100u);
+}
+
+TEST_F(Run, TooManyIterationsForMemoryStopWithOutOfMemory)
+{
+    if (ReadFile("/proc/sys/vm/overcommit_memory") != "0\n")
+        GTEST_SKIP() << "needs the kernel's default overcommit heuristic to refuse a 34 GB block";
+    R.Count = "2147483647";
+    EXPECT_EQ(RunError(), "Out of memory");
+}
+
+TEST(Summary, ExactBytesWithThePointAndWithTheComma)
+{
+    const TResCount Counts{{1, 2, 3}, {40000, 0, 65536}};
+    const std::string Tail =
+        "\r\rPianka: Randomizations less than observed: 1"
+        "\rPianka: Randomizations equal to the observed: 2"
+        "\rPianka: Randomizations higher than the observed: 3"
+        "\r\rCzechanowski: Randomizations less than observed: 40000"
+        "\rCzechanowski: Randomizations equal to the observed: 0"
+        "\rCzechanowski: Randomizations higher than the observed: 65536"
+        "\r\rAnalytical results copied to the clipboard (Use MS Word to paste)"
+        "\rDetailed results exported to the file specified.";
+    const TNicheIndex Observed{static_cast<double>(4800.0L / 5200.0L), 0.8};
+    EXPECT_EQ(BuildSummary(Observed, Counts, "."),
+              "Quarvel Null Model Finished!\r\rObserved Pianka Index: 0.923076923076923"
+              "\rObserved Czechanowski Index: 0.8" + Tail);
+    EXPECT_EQ(BuildSummary(Observed, Counts, ","),
+              "Quarvel Null Model Finished!\r\rObserved Pianka Index: 0,923076923076923"
+              "\rObserved Czechanowski Index: 0,8" + Tail);
 }
 
 }  // namespace

@@ -1,0 +1,127 @@
+// quarvel-cli as a script sees it: exit codes, standard output and error, files.
+#include "RunFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+namespace {
+
+struct CliResult {
+    int ExitCode;
+    std::string Out, Err;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override { Dir.Write("InputData.txt", "Species\t0\t1\t2\r\n60\t40\t0\r\n40\t50\t10\r\n10\t10\t80\r\n"); }
+
+    CliResult Run(const std::string& Arguments, const std::string& Environment = "")
+    {
+        const std::string Command = "cd '" + Dir.Path.string() + "' && " + Environment + " '" QUARVEL_CLI "' " +
+                                    Arguments + " >stdout.txt 2>stderr.txt";
+        const int Status = std::system(Command.c_str());
+        return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, ReadFile(Dir.File("stdout.txt")),
+                ReadFile(Dir.File("stderr.txt"))};
+    }
+
+    TempFolder Dir;
+};
+
+// What the window shows for the same run: the summary of a fresh start.
+std::string WindowSummary(const std::string& Input, const std::string& Output, const std::string& Count)
+{
+    SetRandomSeed(0);
+    TTestRun R;
+    R.DecimalSeparator = ".";
+    R.Input = Input;
+    R.Output = Output;
+    R.Count = Count;
+    R.BtnRunClick();
+    return R.Shown.at(0);
+}
+
+TEST_F(Cli, PrintsTheWindowsSummaryWithoutTheClipboardLineAndWritesTheSameFile)
+{
+    const CliResult Result = Run("-n 500 -o cli.txt", "LC_ALL=C");
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    EXPECT_EQ(Result.Err, "");
+
+    std::string Expected = WindowSummary(Dir.File("InputData.txt"), Dir.File("window.txt"), "500");
+    Expected.erase(Expected.find("Analytical results copied"), Expected.find("Detailed") - Expected.find("Analytical"));
+    std::replace(Expected.begin(), Expected.end(), '\r', '\n');
+    EXPECT_EQ(Result.Out, Expected + "\n");
+    EXPECT_EQ(ReadFile(Dir.File("cli.txt")), ReadFile(Dir.File("window.txt")));
+}
+
+TEST_F(Cli, DefaultsAreTheWindowsInitialTexts)
+{
+    const CliResult Result = Run("");
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    EXPECT_EQ(std::count(Result.Out.begin(), Result.Out.end(), '\n'), 14);
+    const std::string File = ReadFile(Dir.File("OutPutData.txt"));
+    EXPECT_EQ(std::count(File.begin(), File.end(), '\n'), 10000);
+}
+
+TEST_F(Cli, TheSeedChoosesTheRandomizations)
+{
+    ASSERT_EQ(Run("-n 50 -o a.txt").ExitCode, 0);
+    ASSERT_EQ(Run("-n 50 -o b.txt --seed 0").ExitCode, 0);
+    ASSERT_EQ(Run("-n 50 -o c.txt --seed 4294967295").ExitCode, 0);
+    EXPECT_EQ(ReadFile(Dir.File("a.txt")), ReadFile(Dir.File("b.txt")));
+    EXPECT_NE(ReadFile(Dir.File("a.txt")), ReadFile(Dir.File("c.txt")));
+}
+
+TEST_F(Cli, ErrorsAndUsage)
+{
+    const struct {
+        const char* Arguments;
+        int ExitCode;
+        const char* Err;  // exact text, or nullptr for CLI11's own message
+    } Cases[] = {
+        {"missing.txt -n '10 000'", 1, "quarvel-cli: File not found.\n"},
+        {"-n '10 000'", 1, "quarvel-cli: '10 000' is not a valid integer value.\n"},
+        {"-n 0", 1, "quarvel-cli: The number of iterations must be at least 1.\n"},
+        {"-o InputData.txt", 1, "quarvel-cli: The results file would overwrite the input file.\n"},
+        {"--no-such-option", 2, nullptr},
+        {"--seed 4294967296", 2, nullptr},
+        {"--seed -1", 2, nullptr},
+        {"a.txt b.txt", 2, nullptr},
+    };
+    for (const auto& Case : Cases) {
+        const CliResult Result = Run(Case.Arguments);
+        EXPECT_EQ(Result.ExitCode, Case.ExitCode) << Case.Arguments;
+        EXPECT_EQ(Result.Out, "") << Case.Arguments;
+        if (Case.Err) EXPECT_EQ(Result.Err, Case.Err) << Case.Arguments;
+        else EXPECT_FALSE(Result.Err.empty()) << Case.Arguments;
+    }
+}
+
+TEST_F(Cli, HelpAndVersion)
+{
+    const CliResult Version = Run("--version");
+    EXPECT_EQ(Version.ExitCode, 0);
+    EXPECT_EQ(Version.Out, "quarvel-cli " QUARVEL_VERSION "\n");
+    const CliResult Help = Run("--help");
+    EXPECT_EQ(Help.ExitCode, 0);
+    for (const char* Option : {"INPUT", "--output", "--iterations", "--seed", "--version"})
+        EXPECT_NE(Help.Out.find(Option), std::string::npos) << Option;
+}
+
+// Under a German locale the summary writes a decimal comma, while the input and
+// the results file keep the decimal point.
+TEST_F(Cli, LocaleDecidesOnlyTheSummarysDecimalSeparator)
+{
+    const std::string Locales = Dir.File("locales");
+    const std::string Build = "localedef -i de_DE -f UTF-8 '" + Locales + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(("mkdir -p '" + Locales + "' && " + Build).c_str()) != 0)
+        GTEST_SKIP() << "localedef or the de_DE locale source (package locales) is missing";
+
+    Dir.Write("InputData.txt", "12.5 87.5\n87.5 12.5\n");
+    const CliResult Result = Run("-n 3", "LOCPATH='" + Locales + "' LC_ALL=de_DE.UTF-8");
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    EXPECT_NE(Result.Out.find("Observed Czechanowski Index: 0,25\n"), std::string::npos) << Result.Out;
+    EXPECT_EQ(ReadFile(Dir.File("OutPutData.txt")).find(','), std::string::npos);
+}
+
+}  // namespace
