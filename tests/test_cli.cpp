@@ -118,7 +118,8 @@ TEST_F(Cli, LocaleDecidesOnlyTheSummarysDecimalSeparator)
         GTEST_SKIP() << "localedef or the de_DE locale source (package locales) is missing";
 
     Dir.Write("InputData.txt", "12.5 87.5\n87.5 12.5\n");
-    const CliResult Result = Run("-n 3", "LOCPATH='" + Locales + "' LC_ALL=de_DE.UTF-8");
+    // With LOCPATH set, glibc's locale loader never frees its search path: not ours to report.
+    const CliResult Result = Run("-n 3", "ASAN_OPTIONS=detect_leaks=0 LOCPATH='" + Locales + "' LC_ALL=de_DE.UTF-8");
     ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
     EXPECT_NE(Result.Out.find("Observed Czechanowski Index: 0,25\n"), std::string::npos) << Result.Out;
     EXPECT_EQ(ReadFile(Dir.File("OutPutData.txt")).find(','), std::string::npos);

@@ -168,6 +168,9 @@ TEST_F(Run, ResultsFileErrorsComeAfterTheRandomizationsAndShowNoSummary)
 
 TEST_F(Run, TooManyIterationsForMemoryStopWithOutOfMemory)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer ends the process on a failed operator new";
+#endif
     if (ReadFile("/proc/sys/vm/overcommit_memory") != "0\n")
         GTEST_SKIP() << "needs the kernel's default overcommit heuristic to refuse a 34 GB block";
     R.Count = "2147483647";
