@@ -6,15 +6,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <system_error>
+
 #include <sys/stat.h>
 
 namespace {
 
 using TJson = nlohmann::ordered_json;
 
+// Also for files not made yet: "./x.svg" and "x.svg" are the same file.
 bool SameFile(const std::string& A, const std::string& B)
 {
     if (A == B) return true;
+    const auto Full = [](const std::string& Name, std::error_code& Fail) {
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(Name, Fail), Fail);
+    };
+    std::error_code FailA, FailB;
+    const auto PathA = Full(A, FailA);
+    const auto PathB = Full(B, FailB);
+    if (!FailA && !FailB && PathA == PathB) return true;
     struct stat SA {}, SB {};
     return ::stat(A.c_str(), &SA) == 0 && ::stat(B.c_str(), &SB) == 0 && SA.st_dev == SB.st_dev &&
            SA.st_ino == SB.st_ino;
@@ -90,7 +101,7 @@ void TReport::Prepare(TFrmMainAnalysis& Run)
             if (!Other.empty() && SameFile(Name, Other))
                 throw EQuarvelError("The " + What + " would overwrite the " + OtherWhat);
     }
-    if (!Options.PairsFile.empty() && SameFile(Options.PairsFile, Options.PlotFile))
+    if (!Options.PairsFile.empty() && !Options.PlotFile.empty() && SameFile(Options.PairsFile, Options.PlotFile))
         throw EQuarvelError("The pairs file and the picture file are the same file");
 
     if (!Options.NamesFile.empty()) Pairs.Names = ReadSpeciesNames(Options.NamesFile);
