@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -109,6 +110,17 @@ void TReport::Prepare(TFrmMainAnalysis& Run)
 }
 
 void TReport::Finish(const TFrmMainAnalysis& Run, std::ostream& Out)
+{
+    // The statistics hold the N values twice more; a run that only just fit
+    // must end with the run's own message, not an abort.
+    try {
+        Write(Run, Out);
+    } catch (const std::bad_alloc&) {
+        throw EQuarvelError("Out of memory");
+    }
+}
+
+void TReport::Write(const TFrmMainAnalysis& Run, std::ostream& Out)
 {
     std::vector<double> Pianka, Czechanowski;
     for (const TNicheIndex& Index : Run.RandIndexes) {

@@ -41,6 +41,8 @@ public:
     void Finish(const TFrmMainAnalysis& Run, std::ostream& Out);
 
 private:
+    void Write(const TFrmMainAnalysis& Run, std::ostream& Out);
+
     TReportOptions Options;
     TRunFacts Facts;
     TPairTestSink Pairs;

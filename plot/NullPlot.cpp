@@ -55,7 +55,7 @@ void DrawPanel(QPainter& P, const QRectF& Area, const TPlotPanel& Panel)
     // A spread too narrow for 50 bins to have a width counts as none.
     const bool Spread = Data.Span() / 50 > 0;
     const int Bins = Spread ? std::clamp(static_cast<int>(std::ceil(2 * std::cbrt(S.N))), 5, 50) : 1;
-    const double BinWidth = Spread ? Data.Span() / Bins : std::max(std::fabs(Data.Lo), 1.0) * 0.02;
+    const double BinWidth = Spread ? Data.Span() / Bins : std::max(std::fabs(Data.Lo), 1.0) * 0.002;
     const double BinLo = Spread ? Data.Lo : Data.Lo - BinWidth / 2;
     std::vector<int64_t> Counts(static_cast<size_t>(Bins), 0);
     for (const double X : Panel.Simulated) {
@@ -67,9 +67,13 @@ void DrawPanel(QPainter& P, const QRectF& Area, const TPlotPanel& Panel)
     TRange X{std::min(BinLo, S.Observed), std::max(BinLo + Bins * BinWidth, S.Observed)};
     const double Pad = X.Span() * 0.05;
     X = {X.Lo - Pad, X.Hi + Pad};
+    if (X.Span() < 10 * BinWidth) {  // a lone bar stays a bar, not a block
+        const double Middle = (X.Lo + X.Hi) / 2;
+        X = {Middle - 5 * BinWidth, Middle + 5 * BinWidth};
+    }
     const TRange Y{0, MaxCount * 1.05};
 
-    const QRectF Plot(Area.left() + 70, Area.top() + 64, Area.width() - 90, Area.height() - 64 - 104);
+    const QRectF Plot(Area.left() + 70, Area.top() + 64, Area.width() - 70 - 36, Area.height() - 64 - 104);
     const auto Px = [&](double V) { return Plot.left() + (V - X.Lo) / X.Span() * Plot.width(); };
     const auto Py = [&](double V) { return Plot.bottom() - (V - Y.Lo) / Y.Span() * Plot.height(); };
 

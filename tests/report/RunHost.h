@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 class TTestRun : public TFrmMainAnalysis {
 public:
@@ -27,14 +28,27 @@ protected:
     void ShowMessage(const std::string& Text) override { Summary = Text; }
 };
 
-// A fresh folder under the system's temporary folder, named after the test.
-inline std::filesystem::path TestFolder(const std::string& Name)
-{
-    const auto Folder = std::filesystem::temp_directory_path() / ("quarvel-report-" + Name);
-    std::filesystem::remove_all(Folder);
-    std::filesystem::create_directories(Folder);
-    return Folder;
-}
+// A fresh folder under the system's temporary folder, named after the test and
+// the process (two builds may test at once), removed with its content at the end.
+class TTestFolder {
+public:
+    explicit TTestFolder(const std::string& Name)
+        : Path(std::filesystem::temp_directory_path() / ("quarvel-report-" + Name + "-" + std::to_string(::getpid())))
+    {
+        std::filesystem::remove_all(Path);
+        std::filesystem::create_directories(Path);
+    }
+    ~TTestFolder()
+    {
+        std::error_code Ignored;
+        std::filesystem::remove_all(Path, Ignored);
+    }
+    TTestFolder(const TTestFolder&) = delete;
+    TTestFolder& operator=(const TTestFolder&) = delete;
+
+    std::filesystem::path operator/(const std::string& Name) const { return Path / Name; }
+    const std::filesystem::path Path;
+};
 
 inline void WriteText(const std::filesystem::path& File, const std::string& Text)
 {

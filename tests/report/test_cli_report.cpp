@@ -18,24 +18,24 @@ struct TCliResult {
     std::string Out, Err;
 };
 
-// Runs quarvel-cli in Folder on a copy of InputData.txt (in.txt) with its names
-// (names.txt), under the C locale.
-TCliResult RunCli(const fs::path& Folder, const std::string& Args)
+// Runs quarvel-cli in Folder under the C locale.
+TCliResult RunCli(const TTestFolder& Folder, const std::string& Args)
 {
-    const std::string Command = "cd '" + Folder.string() + "' && LC_ALL=C '" QUARVEL_CLI_PATH "' " + Args +
+    const std::string Command = "cd '" + Folder.Path.string() + "' && LC_ALL=C '" QUARVEL_CLI_PATH "' " + Args +
                                 " >stdout.txt 2>stderr.txt";
     const int Status = std::system(Command.c_str());
     return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, ReadText(Folder / "stdout.txt"),
             ReadText(Folder / "stderr.txt")};
 }
 
-fs::path CliFolder(const std::string& Name)
-{
-    const fs::path Folder = TestFolder(Name);
-    fs::copy_file(QUARVEL_EXAMPLES "/InputData.txt", Folder / "in.txt");
-    fs::copy_file(QUARVEL_EXAMPLES "/InputData.species.txt", Folder / "names.txt");
-    return Folder;
-}
+// A test folder with a copy of InputData.txt (in.txt) and its names (names.txt).
+struct TCliFolder : TTestFolder {
+    explicit TCliFolder(const std::string& Name) : TTestFolder(Name)
+    {
+        fs::copy_file(QUARVEL_EXAMPLES "/InputData.txt", Path / "in.txt");
+        fs::copy_file(QUARVEL_EXAMPLES "/InputData.species.txt", Path / "names.txt");
+    }
+};
 
 // "Label: value" of the line that starts with Label.
 std::string Value(const std::string& Text, const std::string& Label)
@@ -61,7 +61,7 @@ std::vector<std::vector<std::string>> TabTable(const std::string& Text)
 
 TEST(CliReport, NoOptionChangesTheSummaryOrTheResultsFile)
 {
-    const fs::path Folder = CliFolder("cli-same");
+    const TCliFolder Folder("cli-same");
     const std::string Common = "in.txt -n 300 --seed 11 -o ";
     const TCliResult Plain = RunCli(Folder, Common + "plain.txt");
     ASSERT_EQ(Plain.Code, 0) << Plain.Err;
@@ -96,7 +96,7 @@ TEST(CliReport, NoOptionChangesTheSummaryOrTheResultsFile)
 // The JSON of a run read back against the text and the pair file of the same run.
 TEST(CliReport, JsonAgreesWithTheTextAndThePairFile)
 {
-    const fs::path Folder = CliFolder("cli-json");
+    const TCliFolder Folder("cli-json");
     const std::string Common = "in.txt -o out.txt -n 200 --seed 5 --pairs p.txt --names names.txt ";
     const TCliResult Text = RunCli(Folder, Common + "--stats");
     ASSERT_EQ(Text.Code, 0) << Text.Err;
@@ -154,7 +154,7 @@ TEST(CliReport, JsonAgreesWithTheTextAndThePairFile)
 
 TEST(CliReport, PicturesInBothFormats)
 {
-    const fs::path Folder = CliFolder("cli-plot");
+    const TCliFolder Folder("cli-plot");
     const TCliResult R = RunCli(Folder, "in.txt -o out.txt -n 100 --plot n.svg");
     ASSERT_EQ(R.Code, 0) << R.Err;
     const std::string Svg = ReadText(Folder / "n.svg");
@@ -178,7 +178,7 @@ TEST(CliReport, PicturesInBothFormats)
 
 TEST(CliReport, Errors)
 {
-    const fs::path Folder = CliFolder("cli-errors");
+    const TCliFolder Folder("cli-errors");
     WriteText(Folder / "two.txt", "agouti\nrat\n");
     const struct {
         const char* Args;

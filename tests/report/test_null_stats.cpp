@@ -25,7 +25,7 @@ std::vector<double> ResultsColumn(const std::string& File, int Column)
 // statistics from the file.
 TEST(NullStats, TinyRunAgreesWithItsResultsFile)
 {
-    const auto Folder = TestFolder("tiny");
+    const TTestFolder Folder("tiny");
     WriteText(Folder / "in.txt", "50 50 0 0\r\n0 50 50 0");
     SetRandomSeed(0);
     TTestRun Run((Folder / "in.txt").string(), (Folder / "out.txt").string(), 40);
@@ -108,7 +108,7 @@ TEST(NullStats, HandComputedCases)
 // is no effect size; the text says why instead of printing inf or nan.
 TEST(NullStats, AllEqualRowsHaveNoEffectSize)
 {
-    const auto Folder = TestFolder("equal");
+    const TTestFolder Folder("equal");
     WriteText(Folder / "in.txt", "25 25 25 25\r\n25 25 25 25\r\n25 25 25 25");
     TTestRun Run((Folder / "in.txt").string(), (Folder / "out.txt").string(), 30);
     Run.BtnRunClick();

@@ -72,7 +72,7 @@ private:
 
 TEST(PairTests, CountsOfARunMatchAnIndependentTallyAndAddUpToN)
 {
-    const auto Folder = TestFolder("pairs-run");
+    const TTestFolder Folder("pairs-run");
     TTestRun Run(QUARVEL_EXAMPLES "/kerinci_zone4.txt", (Folder / "out.txt").string(), 300);
     TCheckedSink Sink;
     Run.RandomizationSink = &Sink;
@@ -102,7 +102,7 @@ TEST(PairTests, CountsOfARunMatchAnIndependentTallyAndAddUpToN)
 // From seed 0, the draws put a and b together in one randomization of eight.
 TEST(PairTests, PairFileOfThreeSpeciesByHand)
 {
-    const auto Folder = TestFolder("pairs-file");
+    const TTestFolder Folder("pairs-file");
     WriteText(Folder / "in.txt", "Species\t1\t2\t3\t4\r\n100\t0\t0\t0\r\n0\t100\t0\t0\r\n25\t25\t25\t25");
     SetRandomSeed(0);
     TTestRun Run((Folder / "in.txt").string(), (Folder / "out.txt").string(), 8);
@@ -134,7 +134,7 @@ TEST(PairTests, FormatRoundTripIsShortestWithPoint)
 
 TEST(PairTests, NamesFile)
 {
-    const auto Folder = TestFolder("names");
+    const TTestFolder Folder("names");
     const struct {
         const char* Text;
         std::vector<std::string> Names;
