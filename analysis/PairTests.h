@@ -29,19 +29,16 @@ public:
     // another length before the first randomization is spent.
     std::vector<std::string> Names;
 
-
     void Start(const TExtMatrix& Observed, int32_t Iterations) override;
     void Add(const TExtMatrix& Randomized) override;
 
     const std::vector<TPairResult>& Results() const { return Pairs; }
     int32_t Iterations() const { return N; }
-    size_t SpeciesCount() const { return Species; }
 
 private:
     std::vector<TPairResult> Pairs;
     std::vector<TNicheIndex> Terms;  // work space of Add
     int32_t N = 0;
-    size_t Species = 0;
 };
 
 // Raises an error unless Names is empty or holds one name per species.
