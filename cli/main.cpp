@@ -1,4 +1,5 @@
 // quarvel-cli: the analysis run of the window, for scripts and pipelines.
+#include "Report.h"
 #include "UntMain.h"
 
 #include <CLI/CLI.hpp>
@@ -16,6 +17,7 @@ public:
     std::string Input = "InputData.txt";
     std::string Output = "OutPutData.txt";
     std::string Iterations = "10000";
+    bool PrintSummary = true;  // off when the output is JSON
 
 protected:
     std::string InputDataText() const override { return Input; }
@@ -24,6 +26,7 @@ protected:
     void CopyToClipboard(const std::string&) override {}
     void ShowMessage(const std::string& Summary) override
     {
+        if (!PrintSummary) return;
         // Every line but the one about the clipboard, with LF line ends.
         std::string Line;
         int Number = 0;
@@ -57,6 +60,8 @@ int main(int argc, char** argv)
     App.add_option("--seed", Seed, "Seed of the random generator before the first draw")
         ->capture_default_str()
         ->check(CLI::Range(uint64_t{0}, uint64_t{4294967295}));
+    TReportOptions ReportOptions;
+    AddReportOptions(App, ReportOptions);
     try {
         App.parse(argc, argv);
     } catch (const CLI::ParseError& Error) {
@@ -69,7 +74,11 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "");
     SetRandomSeed(Seed);
     try {
+        TReport Report(ReportOptions, {Run.Input, Run.Output, Seed});
+        Report.Prepare(Run);
+        Run.PrintSummary = !ReportOptions.Json;
         Run.BtnRunClick();
+        Report.Finish(Run, std::cout);
     } catch (const EQuarvelError& Error) {
         std::cerr << "quarvel-cli: " << ErrorDisplayText(Error.what()) << '\n';
         return 1;

@@ -1,0 +1,115 @@
+#include "ReportFiles.h"
+
+#include "NullStats.h"
+
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::string FileError(const std::string& What, const std::string& FileName, int ErrNo)
+{
+    return What + " \"" + FileName + "\": " + InOutErrorMessage(ErrNo, FileName);
+}
+
+std::string ReadFileBytes(const std::string& FileName, const std::string& What)
+{
+    const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) throw EQuarvelError(FileError(What, FileName, errno));
+    std::string Bytes;
+    char Buffer[65536];
+    for (;;) {
+        const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
+        if (Got < 0 && errno == EINTR) continue;
+        if (Got < 0) {
+            const int Failure = errno;
+            ::close(Fd);
+            throw EQuarvelError(FileError(What, FileName, Failure));
+        }
+        if (Got == 0) break;
+        Bytes.append(Buffer, static_cast<size_t>(Got));
+    }
+    ::close(Fd);
+    return Bytes;
+}
+
+std::string Count(uint32_t Value) { return std::to_string(Value); }
+
+}  // namespace
+
+std::vector<std::string> ReadSpeciesNames(const std::string& FileName)
+{
+    const std::string What = "Names file";
+    std::string Bytes = ReadFileBytes(FileName, What);
+    if (Bytes.starts_with("\xEF\xBB\xBF")) Bytes.erase(0, 3);
+    if (Bytes.ends_with('\n')) Bytes.pop_back();
+
+    std::vector<std::string> Names;
+    size_t Begin = 0;
+    while (Begin <= Bytes.size()) {
+        size_t End = Bytes.find('\n', Begin);
+        if (End == std::string::npos) End = Bytes.size();
+        std::string Name = Bytes.substr(Begin, End - Begin);
+        if (Name.ends_with('\r')) Name.pop_back();
+        const std::string Where = What + " \"" + FileName + "\", line " + std::to_string(Names.size() + 1) + ": ";
+        if (Name.empty()) throw EQuarvelError(Where + "the name is empty");
+        for (const char Ch : Name)
+            if (static_cast<unsigned char>(Ch) < 32 || Ch == 127)
+                throw EQuarvelError(Where + "the name holds a control character");
+        Names.push_back(std::move(Name));
+        Begin = End + 1;
+    }
+    return Names;
+}
+
+std::string FormatRoundTrip(double Value)
+{
+    char Buffer[32];
+    const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
+    return std::string(Buffer, Result.ptr);
+}
+
+std::string PairsFileText(const std::vector<TPairResult>& Pairs, int32_t N, const std::vector<std::string>& Names)
+{
+    CheckNamesCount(Names, Pairs.empty() ? 0 : Pairs.back().J + 1);
+    std::string Text = "Species1\tSpecies2\tPianka\tCzechanowski";
+    for (const char* Index : {"Pianka", "Czechanowski"})
+        for (const char* Column : {"Less", "Equal", "Higher", "PLessOrEqual", "PEqualOrHigher"})
+            Text += std::string("\t") + Index + Column;
+
+    const auto Species = [&](size_t Row) { return Names.empty() ? std::to_string(Row + 1) : Names.at(Row); };
+    for (const TPairResult& P : Pairs) {
+        std::vector<std::string> Fields{Species(P.I), Species(P.J), FormatRoundTrip(P.Observed.Pianka),
+                                        FormatRoundTrip(P.Observed.Czechanowski)};
+        for (const TPosResCount* C : {&P.Count.Pianka, &P.Count.Czechanowski})
+            Fields.insert(Fields.end(), {Count(C->Less), Count(C->Equal), Count(C->Higher),
+                                         FormatRoundTrip(TailLessOrEqual(*C, N)),
+                                         FormatRoundTrip(TailEqualOrHigher(*C, N))});
+        for (const std::string& Field : Fields) {
+            Text += &Field == &Fields.front() ? "\r\n" : "\t";
+            Text += Field;
+        }
+    }
+    return Text;
+}
+
+void WriteFileBytes(const std::string& FileName, const std::string& Bytes, const std::string& What)
+{
+    if (FileName.empty()) throw EQuarvelError(What + ": Invalid filename");
+    const int Fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (Fd < 0) throw EQuarvelError(FileError(What, FileName, errno));
+    size_t Done = 0;
+    while (Done < Bytes.size()) {
+        const ssize_t Wrote = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+        if (Wrote < 0 && errno == EINTR) continue;
+        if (Wrote < 0) {
+            const int Failure = errno;
+            ::close(Fd);
+            throw EQuarvelError(FileError(What, FileName, Failure));
+        }
+        Done += static_cast<size_t>(Wrote);
+    }
+    if (::close(Fd) != 0) throw EQuarvelError(FileError(What, FileName, errno));
+}

@@ -1,0 +1,165 @@
+#include "Report.h"
+
+#include "NullPlot.h"
+#include "NullStats.h"
+#include "ReportFiles.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace {
+
+using TJson = nlohmann::ordered_json;
+
+// Also for files not made yet: "./x.svg" and "x.svg" are the same file.
+bool SameFile(const std::string& A, const std::string& B)
+{
+    if (A == B) return true;
+    const auto Full = [](const std::string& Name, std::error_code& Fail) {
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(Name, Fail), Fail);
+    };
+    std::error_code FailA, FailB;
+    const auto PathA = Full(A, FailA);
+    const auto PathB = Full(B, FailB);
+    if (!FailA && !FailB && PathA == PathB) return true;
+    struct stat SA {}, SB {};
+    return ::stat(A.c_str(), &SA) == 0 && ::stat(B.c_str(), &SB) == 0 && SA.st_dev == SB.st_dev &&
+           SA.st_ino == SB.st_ino;
+}
+
+TJson CountJson(const TPosResCount& Count)
+{
+    return {{"less", Count.Less}, {"equal", Count.Equal}, {"higher", Count.Higher}};
+}
+
+TJson OptionalJson(const std::optional<double>& Value) { return Value ? TJson(*Value) : TJson(nullptr); }
+
+TJson StatsJson(const TNullStats& S)
+{
+    return {{"mean", S.Mean},
+            {"sd", OptionalJson(S.Sd)},
+            {"ses", OptionalJson(S.Ses)},
+            {"p_less_or_equal", S.PLessOrEqual},
+            {"p_equal_or_higher", S.PEqualOrHigher},
+            {"quantile_2_5", S.Quantile025},
+            {"quantile_97_5", S.Quantile975}};
+}
+
+TJson PairJson(const TPairResult& P, int32_t N, const std::vector<std::string>& Names)
+{
+    TJson Pair = {{"row1", P.I + 1}, {"row2", P.J + 1}};
+    if (!Names.empty()) {
+        Pair["name1"] = Names[P.I];
+        Pair["name2"] = Names[P.J];
+    }
+    const auto Index = [N](double Observed, const TPosResCount& Count) {
+        TJson Result = {{"observed", Observed}};
+        Result.update(CountJson(Count));
+        Result["p_less_or_equal"] = TailLessOrEqual(Count, N);
+        Result["p_equal_or_higher"] = TailEqualOrHigher(Count, N);
+        return Result;
+    };
+    Pair["pianka"] = Index(P.Observed.Pianka, P.Count.Pianka);
+    Pair["czechanowski"] = Index(P.Observed.Czechanowski, P.Count.Czechanowski);
+    return Pair;
+}
+
+}  // namespace
+
+void AddReportOptions(CLI::App& App, TReportOptions& Options)
+{
+    App.add_flag("--stats", Options.Stats,
+                 "After the summary: mean, standard deviation, standardized effect size, tail\n"
+                 "probabilities and 2.5 % / 97.5 % quantiles of the randomizations");
+    CLI::Option* Pairs = App.add_option("--pairs", Options.PairsFile,
+                                        "Write the test of every species pair to this tab-separated file");
+    App.add_option("--names", Options.NamesFile, "Species names for --pairs, one a line in row order")->needs(Pairs);
+    App.add_option("--plot", Options.PlotFile, "Draw the null distributions into this .svg or .png file")
+        ->check(CLI::Validator(
+            [](std::string& Name) {
+                return IsPlotFileName(Name) ? std::string() : "the picture file must end in .svg or .png";
+            },
+            "FILE.svg|FILE.png"));
+    App.add_flag("--json", Options.Json, "Print one JSON object instead of the text");
+}
+
+TReport::TReport(const TReportOptions& Options, const TRunFacts& Facts) : Options(Options), Facts(Facts) {}
+
+void TReport::Prepare(TFrmMainAnalysis& Run)
+{
+    const std::pair<std::string, std::string> Kept[] = {
+        {Facts.Input, "input file"}, {Facts.Output, "results file"}, {Options.NamesFile, "names file"}};
+    const std::pair<std::string, std::string> Written[] = {{Options.PairsFile, "pairs file"},
+                                                           {Options.PlotFile, "picture file"}};
+    for (const auto& [Name, What] : Written) {
+        if (Name.empty()) continue;
+        for (const auto& [Other, OtherWhat] : Kept)
+            if (!Other.empty() && SameFile(Name, Other))
+                throw EQuarvelError("The " + What + " would overwrite the " + OtherWhat);
+    }
+    if (!Options.PairsFile.empty() && !Options.PlotFile.empty() && SameFile(Options.PairsFile, Options.PlotFile))
+        throw EQuarvelError("The pairs file and the picture file are the same file");
+
+    if (!Options.NamesFile.empty()) Pairs.Names = ReadSpeciesNames(Options.NamesFile);
+    if (!Options.PairsFile.empty()) Run.RandomizationSink = &Pairs;
+}
+
+void TReport::Finish(const TFrmMainAnalysis& Run, std::ostream& Out)
+{
+    // The statistics hold the N values twice more; a run that only just fit
+    // must end with the run's own message, not an abort.
+    try {
+        Write(Run, Out);
+    } catch (const std::bad_alloc&) {
+        throw EQuarvelError("Out of memory");
+    }
+}
+
+void TReport::Write(const TFrmMainAnalysis& Run, std::ostream& Out)
+{
+    std::vector<double> Pianka, Czechanowski;
+    for (const TNicheIndex& Index : Run.RandIndexes) {
+        Pianka.push_back(Index.Pianka);
+        Czechanowski.push_back(Index.Czechanowski);
+    }
+    const TRunStats Stats{CalcNullStats(Pianka, Run.ObsIndex.Pianka, Run.ResCount.Pianka),
+                          CalcNullStats(Czechanowski, Run.ObsIndex.Czechanowski, Run.ResCount.Czechanowski)};
+
+    if (!Options.PairsFile.empty())
+        WriteFileBytes(Options.PairsFile, PairsFileText(Pairs.Results(), Pairs.Iterations(), Pairs.Names),
+                       "Pairs file");
+    if (!Options.PlotFile.empty())
+        WriteNullPlot(Options.PlotFile,
+                      {{"Pianka", "Mean Pianka index of a matrix", std::move(Pianka), Stats.Pianka},
+                       {"Czechanowski", "Mean Czechanowski index of a matrix", std::move(Czechanowski),
+                        Stats.Czechanowski}});
+
+    if (Options.Json) {
+        TJson Report = {{"program", "quarvel-cli"},
+                        {"version", QUARVEL_VERSION},
+                        {"input", Facts.Input},
+                        {"results_file", Facts.Output},
+                        {"seed", Facts.Seed},
+                        {"iterations", Run.RandIndexes.size()},
+                        {"observed", {{"pianka", Run.ObsIndex.Pianka}, {"czechanowski", Run.ObsIndex.Czechanowski}}},
+                        {"counts",
+                         {{"pianka", CountJson(Run.ResCount.Pianka)},
+                          {"czechanowski", CountJson(Run.ResCount.Czechanowski)}}},
+                        {"stats", {{"pianka", StatsJson(Stats.Pianka)}, {"czechanowski", StatsJson(Stats.Czechanowski)}}}};
+        if (!Options.PairsFile.empty()) {
+            TJson List = TJson::array();
+            for (const TPairResult& P : Pairs.Results()) List.push_back(PairJson(P, Pairs.Iterations(), Pairs.Names));
+            Report["pairs"] = std::move(List);
+        }
+        // File and species names need not be UTF-8; JSON must be.
+        Out << Report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    } else if (Options.Stats) {
+        for (const std::string& Line : StatsTextLines(Stats, Run.DecimalSeparator)) Out << Line << '\n';
+    }
+    Out.flush();
+}

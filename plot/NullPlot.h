@@ -1,0 +1,22 @@
+// The picture of a run's null distributions: for each index a histogram of the
+// randomized means, the observed value and the 2.5 % and 97.5 % quantiles.
+#pragma once
+
+#include "NullStats.h"
+
+#include <string>
+#include <vector>
+
+struct TPlotPanel {
+    std::string Title;
+    std::string AxisLabel;
+    std::vector<double> Simulated;
+    TNullStats Stats;
+};
+
+// True for a name ending in .svg or .png (any letter case).
+bool IsPlotFileName(const std::string& FileName);
+
+// Draws the panels side by side into FileName, SVG or PNG by its ending.
+// Needs no display. Errors raise EQuarvelError.
+void WriteNullPlot(const std::string& FileName, const std::vector<TPlotPanel>& Panels);

@@ -1,0 +1,144 @@
+#include "NullStats.h"
+#include "RunHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+std::vector<double> ResultsColumn(const std::string& File, int Column)
+{
+    std::istringstream In(File);
+    std::string Header, Pianka, Czechanowski;
+    In >> Header >> Header;
+    std::vector<double> Values;
+    while (In >> Pianka >> Czechanowski) Values.push_back(std::stod(Column == 0 ? Pianka : Czechanowski));
+    return Values;
+}
+
+// Two species, each active in two neighbouring intervals of four, offset by
+// one: every index of every randomization is 0, 0.5 or 1, so the results
+// file's 4 decimals hold the values exactly and the test can recompute all
+// statistics from the file.
+TEST(NullStats, TinyRunAgreesWithItsResultsFile)
+{
+    const TTestFolder Folder("tiny");
+    WriteText(Folder / "in.txt", "50 50 0 0\r\n0 50 50 0");
+    SetRandomSeed(0);
+    TTestRun Run((Folder / "in.txt").string(), (Folder / "out.txt").string(), 40);
+    Run.BtnRunClick();
+    const std::string File = ReadText(Folder / "out.txt");
+    const TRunStats Stats = CalcRunStats(Run.ObsIndex, Run.RandIndexes, Run.ResCount);
+
+    for (const auto& [Column, S] : {std::pair{0, Stats.Pianka}, {1, Stats.Czechanowski}}) {
+        SCOPED_TRACE(Column);
+        std::vector<double> X = ResultsColumn(File, Column);
+        ASSERT_EQ(X.size(), 40u);
+        double Sum = 0, SumSq = 0;
+        for (double V : X) Sum += V;
+        const double Mean = Sum / 40;
+        for (double V : X) SumSq += (V - Mean) * (V - Mean);
+        EXPECT_NEAR(S.Mean, Mean, 1e-15);
+        EXPECT_NEAR(*S.Sd, std::sqrt(SumSq / 39), 1e-15);
+        EXPECT_NEAR(*S.Ses, (0.5 - Mean) / std::sqrt(SumSq / 39), 1e-12);
+        EXPECT_EQ(S.PLessOrEqual, std::count_if(X.begin(), X.end(), [](double V) { return V <= 0.5; }) / 40.0);
+        EXPECT_EQ(S.PEqualOrHigher, std::count_if(X.begin(), X.end(), [](double V) { return V >= 0.5; }) / 40.0);
+        // (N - 1) p = 0.975 and 38.025: between the 1st and 2nd, the 39th and 40th values.
+        std::sort(X.begin(), X.end());
+        EXPECT_NEAR(S.Quantile025, X[0] + 0.975 * (X[1] - X[0]), 1e-15);
+        EXPECT_NEAR(S.Quantile975, X[38] + 0.025 * (X[39] - X[38]), 1e-15);
+        EXPECT_EQ(S.N, 40);
+    }
+    // The fixture is only useful if both tails and the ties occur.
+    EXPECT_GT(Run.ResCount.Pianka.Less, 0u);
+    EXPECT_GT(Run.ResCount.Pianka.Equal, 0u);
+    EXPECT_GT(Run.ResCount.Pianka.Higher, 0u);
+}
+
+struct TStatsCase {
+    const char* Name;
+    std::vector<double> Values;
+    double Observed;
+    TPosResCount Count;
+    double Mean;
+    std::optional<double> Sd, Ses;
+    double Q025, Q975;
+};
+
+TEST(NullStats, HandComputedCases)
+{
+    // Alternating 0.5 +- 1e-9: the spread lies in the 10th digit, where
+    // sum(x^2) - n mean^2 in doubles is all rounding noise.
+    std::vector<double> Narrow;
+    for (int i = 0; i < 1000; ++i) Narrow.push_back(i % 2 ? 0.5 + 1e-9 : 0.5 - 1e-9);
+    const double NarrowSd = 1e-9 * std::sqrt(1000.0 / 999.0);
+
+    const TStatsCase Cases[] = {
+        // Quantiles as R's quantile(1:4, c(0.025, 0.975)).
+        {"one to four", {4, 2, 1, 3}, 5, {4, 0, 0}, 2.5, std::sqrt(5.0 / 3.0), 2.5 / std::sqrt(5.0 / 3.0), 1.075, 3.925},
+        {"all equal", {0.7, 0.7, 0.7}, 0.7, {0, 3, 0}, 0.7, 0.0, std::nullopt, 0.7, 0.7},
+        {"one value", {0.3}, 0.2, {0, 0, 1}, 0.3, std::nullopt, std::nullopt, 0.3, 0.3},
+        {"narrow", Narrow, 0.5 + 2e-9, {1000, 0, 0}, 0.5, NarrowSd, 2e-9 / NarrowSd, 0.5 - 1e-9, 0.5 + 1e-9},
+    };
+    for (const TStatsCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TNullStats S = CalcNullStats(C.Values, C.Observed, C.Count);
+        EXPECT_DOUBLE_EQ(S.Mean, C.Mean);
+        ASSERT_EQ(S.Sd.has_value(), C.Sd.has_value());
+        if (C.Sd) {
+            EXPECT_NEAR(*S.Sd, *C.Sd, *C.Sd * 1e-6);
+        }
+        ASSERT_EQ(S.Ses.has_value(), C.Ses.has_value());
+        if (C.Ses) {
+            EXPECT_NEAR(*S.Ses, *C.Ses, std::fabs(*C.Ses) * 1e-6);
+        }
+        EXPECT_DOUBLE_EQ(S.Quantile025, C.Q025);
+        EXPECT_DOUBLE_EQ(S.Quantile975, C.Q975);
+        const double N = static_cast<double>(C.Values.size());
+        EXPECT_EQ(S.PLessOrEqual, (C.Count.Less + C.Count.Equal) / N);
+        EXPECT_EQ(S.PEqualOrHigher, (C.Count.Equal + C.Count.Higher) / N);
+    }
+    EXPECT_THROW(CalcNullStats({}, 0.5, {}), EQuarvelError);
+}
+
+// Equal and constant rows: every randomization ties, the spread is 0 and there
+// is no effect size; the text says why instead of printing inf or nan.
+TEST(NullStats, AllEqualRowsHaveNoEffectSize)
+{
+    const TTestFolder Folder("equal");
+    WriteText(Folder / "in.txt", "25 25 25 25\r\n25 25 25 25\r\n25 25 25 25");
+    TTestRun Run((Folder / "in.txt").string(), (Folder / "out.txt").string(), 30);
+    Run.BtnRunClick();
+    const TRunStats Stats = CalcRunStats(Run.ObsIndex, Run.RandIndexes, Run.ResCount);
+    for (const TNullStats* S : {&Stats.Pianka, &Stats.Czechanowski}) {
+        EXPECT_EQ(S->Sd, 0.0);
+        EXPECT_FALSE(S->Ses.has_value());
+        EXPECT_EQ(S->PLessOrEqual, 1.0);
+        EXPECT_EQ(S->PEqualOrHigher, 1.0);
+    }
+    const std::vector<std::string> Lines = StatsTextLines(Stats, ",");
+    const std::string Text = std::accumulate(Lines.begin(), Lines.end(), std::string(),
+                                             [](std::string A, const std::string& B) { return A + B + "\n"; });
+    EXPECT_NE(Text.find("Pianka: Standardized effect size, (observed - mean) / standard deviation: "
+                        "none (the standard deviation is 0)\n"),
+              std::string::npos);
+    EXPECT_EQ(Text.find("inf"), std::string::npos);
+    EXPECT_EQ(Text.find("nan"), std::string::npos);
+}
+
+TEST(NullStats, TextUsesTheSummarySeparator)
+{
+    const TNullStats S = CalcNullStats({4, 2, 1, 3}, 5, {4, 0, 0});
+    const std::vector<std::string> Lines = StatsTextLines({S, S}, ",");
+    ASSERT_EQ(Lines.size(), 18u);
+    EXPECT_EQ(Lines[0], "");
+    EXPECT_EQ(Lines[1], "Pianka: Mean of the randomizations: 2,5");
+    EXPECT_EQ(Lines[4], "Pianka: Probability of a randomization at or below the observed, (less + equal) / N: 1");
+    EXPECT_EQ(Lines[6], "Pianka: 2.5 % quantile of the randomizations: 1,075");
+    EXPECT_EQ(Lines[17], "Czechanowski: Randomizations (N): 4");
+}
+
+}  // namespace
