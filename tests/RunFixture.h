@@ -4,15 +4,24 @@
 
 #include "UntMain.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 class TTestRun : public TFrmMainAnalysis {
 public:
+    TTestRun() { DecimalSeparator = "."; }
+    TTestRun(std::string In, std::string Out, int N) : Input(std::move(In)), Output(std::move(Out)), Count(std::to_string(N))
+    {
+        DecimalSeparator = ".";
+    }
+
     std::string Input, Output, Count = "100";
     std::vector<std::string> Clipboard, Shown;
 
@@ -36,11 +45,8 @@ public:
     ~TempFolder() { std::filesystem::remove_all(Path); }
 
     std::string File(const std::string& Name) const { return (Path / Name).string(); }
-    std::string Write(const std::string& Name, const std::string& Content) const
-    {
-        std::ofstream(File(Name), std::ios::binary) << Content;
-        return File(Name);
-    }
+    std::filesystem::path operator/(const std::string& Name) const { return Path / Name; }
+    std::string Write(const std::string& Name, const std::string& Content) const;
 
     std::filesystem::path Path;
 
@@ -48,10 +54,38 @@ private:
     static inline int Counter = 0;
 };
 
-inline std::string ReadFile(const std::string& Name)
+inline void WriteFile(const std::filesystem::path& Name, const std::string& Content)
+{
+    std::ofstream(Name, std::ios::binary) << Content;
+}
+
+inline std::string TempFolder::Write(const std::string& Name, const std::string& Content) const
+{
+    WriteFile(Path / Name, Content);
+    return File(Name);
+}
+
+inline std::string ReadFile(const std::filesystem::path& Name)
 {
     std::ifstream In(Name, std::ios::binary);
     std::ostringstream Text;
     Text << In.rdbuf();
     return Text.str();
+}
+
+struct TCliResult {
+    int Code = -1;
+    std::string Out, Err;
+};
+
+// Runs Program with Arguments (shell words) in Folder, Environment (NAME=value
+// words) set for it, standard output and error captured.
+inline TCliResult RunProgram(const std::string& Program, const TempFolder& Folder, const std::string& Arguments,
+                             const std::string& Environment = "")
+{
+    const std::string Command = "cd '" + Folder.Path.string() + "' && " + Environment + " '" + Program + "' " +
+                                Arguments + " >stdout.txt 2>stderr.txt";
+    const int Status = std::system(Command.c_str());
+    return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, ReadFile(Folder / "stdout.txt"),
+            ReadFile(Folder / "stderr.txt")};
 }

@@ -3,26 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 namespace {
-
-struct CliResult {
-    int ExitCode;
-    std::string Out, Err;
-};
 
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override { Dir.Write("InputData.txt", "Species\t0\t1\t2\r\n60\t40\t0\r\n40\t50\t10\r\n10\t10\t80\r\n"); }
 
-    CliResult Run(const std::string& Arguments, const std::string& Environment = "")
+    TCliResult Run(const std::string& Arguments, const std::string& Environment = "")
     {
-        const std::string Command = "cd '" + Dir.Path.string() + "' && " + Environment + " '" QUARVEL_CLI "' " +
-                                    Arguments + " >stdout.txt 2>stderr.txt";
-        const int Status = std::system(Command.c_str());
-        return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, ReadFile(Dir.File("stdout.txt")),
-                ReadFile(Dir.File("stderr.txt"))};
+        return RunProgram(QUARVEL_CLI, Dir, Arguments, Environment);
     }
 
     TempFolder Dir;
@@ -33,7 +23,6 @@ std::string WindowSummary(const std::string& Input, const std::string& Output, c
 {
     SetRandomSeed(0);
     TTestRun R;
-    R.DecimalSeparator = ".";
     R.Input = Input;
     R.Output = Output;
     R.Count = Count;
@@ -43,8 +32,8 @@ std::string WindowSummary(const std::string& Input, const std::string& Output, c
 
 TEST_F(Cli, PrintsTheWindowsSummaryWithoutTheClipboardLineAndWritesTheSameFile)
 {
-    const CliResult Result = Run("-n 500 -o cli.txt", "LC_ALL=C");
-    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    const TCliResult Result = Run("-n 500 -o cli.txt", "LC_ALL=C");
+    ASSERT_EQ(Result.Code, 0) << Result.Err;
     EXPECT_EQ(Result.Err, "");
 
     std::string Expected = WindowSummary(Dir.File("InputData.txt"), Dir.File("window.txt"), "500");
@@ -56,8 +45,8 @@ TEST_F(Cli, PrintsTheWindowsSummaryWithoutTheClipboardLineAndWritesTheSameFile)
 
 TEST_F(Cli, DefaultsAreTheWindowsInitialTexts)
 {
-    const CliResult Result = Run("");
-    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    const TCliResult Result = Run("");
+    ASSERT_EQ(Result.Code, 0) << Result.Err;
     EXPECT_EQ(std::count(Result.Out.begin(), Result.Out.end(), '\n'), 14);
     const std::string File = ReadFile(Dir.File("OutPutData.txt"));
     EXPECT_EQ(std::count(File.begin(), File.end(), '\n'), 10000);
@@ -65,9 +54,9 @@ TEST_F(Cli, DefaultsAreTheWindowsInitialTexts)
 
 TEST_F(Cli, TheSeedChoosesTheRandomizations)
 {
-    ASSERT_EQ(Run("-n 50 -o a.txt").ExitCode, 0);
-    ASSERT_EQ(Run("-n 50 -o b.txt --seed 0").ExitCode, 0);
-    ASSERT_EQ(Run("-n 50 -o c.txt --seed 4294967295").ExitCode, 0);
+    ASSERT_EQ(Run("-n 50 -o a.txt").Code, 0);
+    ASSERT_EQ(Run("-n 50 -o b.txt --seed 0").Code, 0);
+    ASSERT_EQ(Run("-n 50 -o c.txt --seed 4294967295").Code, 0);
     EXPECT_EQ(ReadFile(Dir.File("a.txt")), ReadFile(Dir.File("b.txt")));
     EXPECT_NE(ReadFile(Dir.File("a.txt")), ReadFile(Dir.File("c.txt")));
 }
@@ -76,7 +65,7 @@ TEST_F(Cli, ErrorsAndUsage)
 {
     const struct {
         const char* Arguments;
-        int ExitCode;
+        int Code;
         const char* Err;  // exact text, or nullptr for CLI11's own message
     } Cases[] = {
         {"missing.txt -n '10 000'", 1, "quarvel-cli: File not found.\n"},
@@ -89,8 +78,8 @@ TEST_F(Cli, ErrorsAndUsage)
         {"a.txt b.txt", 2, nullptr},
     };
     for (const auto& Case : Cases) {
-        const CliResult Result = Run(Case.Arguments);
-        EXPECT_EQ(Result.ExitCode, Case.ExitCode) << Case.Arguments;
+        const TCliResult Result = Run(Case.Arguments);
+        EXPECT_EQ(Result.Code, Case.Code) << Case.Arguments;
         EXPECT_EQ(Result.Out, "") << Case.Arguments;
         if (Case.Err) EXPECT_EQ(Result.Err, Case.Err) << Case.Arguments;
         else EXPECT_FALSE(Result.Err.empty()) << Case.Arguments;
@@ -99,11 +88,11 @@ TEST_F(Cli, ErrorsAndUsage)
 
 TEST_F(Cli, HelpAndVersion)
 {
-    const CliResult Version = Run("--version");
-    EXPECT_EQ(Version.ExitCode, 0);
+    const TCliResult Version = Run("--version");
+    EXPECT_EQ(Version.Code, 0);
     EXPECT_EQ(Version.Out, "quarvel-cli " QUARVEL_VERSION "\n");
-    const CliResult Help = Run("--help");
-    EXPECT_EQ(Help.ExitCode, 0);
+    const TCliResult Help = Run("--help");
+    EXPECT_EQ(Help.Code, 0);
     for (const char* Option : {"INPUT", "--output", "--iterations", "--seed", "--version"})
         EXPECT_NE(Help.Out.find(Option), std::string::npos) << Option;
 }
@@ -119,8 +108,8 @@ TEST_F(Cli, LocaleDecidesOnlyTheSummarysDecimalSeparator)
 
     Dir.Write("InputData.txt", "12.5 87.5\n87.5 12.5\n");
     // With LOCPATH set, glibc's locale loader never frees its search path: not ours to report.
-    const CliResult Result = Run("-n 3", "ASAN_OPTIONS=detect_leaks=0 LOCPATH='" + Locales + "' LC_ALL=de_DE.UTF-8");
-    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    const TCliResult Result = Run("-n 3", "ASAN_OPTIONS=detect_leaks=0 LOCPATH='" + Locales + "' LC_ALL=de_DE.UTF-8");
+    ASSERT_EQ(Result.Code, 0) << Result.Err;
     EXPECT_NE(Result.Out.find("Observed Czechanowski Index: 0,25\n"), std::string::npos) << Result.Out;
     EXPECT_EQ(ReadFile(Dir.File("OutPutData.txt")).find(','), std::string::npos);
 }

@@ -11,7 +11,6 @@ protected:
     void SetUp() override
     {
         SetRandomSeed(0);
-        R.DecimalSeparator = ".";
         R.Input = Dir.Write("InputData.txt", "Species\t0\t1\r\n60\t40\r\n40\t60\r\n");
         R.Output = Dir.File("OutPutData.txt");
     }
@@ -110,7 +109,6 @@ TEST_F(Run, FreshStartsRepeatARunAndASecondRunGoesOn)
 
     SetRandomSeed(0);
     TTestRun Fresh;
-    Fresh.DecimalSeparator = ".";
     Fresh.Input = R.Input;
     Fresh.Output = R.Output;
     Fresh.Count = R.Count;

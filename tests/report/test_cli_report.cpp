@@ -1,6 +1,6 @@
 // quarvel-cli's report options, run as the program is run.
 #include "Formats.h"
-#include "RunHost.h"
+#include "../RunFixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,24 +13,15 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct TCliResult {
-    int Code = -1;
-    std::string Out, Err;
-};
-
 // Runs quarvel-cli in Folder under the C locale.
-TCliResult RunCli(const TTestFolder& Folder, const std::string& Args)
+TCliResult RunCli(const TempFolder& Folder, const std::string& Args)
 {
-    const std::string Command = "cd '" + Folder.Path.string() + "' && LC_ALL=C '" QUARVEL_CLI_PATH "' " + Args +
-                                " >stdout.txt 2>stderr.txt";
-    const int Status = std::system(Command.c_str());
-    return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, ReadText(Folder / "stdout.txt"),
-            ReadText(Folder / "stderr.txt")};
+    return RunProgram(QUARVEL_CLI_PATH, Folder, Args, "LC_ALL=C");
 }
 
 // A test folder with a copy of InputData.txt (in.txt) and its names (names.txt).
-struct TCliFolder : TTestFolder {
-    explicit TCliFolder(const std::string& Name) : TTestFolder(Name)
+struct TCliFolder : TempFolder {
+    TCliFolder()
     {
         fs::copy_file(QUARVEL_EXAMPLES "/InputData.txt", Path / "in.txt");
         fs::copy_file(QUARVEL_EXAMPLES "/InputData.species.txt", Path / "names.txt");
@@ -61,11 +52,11 @@ std::vector<std::vector<std::string>> TabTable(const std::string& Text)
 
 TEST(CliReport, NoOptionChangesTheSummaryOrTheResultsFile)
 {
-    const TCliFolder Folder("cli-same");
+    const TCliFolder Folder;
     const std::string Common = "in.txt -n 300 --seed 11 -o ";
     const TCliResult Plain = RunCli(Folder, Common + "plain.txt");
     ASSERT_EQ(Plain.Code, 0) << Plain.Err;
-    const std::string Results = ReadText(Folder / "plain.txt");
+    const std::string Results = ReadFile(Folder / "plain.txt");
 
     for (const std::string Options : {"--stats", "--pairs p.txt", "--pairs p.txt --names names.txt", "--plot n.svg",
                                       "--plot n.png", "--json", "--json --stats --pairs p.txt --plot n.png"}) {
@@ -73,7 +64,7 @@ TEST(CliReport, NoOptionChangesTheSummaryOrTheResultsFile)
         const TCliResult R = RunCli(Folder, Common + "out.txt " + Options);
         ASSERT_EQ(R.Code, 0) << R.Err;
         EXPECT_EQ(R.Err, "");
-        EXPECT_EQ(ReadText(Folder / "out.txt"), Results);
+        EXPECT_EQ(ReadFile(Folder / "out.txt"), Results);
         fs::remove(Folder / "out.txt");
         if (!Options.starts_with("--json")) {
             EXPECT_EQ(R.Out.substr(0, Plain.Out.size()), Plain.Out);
@@ -96,14 +87,14 @@ TEST(CliReport, NoOptionChangesTheSummaryOrTheResultsFile)
 // The JSON of a run read back against the text and the pair file of the same run.
 TEST(CliReport, JsonAgreesWithTheTextAndThePairFile)
 {
-    const TCliFolder Folder("cli-json");
+    const TCliFolder Folder;
     const std::string Common = "in.txt -o out.txt -n 200 --seed 5 --pairs p.txt --names names.txt ";
     const TCliResult Text = RunCli(Folder, Common + "--stats");
     ASSERT_EQ(Text.Code, 0) << Text.Err;
-    const auto Table = TabTable(ReadText(Folder / "p.txt"));
+    const auto Table = TabTable(ReadFile(Folder / "p.txt"));
     const TCliResult Json = RunCli(Folder, Common + "--json");
     ASSERT_EQ(Json.Code, 0) << Json.Err;
-    EXPECT_EQ(TabTable(ReadText(Folder / "p.txt")), Table);
+    EXPECT_EQ(TabTable(ReadFile(Folder / "p.txt")), Table);
 
     const json J = json::parse(Json.Out);
     EXPECT_EQ(J["program"], "quarvel-cli");
@@ -154,17 +145,17 @@ TEST(CliReport, JsonAgreesWithTheTextAndThePairFile)
 
 TEST(CliReport, PicturesInBothFormats)
 {
-    const TCliFolder Folder("cli-plot");
+    const TCliFolder Folder;
     const TCliResult R = RunCli(Folder, "in.txt -o out.txt -n 100 --plot n.svg");
     ASSERT_EQ(R.Code, 0) << R.Err;
-    const std::string Svg = ReadText(Folder / "n.svg");
+    const std::string Svg = ReadFile(Folder / "n.svg");
     EXPECT_TRUE(Svg.starts_with("<?xml")) << Svg.substr(0, 100);
     for (const char* Part : {"<svg", "Pianka", "Czechanowski", "N = 100 randomizations", "</svg>"})
         EXPECT_NE(Svg.find(Part), std::string::npos) << Part;
 
     // Upper-case endings count too.
     ASSERT_EQ(RunCli(Folder, "in.txt -o out.txt -n 100 --plot n.PNG").Code, 0);
-    const std::string Png = ReadText(Folder / "n.PNG");
+    const std::string Png = ReadFile(Folder / "n.PNG");
     ASSERT_GT(Png.size(), 24u);
     EXPECT_EQ(Png.substr(0, 8), "\x89PNG\r\n\x1a\n");
     const auto Be32 = [&](size_t At) {
@@ -178,8 +169,8 @@ TEST(CliReport, PicturesInBothFormats)
 
 TEST(CliReport, Errors)
 {
-    const TCliFolder Folder("cli-errors");
-    WriteText(Folder / "two.txt", "agouti\nrat\n");
+    const TCliFolder Folder;
+    WriteFile(Folder / "two.txt", "agouti\nrat\n");
     const struct {
         const char* Args;
         bool Usage;  // refused by the command-line parser
@@ -202,7 +193,7 @@ TEST(CliReport, Errors)
         fs::remove(Folder / "out.txt");
         const TCliResult R = RunCli(Folder, std::string("in.txt -o out.txt -n 50 ") + Case.Args);
         if (Case.Usage) {
-            EXPECT_GT(R.Code, 1);
+            EXPECT_EQ(R.Code, 2);
             EXPECT_TRUE(R.Err.starts_with(Case.Error)) << R.Err;
         } else {
             EXPECT_EQ(R.Code, 1);
@@ -210,7 +201,7 @@ TEST(CliReport, Errors)
         }
         EXPECT_EQ(fs::exists(Folder / "out.txt"), Case.Ran);
     }
-    EXPECT_EQ(ReadText(Folder / "in.txt"), ReadText(QUARVEL_EXAMPLES "/InputData.txt"));
+    EXPECT_EQ(ReadFile(Folder / "in.txt"), ReadFile(QUARVEL_EXAMPLES "/InputData.txt"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "NullStats.h"
-#include "RunHost.h"
+#include "../RunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,12 @@ std::vector<double> ResultsColumn(const std::string& File, int Column)
 // statistics from the file.
 TEST(NullStats, TinyRunAgreesWithItsResultsFile)
 {
-    const TTestFolder Folder("tiny");
-    WriteText(Folder / "in.txt", "50 50 0 0\r\n0 50 50 0");
+    const TempFolder Folder;
+    WriteFile(Folder / "in.txt", "50 50 0 0\r\n0 50 50 0");
     SetRandomSeed(0);
     TTestRun Run((Folder / "in.txt").string(), (Folder / "out.txt").string(), 40);
     Run.BtnRunClick();
-    const std::string File = ReadText(Folder / "out.txt");
+    const std::string File = ReadFile(Folder / "out.txt");
     const TRunStats Stats = CalcRunStats(Run.ObsIndex, Run.RandIndexes, Run.ResCount);
 
     for (const auto& [Column, S] : {std::pair{0, Stats.Pianka}, {1, Stats.Czechanowski}}) {
@@ -108,8 +108,8 @@ TEST(NullStats, HandComputedCases)
 // is no effect size; the text says why instead of printing inf or nan.
 TEST(NullStats, AllEqualRowsHaveNoEffectSize)
 {
-    const TTestFolder Folder("equal");
-    WriteText(Folder / "in.txt", "25 25 25 25\r\n25 25 25 25\r\n25 25 25 25");
+    const TempFolder Folder;
+    WriteFile(Folder / "in.txt", "25 25 25 25\r\n25 25 25 25\r\n25 25 25 25");
     TTestRun Run((Folder / "in.txt").string(), (Folder / "out.txt").string(), 30);
     Run.BtnRunClick();
     const TRunStats Stats = CalcRunStats(Run.ObsIndex, Run.RandIndexes, Run.ResCount);

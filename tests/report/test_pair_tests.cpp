@@ -1,7 +1,7 @@
 #include "NicheIndex.h"
 #include "PairTests.h"
 #include "ReportFiles.h"
-#include "RunHost.h"
+#include "../RunFixture.h"
 #include "Shuffle.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ private:
 
 TEST(PairTests, CountsOfARunMatchAnIndependentTallyAndAddUpToN)
 {
-    const TTestFolder Folder("pairs-run");
+    const TempFolder Folder;
     TTestRun Run(QUARVEL_EXAMPLES "/kerinci_zone4.txt", (Folder / "out.txt").string(), 300);
     TCheckedSink Sink;
     Run.RandomizationSink = &Sink;
@@ -102,8 +102,8 @@ TEST(PairTests, CountsOfARunMatchAnIndependentTallyAndAddUpToN)
 // From seed 0, the draws put a and b together in one randomization of eight.
 TEST(PairTests, PairFileOfThreeSpeciesByHand)
 {
-    const TTestFolder Folder("pairs-file");
-    WriteText(Folder / "in.txt", "Species\t1\t2\t3\t4\r\n100\t0\t0\t0\r\n0\t100\t0\t0\r\n25\t25\t25\t25");
+    const TempFolder Folder;
+    WriteFile(Folder / "in.txt", "Species\t1\t2\t3\t4\r\n100\t0\t0\t0\r\n0\t100\t0\t0\r\n25\t25\t25\t25");
     SetRandomSeed(0);
     TTestRun Run((Folder / "in.txt").string(), (Folder / "out.txt").string(), 8);
     TPairTestSink Sink;
@@ -134,7 +134,7 @@ TEST(PairTests, FormatRoundTripIsShortestWithPoint)
 
 TEST(PairTests, NamesFile)
 {
-    const TTestFolder Folder("names");
+    const TempFolder Folder;
     const struct {
         const char* Text;
         std::vector<std::string> Names;
@@ -144,7 +144,7 @@ TEST(PairTests, NamesFile)
         {"\xEF\xBB\xBF" "agouti\r\nred brocket\r\n", {"agouti", "red brocket"}},
     };
     for (const auto& Case : Good) {
-        WriteText(Folder / "n.txt", Case.Text);
+        WriteFile(Folder / "n.txt", Case.Text);
         EXPECT_EQ(ReadSpeciesNames((Folder / "n.txt").string()), Case.Names) << Case.Text;
     }
 
@@ -157,7 +157,7 @@ TEST(PairTests, NamesFile)
         {"", "line 1: the name is empty"},
     };
     for (const auto& Case : Bad) {
-        WriteText(Folder / "n.txt", Case.Text);
+        WriteFile(Folder / "n.txt", Case.Text);
         try {
             ReadSpeciesNames((Folder / "n.txt").string());
             ADD_FAILURE() << Case.Text;
