@@ -21,16 +21,6 @@ TNicheIndex PairTerms(const TExtVector& X, const TExtVector& Y, size_t Columns)
             static_cast<double>(1.0L - (static_cast<long double>(D) / 100.0L) * 0.5L)};
 }
 
-void Tally(double Randomized, double Observed, TPosResCount& Count)
-{
-    if (Randomized < Observed)
-        ++Count.Less;
-    else if (Randomized == Observed)
-        ++Count.Equal;
-    else if (Randomized > Observed)
-        ++Count.Higher;
-}
-
 // Reuses the capacity of Terms: Add runs once per randomization.
 void FillPairTerms(const TExtMatrix& M, std::vector<TNicheIndex>& Terms)
 {

@@ -2,37 +2,19 @@
 
 #include "NullStats.h"
 
-#include <cerrno>
 #include <charconv>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
-std::string FileError(const std::string& What, const std::string& FileName, int ErrNo)
+// Runs FileOperation, naming the file in its error: the report has several.
+template <class TOperation>
+auto Naming(const std::string& What, const std::string& FileName, TOperation FileOperation)
 {
-    return What + " \"" + FileName + "\": " + InOutErrorMessage(ErrNo, FileName);
-}
-
-std::string ReadFileBytes(const std::string& FileName, const std::string& What)
-{
-    const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0) throw EQuarvelError(FileError(What, FileName, errno));
-    std::string Bytes;
-    char Buffer[65536];
-    for (;;) {
-        const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
-        if (Got < 0 && errno == EINTR) continue;
-        if (Got < 0) {
-            const int Failure = errno;
-            ::close(Fd);
-            throw EQuarvelError(FileError(What, FileName, Failure));
-        }
-        if (Got == 0) break;
-        Bytes.append(Buffer, static_cast<size_t>(Got));
+    try {
+        return FileOperation();
+    } catch (const EQuarvelError& Error) {
+        throw EQuarvelError(What + " \"" + FileName + "\": " + Error.what());
     }
-    ::close(Fd);
-    return Bytes;
 }
 
 std::string Count(uint32_t Value) { return std::to_string(Value); }
@@ -42,7 +24,7 @@ std::string Count(uint32_t Value) { return std::to_string(Value); }
 std::vector<std::string> ReadSpeciesNames(const std::string& FileName)
 {
     const std::string What = "Names file";
-    std::string Bytes = ReadFileBytes(FileName, What);
+    std::string Bytes = Naming(What, FileName, [&] { return ReadWholeFile(FileName); });
     if (Bytes.starts_with("\xEF\xBB\xBF")) Bytes.erase(0, 3);
     if (Bytes.ends_with('\n')) Bytes.pop_back();
 
@@ -97,19 +79,9 @@ std::string PairsFileText(const std::vector<TPairResult>& Pairs, int32_t N, cons
 
 void WriteFileBytes(const std::string& FileName, const std::string& Bytes, const std::string& What)
 {
-    if (FileName.empty()) throw EQuarvelError(What + ": Invalid filename");
-    const int Fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (Fd < 0) throw EQuarvelError(FileError(What, FileName, errno));
-    size_t Done = 0;
-    while (Done < Bytes.size()) {
-        const ssize_t Wrote = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
-        if (Wrote < 0 && errno == EINTR) continue;
-        if (Wrote < 0) {
-            const int Failure = errno;
-            ::close(Fd);
-            throw EQuarvelError(FileError(What, FileName, Failure));
-        }
-        Done += static_cast<size_t>(Wrote);
-    }
-    if (::close(Fd) != 0) throw EQuarvelError(FileError(What, FileName, errno));
+    Naming(What, FileName, [&] {
+        TOutFile File(FileName);
+        File.Write(Bytes);
+        File.Close();
+    });
 }

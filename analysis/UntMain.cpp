@@ -1,11 +1,8 @@
 #include "UntMain.h"
 
 
-#include <cerrno>
-#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -25,6 +22,9 @@ void RefuseOverwritingInput(const std::string& InputName, const std::string& Out
         throw EQuarvelError("The results file would overwrite the input file");
 }
 
+
+}  // namespace
+
 void Tally(double Randomized, double Observed, TPosResCount& Count)
 {
     if (Randomized < Observed)
@@ -34,24 +34,6 @@ void Tally(double Randomized, double Observed, TPosResCount& Count)
     else if (Randomized > Observed)
         ++Count.Higher;
 }
-
-// Writes all of Text or raises the error of the failed write.
-void WriteAll(int Fd, const std::string& Text, const std::string& FileName)
-{
-    size_t Done = 0;
-    while (Done < Text.size()) {
-        const ssize_t Wrote = ::write(Fd, Text.data() + Done, Text.size() - Done);
-        if (Wrote < 0 && errno == EINTR) continue;
-        if (Wrote < 0) {
-            const int Failure = errno;
-            ::close(Fd);
-            RaiseInOutError(Failure, FileName);
-        }
-        Done += static_cast<size_t>(Wrote);
-    }
-}
-
-}  // namespace
 
 std::string BuildSummary(const TNicheIndex& ObsIndex, const TResCount& ResCount,
                          const std::string& DecimalSeparator)
@@ -116,14 +98,11 @@ void TFrmMainAnalysis::BtnRunClick()
 
 void TFrmMainAnalysis::ExportResults()
 {
-    const std::string FileName = OutPutDataText();
-    if (FileName.empty()) throw EQuarvelError("Invalid filename");
-    const int Fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (Fd < 0) RaiseInOutError(errno, FileName);
+    TOutFile File(OutPutDataText());
     // Each line goes to the system as soon as it is made, so a failure part-way
     // leaves the lines before it in the file.
-    WriteAll(Fd, "Pianka\tCzechanowski", FileName);
+    File.Write("Pianka\tCzechanowski");
     for (const TNicheIndex& Index : RandIndexes)
-        WriteAll(Fd, "\r\n" + FormatFixed4(Index.Pianka) + "\t" + FormatFixed4(Index.Czechanowski), FileName);
-    if (::close(Fd) != 0) RaiseInOutError(errno, FileName);
+        File.Write("\r\n" + FormatFixed4(Index.Pianka) + "\t" + FormatFixed4(Index.Czechanowski));
+    File.Close();
 }

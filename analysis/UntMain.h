@@ -23,6 +23,10 @@ struct TResCount {
     TPosResCount Czechanowski;
 };
 
+// Adds one randomization's value to the counter it falls in: an exact
+// comparison with the observed value, no tolerance.
+void Tally(double Randomized, double Observed, TPosResCount& Count);
+
 // Receives every randomized matrix of a run, in iteration order, on the run's
 // thread; for analyses beyond the mean indices, made in the same pass.
 class TRandomizationSink {

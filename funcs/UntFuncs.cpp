@@ -67,6 +67,63 @@ std::string ErrorDisplayText(const std::string& Message)
     return Message;
 }
 
+// ---------------------------------------------------------------- files
+
+std::string ReadWholeFile(const std::string& FileName)
+{
+    if (FileName.empty()) throw EQuarvelError("Invalid filename");
+    const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) RaiseInOutError(errno, FileName);
+    std::string Text;
+    int Failure = 0;
+    struct stat St {};
+    if (::fstat(Fd, &St) != 0)
+        Failure = errno;
+    else if (S_ISDIR(St.st_mode))
+        Failure = EISDIR;
+    char Buffer[65536];
+    while (Failure == 0) {
+        const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
+        if (Got < 0 && errno == EINTR) continue;
+        if (Got < 0) Failure = errno;
+        if (Got <= 0) break;
+        Text.append(Buffer, static_cast<size_t>(Got));
+    }
+    if (::close(Fd) != 0 && Failure == 0) Failure = errno;
+    if (Failure != 0) RaiseInOutError(Failure, FileName);
+    return Text;
+}
+
+TOutFile::TOutFile(const std::string& FileName) : Name(FileName), Fd(-1)
+{
+    if (Name.empty()) throw EQuarvelError("Invalid filename");
+    Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (Fd < 0) RaiseInOutError(errno, Name);
+}
+
+TOutFile::~TOutFile()
+{
+    if (Fd >= 0) ::close(Fd);  // only after a failure, which is already on its way
+}
+
+void TOutFile::Write(const std::string& Bytes)
+{
+    size_t Done = 0;
+    while (Done < Bytes.size()) {
+        const ssize_t Wrote = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+        if (Wrote < 0 && errno == EINTR) continue;
+        if (Wrote < 0) RaiseInOutError(errno, Name);
+        Done += static_cast<size_t>(Wrote);
+    }
+}
+
+void TOutFile::Close()
+{
+    const int Closing = Fd;
+    Fd = -1;
+    if (::close(Closing) != 0) RaiseInOutError(errno, Name);
+}
+
 // ---------------------------------------------------------------- numbers
 
 namespace {
@@ -121,31 +178,6 @@ long double ParseValue(const char* First, const char* Last)
 // ---------------------------------------------------------------- reader
 
 namespace {
-
-std::string ReadWholeFile(const std::string& FileName)
-{
-    if (FileName.empty()) throw EQuarvelError("Invalid filename");
-    const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0) RaiseInOutError(errno, FileName);
-    std::string Text;
-    int Failure = 0;
-    struct stat St {};
-    if (::fstat(Fd, &St) != 0)
-        Failure = errno;
-    else if (S_ISDIR(St.st_mode))
-        Failure = EISDIR;
-    char Buffer[65536];
-    while (Failure == 0) {
-        const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
-        if (Got < 0 && errno == EINTR) continue;
-        if (Got < 0) Failure = errno;
-        if (Got <= 0) break;
-        Text.append(Buffer, static_cast<size_t>(Got));
-    }
-    if (::close(Fd) != 0 && Failure == 0) Failure = errno;
-    if (Failure != 0) RaiseInOutError(Failure, FileName);
-    return Text;
-}
 
 struct TSpan {
     size_t Begin, End;

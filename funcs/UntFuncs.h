@@ -33,6 +33,26 @@ void RaiseFloatFault(int Flags);
 // last character sorts above ".".
 std::string ErrorDisplayText(const std::string& Message);
 
+// The whole content of a file, or the error of the failed open or read.
+std::string ReadWholeFile(const std::string& FileName);
+
+// A file created (or emptied) for writing. Every write goes to the system at
+// once; every failure raises the error of its errno.
+class TOutFile {
+public:
+    explicit TOutFile(const std::string& FileName);
+    ~TOutFile();
+    TOutFile(const TOutFile&) = delete;
+    TOutFile& operator=(const TOutFile&) = delete;
+
+    void Write(const std::string& Bytes);
+    void Close();
+
+private:
+    std::string Name;
+    int Fd;
+};
+
 // Parses one value token: optional sign, digits with an optional "." fraction,
 // optional exponent. Always "." whatever the locale; correctly rounded to the
 // 80-bit format. Anything else raises "Invalid numeric input".
