@@ -279,6 +279,7 @@ private slots:
         QCOMPARE(Boxes[0].Title, ApplicationTitle());
         QCOMPARE(Boxes[0].Buttons, 1);
         QVERIFY(Form->isVisible());
+        QCOMPARE(Edit(*Form, "EdtNumIteractions")->text(), Count);
 
         Edit(*Form, "EdtInputData")->setText(Fixture);
         Edit(*Form, "EdtOutPutData")->setText("OutPutData.txt");
