@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev fonts-dejavu-core
+  fonts-dejavu-extra
   xvfb xauth xdotool xclip x11-utils imagemagick locales
   clang libclang-rt-14-dev
 )

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs an analysis of the bundled example
-# matrix examples/InputData.txt (10000 randomizations, results in
-# examples/OutPutData.txt).
+# Installs what is missing, builds, and starts the window in examples/, where
+# InputData.txt is a real matrix: Enter runs 10000 randomizations, with the
+# results in examples/OutPutData.txt. Without a display it runs the same
+# analysis through quarvel-cli instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)" >/dev/null
 cd examples
-exec ../build/quarvel-cli InputData.txt -o OutPutData.txt -n 10000
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the analysis with quarvel-cli instead of the window."
+  exec ../build/quarvel-cli InputData.txt -o OutPutData.txt -n 10000
+fi
+exec ../build/quarvel
