@@ -42,7 +42,7 @@ TFrmMain::TFrmMain(QWidget* Parent)
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     move(0, 0);
-    Form->UpDown1->setAssociate(Form->EdtNumIteractions);
+    Form->UpDown1->setBuddy(Form->EdtNumIteractions);
     Form->EdtInputData->setFocus();
 
     connect(Form->BtnRun, &QPushButton::clicked, this, [this] { RunHandler(this, [this] { BtnRunClick(); }); });

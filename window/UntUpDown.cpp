@@ -27,30 +27,30 @@ TUpDown::TUpDown(QWidget* Parent)
     connect(DownArrow, &QToolButton::clicked, this, [this] { stepBy(-1); });
 }
 
-void TUpDown::setAssociate(QLineEdit* Edit)
+void TUpDown::setBuddy(QLineEdit* Edit)
 {
-    if (Associate) Associate->removeEventFilter(this);
-    Associate = Edit;
-    if (Associate) Associate->installEventFilter(this);
+    if (Buddy) Buddy->removeEventFilter(this);
+    Buddy = Edit;
+    if (Buddy) Buddy->installEventFilter(this);
 }
 
 void TUpDown::stepBy(int Steps)
 {
     int From = Position;
-    if (Associate) {
+    if (Buddy) {
         bool IsNumber = false;
-        const int Typed = Associate->text().toInt(&IsNumber);
+        const int Typed = Buddy->text().toInt(&IsNumber);
         if (IsNumber) From = Typed;
     }
     // 64-bit, so that a typed number near the int limits cannot overflow.
     const long long To = static_cast<long long>(From) + static_cast<long long>(Steps) * SingleStep;
     Position = static_cast<int>(std::clamp<long long>(To, Minimum, Maximum));
-    if (Associate) Associate->setText(QString::number(Position));
+    if (Buddy) Buddy->setText(QString::number(Position));
 }
 
 bool TUpDown::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Watched == Associate && Event->type() == QEvent::KeyPress) {
+    if (Watched == Buddy && Event->type() == QEvent::KeyPress) {
         const auto* Key = static_cast<QKeyEvent*>(Event);
         const bool Plain = Key->modifiers() == Qt::NoModifier || Key->modifiers() == Qt::KeypadModifier;
         if (Plain && (Key->key() == Qt::Key_Up || Key->key() == Qt::Key_Down)) {

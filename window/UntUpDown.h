@@ -6,7 +6,7 @@
 class QLineEdit;
 class QToolButton;
 
-// The arrows take the number in the associated edit, step it by singleStep
+// The arrows take the number in the buddy edit, step it by singleStep
 // within minimum ... maximum and write it back, without thousands separator.
 // A text that is not a number steps from the last position instead. The Up and
 // Down keys in the edit do the same as the arrows. The spinner itself never
@@ -30,7 +30,7 @@ public:
     void setSingleStep(int Value) { SingleStep = Value; }
     void setPosition(int Value) { Position = Value; }
 
-    void setAssociate(QLineEdit* Edit);
+    void setBuddy(QLineEdit* Edit);
     // Steps is +1 for the up arrow, -1 for the down arrow.
     void stepBy(int Steps);
 
@@ -41,7 +41,7 @@ protected:
 private:
     QToolButton* UpArrow;
     QToolButton* DownArrow;
-    QLineEdit* Associate = nullptr;
+    QLineEdit* Buddy = nullptr;
     int Minimum = 0;
     int Maximum = 100;
     int SingleStep = 1;
