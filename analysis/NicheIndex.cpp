@@ -95,18 +95,37 @@ void SumBlock(const TExtMatrix& M, size_t I, size_t J, size_t C, TPairSums (&Out
         for (size_t q = 0; q < Q; ++q) Out[r][q] = {Sxy[r][q], D[r][q]};
 }
 
-// Rows I and I + 1 together, so that their two rounding chains overlap.
-void SumSquares2(const TExtMatrix& M, size_t I, size_t C, double (&Out)[2])
+// Per-row scratch of CalcNicheIndex, kept per thread so that a call allocates
+// nothing once the thread has seen a matrix of that size.
+struct TRowScratch {
+    double SumSq = 0.0;  // the row's sum of squares, the same for all its pairs
+    TPairSums Own;       // for an even row I: the pair (I, I + 1)
+    TPairSums Pending;   // a pair (I + 1, j) computed ahead of its turn
+};
+
+// The first pass, over P row pairs (I, I + 1), (I + 2, I + 3), ... at once: the
+// sums of squares of their rows and the sums of each row pair itself, 4 * P
+// independent chains.
+template <size_t P>
+void SumRowPairs(const TExtMatrix& M, size_t I, size_t C, TRowScratch* Scratch)
 {
-    const long double* X = M[I].data();
-    const long double* Y = M[I + 1].data();
-    double Sxx = 0.0, Syy = 0.0;
-    for (size_t k = 0; k < C; ++k) {
-        Sxx = Sxx + X[k] * X[k];
-        Syy = Syy + Y[k] * Y[k];
+    const long double* Rows[2 * P];
+    for (size_t r = 0; r < 2 * P; ++r) Rows[r] = M[I + r].data();
+
+    double Sq[2 * P] = {}, Sxy[P] = {}, D[P] = {};
+    for (size_t k = 0; k < C; ++k)
+        for (size_t p = 0; p < P; ++p) {
+            const long double X = Rows[2 * p][k], Y = Rows[2 * p + 1][k];
+            Sq[2 * p] = Sq[2 * p] + X * X;
+            Sq[2 * p + 1] = Sq[2 * p + 1] + Y * Y;
+            Sxy[p] = Sxy[p] + X * Y;
+            D[p] = D[p] + std::fabs(X - Y);
+        }
+    for (size_t p = 0; p < P; ++p) {
+        Scratch[I + 2 * p].SumSq = Sq[2 * p];
+        Scratch[I + 2 * p + 1].SumSq = Sq[2 * p + 1];
+        Scratch[I + 2 * p].Own = {Sxy[p], D[p]};
     }
-    Out[0] = Sxx;
-    Out[1] = Syy;
 }
 
 double SumSquares(const long double* X, size_t C)
@@ -123,19 +142,14 @@ void AddPair(TNicheIndex& Sum, const TPairSums& Pair, double Sxx, double Syy)
     Sum.Czechanowski = Sum.Czechanowski + (1.0L - (static_cast<long double>(Pair.D) / 100.0L) * 0.5L);
 }
 
-// Per-row scratch of CalcNicheIndex, kept per thread so that a call allocates
-// nothing once the thread has seen a matrix of that size.
-struct TRowScratch {
-    double SumSq = 0.0;   // the row's sum of squares, the same for all its pairs
-    TPairSums Pending;    // a pair (I + 1, j) computed ahead of its turn
-};
-
 }  // namespace
 
-// Rows are taken two at a time: rows I and I + 1 against partners j, j + 1 make
-// a block of four pairs, each partner value loaded once for two pairs. Pairs
-// (I, j) are added to the means at once; pairs (I + 1, j) wait in Pending until
-// row I is complete, so the means still add the pairs in pair order.
+// A first pass finds every row's sum of squares and the sums of the pairs
+// (I, I + 1), I even. Then rows are taken two at a time: rows I and I + 1
+// against partners j, j + 1 make a block of four pairs, each partner value
+// loaded once for two pairs. Pairs (I, j) are added to the means at once; pairs
+// (I + 1, j) wait in Pending until row I is complete, so the means still add
+// the pairs in pair order.
 TNicheIndex CalcNicheIndex(const TExtMatrix& M)
 {
     const size_t S = M.size();
@@ -144,23 +158,18 @@ TNicheIndex CalcNicheIndex(const TExtMatrix& M)
     if (Scratch.size() < S) Scratch.resize(S);
 
     std::feclearexcept(FE_ALL_EXCEPT);
-    for (size_t i = 0; i < S; i += 2) {
-        if (i + 1 < S) {
-            double Sq[2];
-            SumSquares2(M, i, C, Sq);
-            Scratch[i].SumSq = Sq[0];
-            Scratch[i + 1].SumSq = Sq[1];
-        } else {
-            Scratch[i].SumSq = SumSquares(M[i].data(), C);
-        }
+    size_t i = 0;
+    for (; i + 4 <= S; i += 4) SumRowPairs<2>(M, i, C, Scratch.data());
+    if (i + 2 <= S) {
+        SumRowPairs<1>(M, i, C, Scratch.data());
+        i += 2;
     }
+    if (i < S) Scratch[i].SumSq = SumSquares(M[i].data(), C);
 
     TNicheIndex Sum;
-    for (size_t i = 0; i + 1 < S; i += 2) {
+    for (i = 0; i + 1 < S; i += 2) {
         const double SqI = Scratch[i].SumSq, SqNext = Scratch[i + 1].SumSq;
-        TPairSums Own[1][1];
-        SumBlock(M, i, i + 1, C, Own);
-        AddPair(Sum, Own[0][0], SqI, SqNext);
+        AddPair(Sum, Scratch[i].Own, SqI, SqNext);
 
         size_t j = i + 2;
         for (; j + 2 <= S; j += 2) {
