@@ -86,7 +86,7 @@ void ReportBlock(const TBlock& Block, const TRandomizationDone& Done)
     }
 }
 
-// Worker threads that index the blocks handed to them, in any order.
+// Worker threads that index the blocks handed to them, oldest first.
 class TWorkers {
 public:
     explicit TWorkers(unsigned Count)
@@ -95,7 +95,8 @@ public:
         try {
             for (unsigned i = 0; i < Count; ++i) Threads.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
-            // The system has no thread to spare: the ones that started do the work.
+            // The system has no thread to spare: the threads that started, and
+            // the calling thread, do the work.
         } catch (...) {
             Stop();
             throw;
@@ -104,8 +105,6 @@ public:
     ~TWorkers() { Stop(); }
     TWorkers(const TWorkers&) = delete;
     TWorkers& operator=(const TWorkers&) = delete;
-
-    size_t Count() const { return Threads.size(); }
 
     void Submit(TBlock& Block)
     {
@@ -117,10 +116,17 @@ public:
         WorkReady.notify_one();
     }
 
-    void WaitFor(const TBlock& Block)
+    // Returns when Block is indexed. The calling thread indexes queued blocks
+    // meanwhile, so it is one of the threads that compute.
+    void Await(const TBlock& Block)
     {
         std::unique_lock Guard(Lock);
-        BlockDone.wait(Guard, [&] { return Block.Done; });
+        while (!Block.Done) {
+            if (Queue.empty())
+                BlockDone.wait(Guard);
+            else
+                IndexNext(Guard);
+        }
     }
 
 private:
@@ -130,14 +136,20 @@ private:
         for (;;) {
             WorkReady.wait(Guard, [this] { return Stopping || !Queue.empty(); });
             if (Stopping) return;
-            TBlock& Block = *Queue.front();
-            Queue.pop_front();
-            Guard.unlock();
-            IndexBlock(Block);
-            Guard.lock();
-            Block.Done = true;
+            IndexNext(Guard);
             BlockDone.notify_one();  // only the calling thread waits on it
         }
+    }
+
+    // Takes the oldest queued block and indexes it with the lock released.
+    void IndexNext(std::unique_lock<std::mutex>& Guard)
+    {
+        TBlock& Block = *Queue.front();
+        Queue.pop_front();
+        Guard.unlock();
+        IndexBlock(Block);
+        Guard.lock();
+        Block.Done = true;
     }
 
     // Blocks still queued are dropped; blocks being indexed are finished first.
@@ -170,7 +182,7 @@ unsigned DefaultThreadCount()
 void RunRandomizations(TExtMatrix& M, int32_t N, unsigned Threads, const TRandomizationDone& Done)
 {
     if (Threads > 1 && N > 1) {
-        // Two blocks per worker: one being indexed, one waiting for it. Declared
+        // Two blocks per thread: one being indexed, one waiting for it. Declared
         // before the workers, which must stop before the blocks go.
         const size_t BlockSize = BlockSizeFor(M);
         std::vector<TBlock> Blocks(2 * size_t{Threads});
@@ -179,30 +191,28 @@ void RunRandomizations(TExtMatrix& M, int32_t N, unsigned Threads, const TRandom
             Block.Indexes.resize(BlockSize);
             Block.SeedAfter.resize(BlockSize);
         }
-        TWorkers Workers(Threads);
-        if (Workers.Count() > 0) {
-            int32_t Drawn = 0;
-            bool DrawFailed = false;
-            size_t Next = 0, Oldest = 0, InFlight = 0;
-            while (InFlight > 0 || (Drawn < N && !DrawFailed)) {
-                // Keep every block busy; the draws stay in iteration order.
-                while (InFlight < Blocks.size() && Drawn < N && !DrawFailed) {
-                    TBlock& Block = Blocks[Next];
-                    FillBlock(Block, M, Drawn, std::min(BlockSize, static_cast<size_t>(N - Drawn)));
-                    Drawn += static_cast<int32_t>(Block.Count);
-                    DrawFailed = Block.Error != nullptr;
-                    Workers.Submit(Block);
-                    Next = (Next + 1) % Blocks.size();
-                    ++InFlight;
-                }
-                TBlock& Block = Blocks[Oldest];
-                Workers.WaitFor(Block);
-                ReportBlock(Block, Done);
-                Oldest = (Oldest + 1) % Blocks.size();
-                --InFlight;
+        TWorkers Workers(Threads - 1);  // and the calling thread
+        int32_t Drawn = 0;
+        bool DrawFailed = false;
+        size_t Next = 0, Oldest = 0, InFlight = 0;
+        while (InFlight > 0 || (Drawn < N && !DrawFailed)) {
+            // Keep every block busy; the draws stay in iteration order.
+            while (InFlight < Blocks.size() && Drawn < N && !DrawFailed) {
+                TBlock& Block = Blocks[Next];
+                FillBlock(Block, M, Drawn, std::min(BlockSize, static_cast<size_t>(N - Drawn)));
+                Drawn += static_cast<int32_t>(Block.Count);
+                DrawFailed = Block.Error != nullptr;
+                Workers.Submit(Block);
+                Next = (Next + 1) % Blocks.size();
+                ++InFlight;
             }
-            return;
+            TBlock& Block = Blocks[Oldest];
+            Workers.Await(Block);
+            ReportBlock(Block, Done);
+            Oldest = (Oldest + 1) % Blocks.size();
+            --InFlight;
         }
+        return;
     }
 
     TExtMatrix R;

@@ -24,3 +24,4 @@ inline TExtMatrix BenchMatrix(size_t S, size_t C)
     }
     return M;
 }
+
