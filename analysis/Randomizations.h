@@ -17,7 +17,8 @@ unsigned DefaultThreadCount();
 //
 // The random draws and the mirroring of M happen on the calling thread in
 // iteration order, exactly as in a plain loop; with Threads > 1 the indices of
-// blocks of randomizations are computed on Threads worker threads meanwhile.
+// blocks of randomizations are computed meanwhile by Threads - 1 worker threads
+// and by the calling thread while it waits for them.
 // Done is always called on the calling thread, for t = 0, 1, ... in order, so
 // whatever it builds is the same for any thread count.
 //
