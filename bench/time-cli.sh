@@ -31,10 +31,13 @@ run() {  # matrix iterations threads
 
 if command -v hyperfine >/dev/null; then
   for m in InputData.txt m20x24.txt; do
-    hyperfine -N --warmup 2 --runs 20 \
-      "$(run "$work/$m" 10000 1)" "$(run "$work/$m" 10000 "$(nproc)")"
-    hyperfine -N --warmup 1 --runs 3 \
-      "$(run "$work/$m" 1000000 1)" "$(run "$work/$m" 1000000 "$(nproc)")"
+    for n in 10000 1000000; do
+      runs=20
+      [ $n -gt 10000 ] && runs=3
+      hyperfine -N --warmup 1 --runs $runs \
+        -n "$m, $n randomizations, 1 thread" "$(run "$work/$m" $n 1)" \
+        -n "$m, $n randomizations, $(nproc) threads" "$(run "$work/$m" $n "$(nproc)")"
+    done
   done
 else
   for m in InputData.txt m20x24.txt; do
