@@ -14,7 +14,8 @@
 namespace {
 
 // Consecutive randomizations: drawn and mirrored by the calling thread, then
-// indexed by one worker, then reported by the calling thread.
+// indexed by one thread (a worker or the calling thread), then reported by the
+// calling thread.
 struct TBlock {
     int32_t First = 0;                // the iteration of entry 0
     size_t Count = 0;                 // entries in use

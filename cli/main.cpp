@@ -58,7 +58,7 @@ int main(int argc, char** argv)
         ->check(CLI::Range(uint64_t{0}, uint64_t{4294967295}));
     App.add_option("--threads", Run.Threads, "Threads computing the randomizations (results do not depend on it)")
         ->capture_default_str()
-        ->check(CLI::Range(1u, 1024u));
+        ->check(CLI::Range(1u, 256u));
     CLI11_PARSE(App, argc, argv);
 
     SetRandomSeed(Seed);
