@@ -66,7 +66,7 @@ std::string BuildSummary(const TNicheIndex& ObsIndex, const TResCount& ResCount,
 
 void TFrmMainAnalysis::BtnRunClick()
 {
-    TExtMatrix M, R;
+    TExtMatrix M;
     LoadMatrix(InputDataText(), M);
     ObsIndex = CalcNicheIndex(M);
     ResCount = TResCount{};
@@ -81,14 +81,12 @@ void TFrmMainAnalysis::BtnRunClick()
     }
     if (RandomizationSink) RandomizationSink->Start(M, N);
 
-    for (int32_t t = 0; t < N; ++t) {
-        ShuffleMat(M, R);
-        const TNicheIndex Index = CalcNicheIndex(R);
+    RunRandomizations(M, N, Threads, [&](int32_t t, const TExtMatrix& R, const TNicheIndex& Index) {
         RandIndexes[static_cast<size_t>(t)] = Index;
         if (RandomizationSink) RandomizationSink->Add(R);
         Tally(Index.Pianka, ObsIndex.Pianka, ResCount.Pianka);
         Tally(Index.Czechanowski, ObsIndex.Czechanowski, ResCount.Czechanowski);
-    }
+    });
 
     ExportResults();
     const std::string Summary = BuildSummary(ObsIndex, ResCount, DecimalSeparator);

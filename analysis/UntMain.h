@@ -3,6 +3,7 @@
 
 #include "Formats.h"
 #include "NicheIndex.h"
+#include "Randomizations.h"
 #include "Shuffle.h"
 #include "UntFuncs.h"
 
@@ -28,7 +29,8 @@ struct TResCount {
 void Tally(double Randomized, double Observed, TPosResCount& Count);
 
 // Receives every randomized matrix of a run, in iteration order, on the run's
-// thread; for analyses beyond the mean indices, made in the same pass.
+// thread, whatever the thread count; for analyses beyond the mean indices,
+// made in the same pass.
 class TRandomizationSink {
 public:
     virtual ~TRandomizationSink() = default;
@@ -56,6 +58,9 @@ public:
     std::string DecimalSeparator = LocaleDecimalSeparator();
     // Optional; not owned.
     TRandomizationSink* RandomizationSink = nullptr;
+    // Threads that compute the randomizations' indices (0 counts as 1). The
+    // results are the same bits for any count.
+    unsigned Threads = DefaultThreadCount();
 
     // One analysis run: load, observe, randomize and tally, write the results
     // file, then hand the summary to the clipboard and the message box. Errors

@@ -1,0 +1,232 @@
+// A run gives the same bytes, the same records and the same errors for any
+// number of threads, and the same bits as a plain loop over the checked kernel.
+#include "UntMain.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+class TTestRun : public TFrmMainAnalysis {
+public:
+    std::string Input, Output, Count;
+    std::string Shown;
+
+protected:
+    std::string InputDataText() const override { return Input; }
+    std::string OutPutDataText() const override { return Output; }
+    std::string NumIteractionsText() const override { return Count; }
+    void CopyToClipboard(const std::string&) override {}
+    void ShowMessage(const std::string& Text) override { Shown = Text; }
+};
+
+// Records what a run hands its sink; may fail on a chosen Add.
+class TRecordingSink : public TRandomizationSink {
+public:
+    int Starts = 0;
+    TExtMatrix Started;
+    std::vector<TExtMatrix> Added;
+    bool AllOnCallingThread = true;
+    size_t FailAtAdd = SIZE_MAX;
+
+    void Start(const TExtMatrix& Observed, int32_t) override
+    {
+        ++Starts;
+        Started = Observed;
+    }
+    void Add(const TExtMatrix& Randomized) override
+    {
+        if (Added.size() == FailAtAdd) throw EQuarvelError("Sink full");
+        AllOnCallingThread = AllOnCallingThread && std::this_thread::get_id() == CallingThread;
+        Added.push_back(Randomized);
+    }
+
+private:
+    std::thread::id CallingThread = std::this_thread::get_id();
+};
+
+// Everything a run leaves behind.
+struct TRunRecord {
+    std::string Error, Summary, File;
+    bool FileExists = false;
+    std::vector<TNicheIndex> RandIndexes;
+    TResCount Counts{};
+    uint32_t SeedAfter = 0;
+    TRecordingSink Sink;
+};
+
+std::string ReadFile(const std::string& Name, bool& Exists)
+{
+    std::ifstream In(Name, std::ios::binary);
+    Exists = In.good();
+    std::ostringstream Text;
+    Text << In.rdbuf();
+    return Text.str();
+}
+
+TRunRecord RunWith(unsigned Threads, const std::string& Input, int N, uint32_t Seed, size_t FailAtAdd = SIZE_MAX)
+{
+    TRunRecord Rec;
+    TTestRun Run;
+    Run.Input = Input;
+    Run.Output = Input + ".results." + std::to_string(Threads);
+    std::remove(Run.Output.c_str());
+    Run.Count = std::to_string(N);
+    Run.Threads = Threads;
+    Rec.Sink.FailAtAdd = FailAtAdd;
+    Run.RandomizationSink = &Rec.Sink;
+    SetRandomSeed(Seed);
+    try {
+        Run.BtnRunClick();
+    } catch (const EQuarvelError& Error) {
+        Rec.Error = Error.what();
+    }
+    Rec.SeedAfter = RandomSeed();
+    Rec.Summary = Run.Shown;
+    Rec.File = ReadFile(Run.Output, Rec.FileExists);
+    Rec.RandIndexes = Run.RandIndexes;
+    Rec.Counts = Run.ResCount;
+    return Rec;
+}
+
+bool SameBits(const std::vector<TNicheIndex>& A, const std::vector<TNicheIndex>& B)
+{
+    return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof A[0]) == 0);
+}
+
+void ExpectSameRun(const TRunRecord& Got, const TRunRecord& Want)
+{
+    EXPECT_EQ(Got.Error, Want.Error);
+    EXPECT_EQ(Got.Summary, Want.Summary);
+    EXPECT_EQ(Got.FileExists, Want.FileExists);
+    EXPECT_TRUE(Got.File == Want.File);
+    EXPECT_TRUE(SameBits(Got.RandIndexes, Want.RandIndexes));
+    EXPECT_EQ(std::memcmp(&Got.Counts, &Want.Counts, sizeof Got.Counts), 0);
+    EXPECT_EQ(Got.SeedAfter, Want.SeedAfter);
+    EXPECT_EQ(Got.Sink.Starts, 1);
+    EXPECT_TRUE(Got.Sink.Started == Want.Sink.Started);
+    EXPECT_TRUE(Got.Sink.Added == Want.Sink.Added);  // by value: padding bytes carry nothing
+    EXPECT_TRUE(Got.Sink.AllOnCallingThread);
+}
+
+std::string WriteMatrix(const std::string& Name, const TExtMatrix& M)
+{
+    const std::string Path = testing::TempDir() + Name;
+    std::ofstream Out(Path);
+    Out.precision(21);
+    for (const TExtVector& Row : M) {
+        for (size_t k = 0; k < Row.size(); ++k) Out << (k ? "\t" : "") << Row[k];
+        Out << "\r\n";
+    }
+    return Path;
+}
+
+TExtMatrix RandomPercentMatrix(size_t S, size_t C, uint64_t Seed)
+{
+    std::mt19937_64 Gen(Seed);
+    std::uniform_int_distribution<int> Value(0, 40);
+    TExtMatrix M(S, TExtVector(C));
+    for (TExtVector& Row : M)
+        for (long double& Cell : Row) Cell = Value(Gen) / 4.0L;  // quarters: exact in the file, ties likely
+    return M;
+}
+
+TEST(RunThreads, SameResultsForAnyThreadCount)
+{
+    // Many blocks of randomizations per run, whatever the block size.
+    const std::string Input = WriteMatrix("threads-ok.txt", RandomPercentMatrix(12, 24, 7));
+    const TRunRecord One = RunWith(1, Input, 1000, 12345);
+    ASSERT_EQ(One.Error, "");
+    ASSERT_EQ(One.Sink.Added.size(), 1000u);
+    for (unsigned Threads : {2u, 5u}) {
+        SCOPED_TRACE(std::to_string(Threads) + " threads");
+        ExpectSameRun(RunWith(Threads, Input, 1000, 12345), One);
+    }
+
+    // The bits of a plain loop over the checked kernel, from the same seed.
+    TExtMatrix M, R;
+    LoadMatrix(Input, M);
+    EXPECT_TRUE(One.Sink.Started == M);
+    SetRandomSeed(12345);
+    std::vector<TNicheIndex> Plain;
+    for (int t = 0; t < 1000; ++t) {
+        ShuffleMat(M, R);
+        Plain.push_back(CalcNicheIndexChecked(R));
+    }
+    EXPECT_TRUE(SameBits(One.RandIndexes, Plain));
+}
+
+TEST(RunThreads, FewerRandomizationsThanThreads)
+{
+    const std::string Input = WriteMatrix("threads-few.txt", RandomPercentMatrix(3, 5, 8));
+    const TRunRecord One = RunWith(1, Input, 2, 99);
+    ASSERT_EQ(One.Error, "");
+    ExpectSameRun(RunWith(5, Input, 2, 99), One);
+}
+
+// A row whose sum of squares lands on the largest double when its big value
+// comes first and overflows when both small values come before it: the
+// observed matrix passes, and a few of its rotations fail.
+TExtMatrix OverflowTrapMatrix()
+{
+    TExtMatrix M = RandomPercentMatrix(20, 24, 9);
+    TExtVector& Trap = M[3];
+    std::fill(Trap.begin(), Trap.end(), 0.0L);
+    Trap[0] = std::sqrt(static_cast<long double>(DBL_MAX));
+    Trap[1] = Trap[23] = std::sqrt(0.6L) * std::ldexp(1.0L, 485);  // squares: 0.6 of half an ulp of DBL_MAX
+    return M;
+}
+
+TEST(RunThreads, FirstFailingIterationWins)
+{
+    const TExtMatrix Trap = OverflowTrapMatrix();
+    // A seed whose first failure comes after several blocks of randomizations.
+    uint32_t Seed = 0;
+    for (;; ++Seed) {
+        ASSERT_LT(Seed, 1000u);
+        TExtMatrix M = Trap, R;
+        SetRandomSeed(Seed);
+        int t = 0;
+        try {
+            for (; t < 1000; ++t) {
+                ShuffleMat(M, R);
+                CalcNicheIndex(R);
+            }
+        } catch (const EQuarvelError&) {
+        }
+        if (t >= 60 && t < 1000) break;
+    }
+
+    const std::string Input = WriteMatrix("threads-trap.txt", Trap);
+    const TRunRecord One = RunWith(1, Input, 5000, Seed);
+    ASSERT_EQ(One.Error, "Floating point overflow");
+    ASSERT_GE(One.Sink.Added.size(), 60u);
+    EXPECT_FALSE(One.FileExists);
+    EXPECT_EQ(One.Summary, "");
+    for (unsigned Threads : {2u, 5u}) {
+        SCOPED_TRACE(std::to_string(Threads) + " threads");
+        ExpectSameRun(RunWith(Threads, Input, 5000, Seed), One);
+    }
+}
+
+TEST(RunThreads, SinkFailureStopsAtTheSameIteration)
+{
+    const std::string Input = WriteMatrix("threads-sink.txt", RandomPercentMatrix(12, 24, 10));
+    const TRunRecord One = RunWith(1, Input, 1000, 4242, 300);
+    ASSERT_EQ(One.Error, "Sink full");
+    ASSERT_EQ(One.Sink.Added.size(), 300u);
+    for (unsigned Threads : {2u, 5u}) {
+        SCOPED_TRACE(std::to_string(Threads) + " threads");
+        ExpectSameRun(RunWith(Threads, Input, 1000, 4242, 300), One);
+    }
+}
+
+}  // namespace
