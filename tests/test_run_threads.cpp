@@ -1,6 +1,6 @@
 // A run gives the same bytes, the same records and the same errors for any
 // number of threads, and the same bits as a plain loop over the checked kernel.
-#include "UntMain.h"
+#include "RunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +14,6 @@
 #include <thread>
 
 namespace {
-
-class TTestRun : public TFrmMainAnalysis {
-public:
-    std::string Input, Output, Count;
-    std::string Shown;
-
-protected:
-    std::string InputDataText() const override { return Input; }
-    std::string OutPutDataText() const override { return Output; }
-    std::string NumIteractionsText() const override { return Count; }
-    void CopyToClipboard(const std::string&) override {}
-    void ShowMessage(const std::string& Text) override { Shown = Text; }
-};
 
 // Records what a run hands its sink; may fail on a chosen Add.
 class TRecordingSink : public TRandomizationSink {
@@ -90,7 +77,7 @@ TRunRecord RunWith(unsigned Threads, const std::string& Input, int N, uint32_t S
         Rec.Error = Error.what();
     }
     Rec.SeedAfter = RandomSeed();
-    Rec.Summary = Run.Shown;
+    Rec.Summary = Run.Shown.empty() ? "" : Run.Shown.back();
     Rec.File = ReadFile(Run.Output, Rec.FileExists);
     Rec.RandIndexes = Run.RandIndexes;
     Rec.Counts = Run.ResCount;
