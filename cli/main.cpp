@@ -60,8 +60,8 @@ int main(int argc, char** argv)
     App.add_option("--seed", Seed, "Seed of the random generator before the first draw")
         ->capture_default_str()
         ->check(CLI::Range(uint64_t{0}, uint64_t{4294967295}));
-    App.add_option("--threads", Run.Threads, "Threads computing the randomizations (results do not depend on it)")
-        ->capture_default_str()
+    App.add_option("--threads", Run.Threads,
+                   "Threads computing the randomizations (default: all cores; the results do not depend on it)")
         ->check(CLI::Range(1u, 256u));
     TReportOptions ReportOptions;
     AddReportOptions(App, ReportOptions);
