@@ -1,75 +1,173 @@
+// Both implementations of the overlap indices, the checked one statement by
+// statement and the fast blocked one, against the same cases; then the fast one
+// against the checked one bit for bit on many random matrices.
 #include "NicheIndex.h"
 
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
 
 namespace {
 
-// The double that the 80-bit quotient rounds to, as the overlap terms are stored.
-double Stored(long double Value) { return static_cast<double>(Value); }
+using TKernel = TNicheIndex (*)(const TExtMatrix&);
 
-TEST(NicheIndex, WorkedExamples)
+struct TKernelCase {
+    const char* Name;
+    TKernel Kernel;
+};
+
+void PrintTo(const TKernelCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class NicheIndexKernel : public testing::TestWithParam<TKernelCase> {};
+
+INSTANTIATE_TEST_SUITE_P(All, NicheIndexKernel,
+                         testing::Values(TKernelCase{"Fast", CalcNicheIndex},
+                                         TKernelCase{"Checked", CalcNicheIndexChecked}),
+                         [](const testing::TestParamInfo<TKernelCase>& Info) { return Info.param.Name; });
+
+// What a kernel did with a matrix: its two values, or the message it raised.
+struct TOutcome {
+    bool Raised = false;
+    std::string Message;
+    TNicheIndex Index;
+};
+
+TOutcome Apply(TKernel Kernel, const TExtMatrix& M)
 {
+    TOutcome Out;
+    try {
+        Out.Index = Kernel(M);
+    } catch (const EQuarvelError& Error) {
+        Out.Raised = true;
+        Out.Message = Error.what();
+    }
+    return Out;
+}
+
+TEST_P(NicheIndexKernel, KnownValues)
+{
+    const long double Seventh = 100.0L / 7;
     const struct {
-        const char* Name;
         TExtMatrix M;
-        double Pianka, Czechanowski;
+        double Pianka, Czechanowski, Tolerance;
     } Cases[] = {
-        {"60 40 against 40 60", {{60, 40}, {40, 60}}, Stored(4800.0L / 5200.0L), 0.8},
-        {"no shared time", {{100, 0}, {0, 100}}, 0.0, 0.0},
-        {"identical profiles", {{50, 50}, {50, 50}}, 1.0, 1.0},
-        {"equal constant rows", {{12.5L, 12.5L, 12.5L, 12.5L, 12.5L, 12.5L, 12.5L, 12.5L},
-                                 {12.5L, 12.5L, 12.5L, 12.5L, 12.5L, 12.5L, 12.5L, 12.5L},
-                                 {12.5L, 12.5L, 12.5L, 12.5L, 12.5L, 12.5L, 12.5L, 12.5L}}, 1.0, 1.0},
+        // The 80-bit quotient rounded once to a double, as the pair term is stored.
+        {{{60, 40}, {40, 60}}, static_cast<double>(4800.0L / 5200.0L), 0.8, 0},
+        {{{100, 0}, {0, 100}}, 0, 0, 0},
+        {{{50, 50}, {50, 50}}, 1, 1, 0},
+        {{{60, 40}, {40, 60}, {50, 50}}, 0.9614128, 0.8666667, 1e-7},
+        // Equal constant rows give exactly 1, whatever rounding the sums see.
+        {TExtMatrix(5, TExtVector(7, Seventh)), 1, 1, 0},
     };
     for (const auto& Case : Cases) {
-        const TNicheIndex I = CalcNicheIndex(Case.M);
-        EXPECT_EQ(I.Pianka, Case.Pianka) << Case.Name;
-        EXPECT_EQ(I.Czechanowski, Case.Czechanowski) << Case.Name;
+        const TNicheIndex I = GetParam().Kernel(Case.M);
+        EXPECT_NEAR(I.Pianka, Case.Pianka, Case.Tolerance);
+        EXPECT_NEAR(I.Czechanowski, Case.Czechanowski, Case.Tolerance);
     }
 }
 
-TEST(NicheIndex, ThreeSpeciesAreAveragedOverTheThreePairs)
+TEST_P(NicheIndexKernel, FaultsNamed)
 {
-    const TNicheIndex I = CalcNicheIndex({{60, 40}, {40, 60}, {50, 50}});
-    EXPECT_NEAR(I.Pianka, 0.9614128, 1e-7);
-    EXPECT_NEAR(I.Czechanowski, 0.8666667, 1e-7);
-}
-
-TEST(NicheIndex, FloatingPointFaultsAreNamed)
-{
+    const long double Inf = std::numeric_limits<long double>::infinity();
+    const std::string Invalid = "Invalid floating point operation";
+    const std::string Overflow = "Floating point overflow";
+    const std::string DivByZero = "Floating point division by zero";
     const struct {
-        const char* Name;
+        const char* What;
         TExtMatrix M;
-        const char* Message;
+        std::string Message;
     } Cases[] = {
-        {"no species", {}, "Invalid floating point operation"},
-        {"one species", {{60, 40}}, "Invalid floating point operation"},
-        {"no columns", {{}, {}}, "Invalid floating point operation"},
-        {"species without activity", {{60, 40}, {0, 0}}, "Invalid floating point operation"},
-        // The square 1e-340 vanishes in a double sum while the product does not.
-        {"vanishing sum of squares", {{1e-170L}, {1}}, "Floating point division by zero"},
-        {"product too large for a double", {{1e200L, 1}, {1e200L, 1}}, "Floating point overflow"},
-        // Overflow comes first; the inf * 0 that follows must not be reported instead.
-        {"overflow before an invalid operation", {{1e200L, 0}, {0, 0}}, "Floating point overflow"},
+        {"no species", {}, Invalid},
+        {"one species", {{60, 40}}, Invalid},
+        {"a species without activity", {{60, 40}, {0, 0}, {40, 60}}, Invalid},
+        {"no columns", {{}, {}}, Invalid},
+        {"infinite value times zero", {{Inf, 0}, {0, 1}}, Invalid},
+        {"cross product beyond double", {{1e200L, 1}, {1e200L, 1}}, Overflow},
+        // The first fault in statement order wins over the 0/0 of the last row.
+        {"overflow before a zero row", {{1e200L, 1}, {1e200L, 1}, {0, 0}}, Overflow},
+        // The tiny row's sum of squares underflows to 0 while the cross product
+        // does not: a non-zero value over a zero root.
+        {"root underflows to zero", {{1e-200L}, {1e100L}}, DivByZero},
     };
     for (const auto& Case : Cases) {
-        for (const auto Calc : {CalcNicheIndex, CalcNicheIndexChecked}) {
-            try {
-                Calc(Case.M);
-                ADD_FAILURE() << Case.Name << ": no error";
-            } catch (const EQuarvelError& Error) {
-                EXPECT_STREQ(Error.what(), Case.Message) << Case.Name;
-            }
-        }
+        SCOPED_TRACE(Case.What);
+        const TOutcome Out = Apply(GetParam().Kernel, Case.M);
+        EXPECT_TRUE(Out.Raised);
+        EXPECT_EQ(Out.Message, Case.Message);
     }
 }
 
-TEST(NicheIndex, FaultFlagsLeftByEarlierWorkDoNotCount)
+TEST_P(NicheIndexKernel, FaultFlagsLeftByEarlierWorkDoNotCount)
 {
     std::feraiseexcept(FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO);
-    EXPECT_EQ(CalcNicheIndex({{50, 50}, {50, 50}}).Pianka, 1.0);
+    EXPECT_EQ(GetParam().Kernel({{50, 50}, {50, 50}}).Pianka, 1.0);
+}
+
+// Random matrices of every shape the blocked kernel treats differently (odd
+// and even species counts, partners left over, no columns) and values that hit
+// every rounding path: percentages, rows not summing to 100, small integers
+// with many ties and zeros, copied rows, negative values, and scales from
+// underflow to overflow.
+TExtMatrix RandomMatrix(std::mt19937_64& Gen)
+{
+    auto Uniform = [&](long double Lo, long double Hi) {
+        return std::uniform_real_distribution<long double>(Lo, Hi)(Gen);
+    };
+    auto Pick = [&](int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Gen); };
+
+    const size_t S = static_cast<size_t>(Pick(0, 9) == 0 ? Pick(0, 41) : Pick(2, 12));
+    const size_t C = static_cast<size_t>(Pick(0, 19) == 0 ? Pick(0, 2) : Pick(1, 48));
+    TExtMatrix M(S, TExtVector(C));
+    for (size_t i = 0; i < S; ++i) {
+        TExtVector& Row = M[i];
+        const int Kind = Pick(0, 9);
+        if (Kind == 0 && i > 0) {
+            Row = M[static_cast<size_t>(Pick(0, static_cast<int>(i) - 1))];
+            continue;
+        }
+        long double Sum = 0;
+        for (long double& Value : Row) {
+            Value = Kind <= 3 ? Uniform(0, 1) : Kind <= 6 ? static_cast<long double>(Pick(0, 3)) : Uniform(-50, 100);
+            Sum += Value;
+        }
+        if (Kind <= 2 && Sum > 0)
+            for (long double& Value : Row) Value = Value / Sum * 100;
+        if (Kind == 9 || Pick(0, 7) == 0) {
+            const long double Scale = std::pow(10.0L, Uniform(-170, 170));
+            for (long double& Value : Row) Value *= Scale;
+        }
+    }
+    return M;
+}
+
+TEST(NicheIndexFast, SameBitsAsCheckedOnRandomMatrices)
+{
+    std::mt19937_64 Gen(20240501);
+    std::map<std::string, int> Seen;  // outcome kinds, to show the cases reach every path
+    for (int n = 0; n < 4000; ++n) {
+        const TExtMatrix M = RandomMatrix(Gen);
+        const TOutcome Want = Apply(CalcNicheIndexChecked, M);
+        const TOutcome Got = Apply(CalcNicheIndex, M);
+        SCOPED_TRACE("matrix " + std::to_string(n) + ": " + std::to_string(M.size()) + " rows x " +
+                     std::to_string(M.empty() ? 0 : M[0].size()) + " columns");
+        ASSERT_EQ(Got.Raised, Want.Raised) << Want.Message << Got.Message;
+        ASSERT_EQ(Got.Message, Want.Message);
+        ASSERT_EQ(std::memcmp(&Got.Index.Pianka, &Want.Index.Pianka, sizeof(double)), 0)
+            << Got.Index.Pianka << " vs " << Want.Index.Pianka;
+        ASSERT_EQ(std::memcmp(&Got.Index.Czechanowski, &Want.Index.Czechanowski, sizeof(double)), 0)
+            << Got.Index.Czechanowski << " vs " << Want.Index.Czechanowski;
+        ++Seen[Want.Raised ? Want.Message : "value"];
+    }
+    EXPECT_GT(Seen["value"], 2000);
+    EXPECT_GT(Seen["Invalid floating point operation"], 0);
+    EXPECT_GT(Seen["Floating point overflow"], 0);
+    EXPECT_GT(Seen["Floating point division by zero"], 0);
 }
 
 }  // namespace
