@@ -122,7 +122,12 @@ void TReport::Finish(const TFrmMainAnalysis& Run, std::ostream& Out)
 
 void TReport::Write(const TFrmMainAnalysis& Run, std::ostream& Out)
 {
+    // A plain run costs nothing beyond the run itself.
+    if (!Options.Stats && !Options.Json && Options.PairsFile.empty() && Options.PlotFile.empty()) return;
+
     std::vector<double> Pianka, Czechanowski;
+    Pianka.reserve(Run.RandIndexes.size());
+    Czechanowski.reserve(Run.RandIndexes.size());
     for (const TNicheIndex& Index : Run.RandIndexes) {
         Pianka.push_back(Index.Pianka);
         Czechanowski.push_back(Index.Czechanowski);
