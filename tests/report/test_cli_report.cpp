@@ -24,7 +24,7 @@ struct TCliFolder : TempFolder {
     TCliFolder()
     {
         fs::copy_file(QUARVEL_EXAMPLES "/InputData.txt", Path / "in.txt");
-        fs::copy_file(QUARVEL_EXAMPLES "/InputData.species.txt", Path / "names.txt");
+        fs::copy_file(QUARVEL_EXAMPLES "/InputData.names.txt", Path / "names.txt");
     }
 };
 
