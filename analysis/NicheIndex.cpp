@@ -138,8 +138,8 @@ double SumSquares(const long double* X, size_t C)
 // Adds one pair's two terms to the running sums; pairs must come in pair order.
 void AddPair(TNicheIndex& Sum, const TPairSums& Pair, double Sxx, double Syy)
 {
-    Sum.Pianka = Sum.Pianka + Pair.Sxy / std::sqrt(static_cast<long double>(Sxx) * Syy);
-    Sum.Czechanowski = Sum.Czechanowski + (1.0L - (static_cast<long double>(Pair.D) / 100.0L) * 0.5L);
+    Sum.Pianka = Sum.Pianka + PiankaTerm(Pair.Sxy, Sxx, Syy);
+    Sum.Czechanowski = Sum.Czechanowski + CzekanowskiTerm(Pair.D);
 }
 
 }  // namespace

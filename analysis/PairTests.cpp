@@ -16,9 +16,7 @@ TNicheIndex PairTerms(const TExtVector& X, const TExtVector& Y, size_t Columns)
         Syy = static_cast<double>(Syy + Y[k] * Y[k]);
     }
     for (size_t k = 0; k < Columns; ++k) D = static_cast<double>(D + std::fabs(X[k] - Y[k]));
-    const long double Root = std::sqrt(static_cast<long double>(Sxx) * Syy);
-    return {static_cast<double>(Sxy / Root),
-            static_cast<double>(1.0L - (static_cast<long double>(D) / 100.0L) * 0.5L)};
+    return {static_cast<double>(PiankaTerm(Sxy, Sxx, Syy)), static_cast<double>(CzekanowskiTerm(D))};
 }
 
 // Reuses the capacity of Terms: Add runs once per randomization.
