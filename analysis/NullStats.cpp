@@ -63,18 +63,22 @@ TNullStats CalcNullStats(const std::vector<double>& Simulated, double Observed, 
     return S;
 }
 
-TRunStats CalcRunStats(const TNicheIndex& ObsIndex, const std::vector<TNicheIndex>& RandIndexes,
-                       const TResCount& ResCount)
+TIndexValues SplitIndexes(const std::vector<TNicheIndex>& RandIndexes)
 {
-    std::vector<double> Pianka, Czechanowski;
-    Pianka.reserve(RandIndexes.size());
-    Czechanowski.reserve(RandIndexes.size());
+    TIndexValues Values;
+    Values.Pianka.reserve(RandIndexes.size());
+    Values.Czechanowski.reserve(RandIndexes.size());
     for (const TNicheIndex& Index : RandIndexes) {
-        Pianka.push_back(Index.Pianka);
-        Czechanowski.push_back(Index.Czechanowski);
+        Values.Pianka.push_back(Index.Pianka);
+        Values.Czechanowski.push_back(Index.Czechanowski);
     }
-    return {CalcNullStats(Pianka, ObsIndex.Pianka, ResCount.Pianka),
-            CalcNullStats(Czechanowski, ObsIndex.Czechanowski, ResCount.Czechanowski)};
+    return Values;
+}
+
+TRunStats CalcRunStats(const TNicheIndex& ObsIndex, const TIndexValues& Values, const TResCount& ResCount)
+{
+    return {CalcNullStats(Values.Pianka, ObsIndex.Pianka, ResCount.Pianka),
+            CalcNullStats(Values.Czechanowski, ObsIndex.Czechanowski, ResCount.Czechanowski)};
 }
 
 std::vector<std::string> StatsTextLines(const TRunStats& Stats, const std::string& DecimalSeparator)

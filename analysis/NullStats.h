@@ -35,9 +35,15 @@ struct TRunStats {
 // run's exact comparisons. Simulated must not be empty.
 TNullStats CalcNullStats(const std::vector<double>& Simulated, double Observed, const TPosResCount& Count);
 
+// The randomized values of each index, in iteration order.
+struct TIndexValues {
+    std::vector<double> Pianka;
+    std::vector<double> Czechanowski;
+};
+TIndexValues SplitIndexes(const std::vector<TNicheIndex>& RandIndexes);
+
 // Both indices of a finished run.
-TRunStats CalcRunStats(const TNicheIndex& ObsIndex, const std::vector<TNicheIndex>& RandIndexes,
-                       const TResCount& ResCount);
+TRunStats CalcRunStats(const TNicheIndex& ObsIndex, const TIndexValues& Values, const TResCount& ResCount);
 
 // Quantile p (0 <= p <= 1) of Sorted, ascending and not empty, by the rule above.
 double InterpolatedQuantile(const std::vector<double>& Sorted, double P);

@@ -125,23 +125,16 @@ void TReport::Write(const TFrmMainAnalysis& Run, std::ostream& Out)
     // A plain run costs nothing beyond the run itself.
     if (!Options.Stats && !Options.Json && Options.PairsFile.empty() && Options.PlotFile.empty()) return;
 
-    std::vector<double> Pianka, Czechanowski;
-    Pianka.reserve(Run.RandIndexes.size());
-    Czechanowski.reserve(Run.RandIndexes.size());
-    for (const TNicheIndex& Index : Run.RandIndexes) {
-        Pianka.push_back(Index.Pianka);
-        Czechanowski.push_back(Index.Czechanowski);
-    }
-    const TRunStats Stats{CalcNullStats(Pianka, Run.ObsIndex.Pianka, Run.ResCount.Pianka),
-                          CalcNullStats(Czechanowski, Run.ObsIndex.Czechanowski, Run.ResCount.Czechanowski)};
+    TIndexValues Values = SplitIndexes(Run.RandIndexes);
+    const TRunStats Stats = CalcRunStats(Run.ObsIndex, Values, Run.ResCount);
 
     if (!Options.PairsFile.empty())
         WriteFileBytes(Options.PairsFile, PairsFileText(Pairs.Results(), Pairs.Iterations(), Pairs.Names),
                        "Pairs file");
     if (!Options.PlotFile.empty())
         WriteNullPlot(Options.PlotFile,
-                      {{"Pianka", "Mean Pianka index of a matrix", std::move(Pianka), Stats.Pianka},
-                       {"Czechanowski", "Mean Czechanowski index of a matrix", std::move(Czechanowski),
+                      {{"Pianka", "Mean Pianka index of a matrix", std::move(Values.Pianka), Stats.Pianka},
+                       {"Czechanowski", "Mean Czechanowski index of a matrix", std::move(Values.Czechanowski),
                         Stats.Czechanowski}});
 
     if (Options.Json) {

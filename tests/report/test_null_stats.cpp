@@ -31,7 +31,7 @@ TEST(NullStats, TinyRunAgreesWithItsResultsFile)
     TTestRun Run((Folder / "in.txt").string(), (Folder / "out.txt").string(), 40);
     Run.BtnRunClick();
     const std::string File = ReadFile(Folder / "out.txt");
-    const TRunStats Stats = CalcRunStats(Run.ObsIndex, Run.RandIndexes, Run.ResCount);
+    const TRunStats Stats = CalcRunStats(Run.ObsIndex, SplitIndexes(Run.RandIndexes), Run.ResCount);
 
     for (const auto& [Column, S] : {std::pair{0, Stats.Pianka}, {1, Stats.Czechanowski}}) {
         SCOPED_TRACE(Column);
@@ -112,7 +112,7 @@ TEST(NullStats, AllEqualRowsHaveNoEffectSize)
     WriteFile(Folder / "in.txt", "25 25 25 25\r\n25 25 25 25\r\n25 25 25 25");
     TTestRun Run((Folder / "in.txt").string(), (Folder / "out.txt").string(), 30);
     Run.BtnRunClick();
-    const TRunStats Stats = CalcRunStats(Run.ObsIndex, Run.RandIndexes, Run.ResCount);
+    const TRunStats Stats = CalcRunStats(Run.ObsIndex, SplitIndexes(Run.RandIndexes), Run.ResCount);
     for (const TNullStats* S : {&Stats.Pianka, &Stats.Czechanowski}) {
         EXPECT_EQ(S->Sd, 0.0);
         EXPECT_FALSE(S->Ses.has_value());
