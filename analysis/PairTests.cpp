@@ -1,7 +1,6 @@
 #include "PairTests.h"
 
 #include <cmath>
-#include <new>
 
 namespace {
 
@@ -53,17 +52,12 @@ void TPairTestSink::Start(const TExtMatrix& Observed, int32_t Iterations)
     Pairs.clear();
     // All memory is taken here, so that a matrix with too many pairs fails
     // before the first randomization and Add allocates nothing.
-    try {
-        size_t Pair = 0;
-        const std::vector<TNicheIndex> ObservedTerms = CalcPairTerms(Observed);
-        Pairs.reserve(ObservedTerms.size());
-        for (size_t i = 0; i < Species; ++i)
-            for (size_t j = i + 1; j < Species; ++j) Pairs.push_back({i, j, ObservedTerms[Pair++], {}});
-        Terms.reserve(Pairs.size());
-    } catch (const std::bad_alloc&) {
-        Pairs = {};
-        throw EQuarvelError("Out of memory");
-    }
+    const std::vector<TNicheIndex> ObservedTerms = CalcPairTerms(Observed);
+    Pairs.reserve(ObservedTerms.size());
+    size_t Pair = 0;
+    for (size_t i = 0; i < Species; ++i)
+        for (size_t j = i + 1; j < Species; ++j) Pairs.push_back({i, j, ObservedTerms[Pair++], {}});
+    Terms.reserve(Pairs.size());
 }
 
 void TPairTestSink::Add(const TExtMatrix& Randomized)

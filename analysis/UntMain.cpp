@@ -2,7 +2,6 @@
 
 
 #include <new>
-#include <sys/stat.h>
 
 namespace {
 
@@ -12,16 +11,6 @@ int32_t ReadIterationCount(const std::string& Text)
     if (N < 1) throw EQuarvelError("The number of iterations must be at least 1");
     return N;
 }
-
-// The run would replace the input file with its results, destroying the data.
-void RefuseOverwritingInput(const std::string& InputName, const std::string& OutputName)
-{
-    struct stat In {}, Out {};
-    if (::stat(InputName.c_str(), &In) == 0 && ::stat(OutputName.c_str(), &Out) == 0 &&
-        In.st_dev == Out.st_dev && In.st_ino == Out.st_ino)
-        throw EQuarvelError("The results file would overwrite the input file");
-}
-
 
 }  // namespace
 
@@ -66,19 +55,27 @@ std::string BuildSummary(const TNicheIndex& ObsIndex, const TResCount& ResCount,
 
 void TFrmMainAnalysis::BtnRunClick()
 {
+    // Memory that cannot be had, wherever the run needs it (a huge matrix, N
+    // records, a worker's block), ends the run with its own message.
+    try {
+        Run();
+    } catch (const std::bad_alloc&) {
+        throw EQuarvelError("Out of memory");
+    }
+}
+
+void TFrmMainAnalysis::Run()
+{
     TExtMatrix M;
     LoadMatrix(InputDataText(), M);
     ObsIndex = CalcNicheIndex(M);
     ResCount = TResCount{};
 
     const int32_t N = ReadIterationCount(NumIteractionsText());
-    RefuseOverwritingInput(InputDataText(), OutPutDataText());
-    try {
-        RandIndexes.assign(static_cast<size_t>(N), TNicheIndex{});
-    } catch (const std::bad_alloc&) {
-        RandIndexes = {};
-        throw EQuarvelError("Out of memory");
-    }
+    // Writing the results would destroy the data they came from.
+    if (SameFile(InputDataText(), OutPutDataText()))
+        throw EQuarvelError("The results file would overwrite the input file");
+    RandIndexes.assign(static_cast<size_t>(N), TNicheIndex{});
     if (RandomizationSink) RandomizationSink->Start(M, N);
 
     RunRandomizations(M, N, Threads, [&](int32_t t, const TExtMatrix& R, const TNicheIndex& Index) {

@@ -75,4 +75,7 @@ protected:
     virtual std::string NumIteractionsText() const = 0;
     virtual void CopyToClipboard(const std::string& Text) = 0;
     virtual void ShowMessage(const std::string& Text) = 0;
+
+private:
+    void Run();
 };

@@ -6,31 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <new>
-#include <system_error>
 
-#include <sys/stat.h>
 
 namespace {
 
 using TJson = nlohmann::ordered_json;
-
-// Also for files not made yet: "./x.svg" and "x.svg" are the same file.
-bool SameFile(const std::string& A, const std::string& B)
-{
-    if (A == B) return true;
-    const auto Full = [](const std::string& Name, std::error_code& Fail) {
-        return std::filesystem::weakly_canonical(std::filesystem::absolute(Name, Fail), Fail);
-    };
-    std::error_code FailA, FailB;
-    const auto PathA = Full(A, FailA);
-    const auto PathB = Full(B, FailB);
-    if (!FailA && !FailB && PathA == PathB) return true;
-    struct stat SA {}, SB {};
-    return ::stat(A.c_str(), &SA) == 0 && ::stat(B.c_str(), &SB) == 0 && SA.st_dev == SB.st_dev &&
-           SA.st_ino == SB.st_ino;
-}
 
 TJson CountJson(const TPosResCount& Count)
 {
@@ -110,17 +90,6 @@ void TReport::Prepare(TFrmMainAnalysis& Run)
 }
 
 void TReport::Finish(const TFrmMainAnalysis& Run, std::ostream& Out)
-{
-    // The statistics hold the N values twice more; a run that only just fit
-    // must end with the run's own message, not an abort.
-    try {
-        Write(Run, Out);
-    } catch (const std::bad_alloc&) {
-        throw EQuarvelError("Out of memory");
-    }
-}
-
-void TReport::Write(const TFrmMainAnalysis& Run, std::ostream& Out)
 {
     // A plain run costs nothing beyond the run itself.
     if (!Options.Stats && !Options.Json && Options.PairsFile.empty() && Options.PlotFile.empty()) return;

@@ -41,8 +41,6 @@ public:
     void Finish(const TFrmMainAnalysis& Run, std::ostream& Out);
 
 private:
-    void Write(const TFrmMainAnalysis& Run, std::ostream& Out);
-
     TReportOptions Options;
     TRunFacts Facts;
     TPairTestSink Pairs;

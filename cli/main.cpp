@@ -6,6 +6,8 @@
 
 #include <clocale>
 #include <iostream>
+#include <new>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -17,30 +19,30 @@ public:
     std::string Input = "InputData.txt";
     std::string Output = "OutPutData.txt";
     std::string Iterations = "10000";
-    bool PrintSummary = true;  // off when the output is JSON
+    std::string Summary;  // kept until the report files are written too
 
 protected:
     std::string InputDataText() const override { return Input; }
     std::string OutPutDataText() const override { return Output; }
     std::string NumIteractionsText() const override { return Iterations; }
     void CopyToClipboard(const std::string&) override {}
-    void ShowMessage(const std::string& Summary) override
-    {
-        if (!PrintSummary) return;
-        // Every line but the one about the clipboard, with LF line ends.
-        std::string Line;
-        int Number = 0;
-        for (size_t Pos = 0; Pos <= Summary.size(); ++Pos) {
-            if (Pos < Summary.size() && Summary[Pos] != '\r') {
-                Line += Summary[Pos];
-                continue;
-            }
-            if (++Number != 14) std::cout << Line << '\n';
-            Line.clear();
-        }
-        std::cout.flush();
-    }
+    void ShowMessage(const std::string& Text) override { Summary = Text; }
 };
+
+// Every line but the one about the clipboard, with LF line ends.
+void PrintSummary(const std::string& Summary, std::ostream& Out)
+{
+    std::string Line;
+    int Number = 0;
+    for (size_t Pos = 0; Pos <= Summary.size(); ++Pos) {
+        if (Pos < Summary.size() && Summary[Pos] != '\r') {
+            Line += Summary[Pos];
+            continue;
+        }
+        if (++Number != 14) Out << Line << '\n';
+        Line.clear();
+    }
+}
 
 }  // namespace
 
@@ -79,11 +81,16 @@ int main(int argc, char** argv)
     try {
         TReport Report(ReportOptions, {Run.Input, Run.Output, Seed});
         Report.Prepare(Run);
-        Run.PrintSummary = !ReportOptions.Json;
         Run.BtnRunClick();
-        Report.Finish(Run, std::cout);
-    } catch (const EQuarvelError& Error) {
-        std::cerr << "quarvel-cli: " << ErrorDisplayText(Error.what()) << '\n';
+        // Nothing reaches standard output unless every file was written.
+        std::ostringstream ReportText;
+        Report.Finish(Run, ReportText);
+        if (!ReportOptions.Json) PrintSummary(Run.Summary, std::cout);
+        std::cout << ReportText.str() << std::flush;
+    } catch (const std::exception& Error) {
+        // The report's own work after the run may run out of memory too.
+        const std::string Message = dynamic_cast<const std::bad_alloc*>(&Error) ? "Out of memory" : Error.what();
+        std::cerr << "quarvel-cli: " << ErrorDisplayText(Message) << '\n';
         return 1;
     }
     return 0;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <system_error>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,6 +124,21 @@ void TOutFile::Close()
     const int Closing = Fd;
     Fd = -1;
     if (::close(Closing) != 0) RaiseInOutError(errno, Name);
+}
+
+bool SameFile(const std::string& A, const std::string& B)
+{
+    if (A == B) return true;
+    struct stat StA {}, StB {};
+    if (::stat(A.c_str(), &StA) == 0 && ::stat(B.c_str(), &StB) == 0)
+        return StA.st_dev == StB.st_dev && StA.st_ino == StB.st_ino;
+    const auto Normal = [](const std::string& Name, std::error_code& Fail) {
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(Name, Fail), Fail);
+    };
+    std::error_code FailA, FailB;
+    const auto PathA = Normal(A, FailA);
+    const auto PathB = Normal(B, FailB);
+    return !FailA && !FailB && PathA == PathB;
 }
 
 // ---------------------------------------------------------------- numbers

@@ -53,6 +53,10 @@ private:
     int Fd;
 };
 
+// True when the two names lead to the same file: the same device and inode,
+// or, for files not made yet, the same normalized path ("./x.txt" and "x.txt").
+bool SameFile(const std::string& A, const std::string& B);
+
 // Parses one value token: optional sign, digits with an optional "." fraction,
 // optional exponent. Always "." whatever the locale; correctly rounded to the
 // 80-bit format. Anything else raises "Invalid numeric input".

@@ -6,8 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)" >/dev/null
+# Quiet unless the build fails.
+quiet() { local log; log=$("$@" 2>&1) || { echo "$log" >&2; exit 1; }; }
+quiet cmake -S . -B build -G Ninja
+quiet cmake --build build -j "$(nproc)"
 cd examples
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the analysis with quarvel-cli instead of the window."

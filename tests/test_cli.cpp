@@ -86,6 +86,22 @@ TEST_F(Cli, ErrorsAndUsage)
     }
 }
 
+// A small file can ask for a great deal of memory: each blank line is a species
+// with a value for every interval.
+TEST_F(Cli, MemoryThatCannotBeHadIsAnError)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    std::string Matrix(5000 * 2, '1');
+    for (size_t i = 1; i < Matrix.size(); i += 2) Matrix[i] = ' ';
+    Dir.Write("Huge.txt", Matrix + "\n" + std::string(200000, '\n'));
+    const TCliResult Result = Run("Huge.txt", "ulimit -v 2000000 &&");
+    EXPECT_EQ(Result.Code, 1);
+    EXPECT_EQ(Result.Err, "quarvel-cli: Out of memory.\n");
+    EXPECT_EQ(Result.Out, "");
+}
+
 TEST_F(Cli, HelpAndVersion)
 {
     const TCliResult Version = Run("--version");

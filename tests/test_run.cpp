@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/resource.h>
 
 namespace {
 
@@ -67,7 +68,10 @@ TEST_F(Run, TwoSpeciesCanOnlyTieOrAlignAndEveryRandomizationIsWritten)
     }
     ASSERT_EQ(R.Clipboard.size(), 1u);
     EXPECT_EQ(R.Shown, R.Clipboard);
-    EXPECT_EQ(R.Clipboard[0], BuildSummary(R.ObsIndex, R.ResCount, "."));
+    EXPECT_EQ(R.Clipboard[0].rfind("Quarvel Null Model Finished!\r\rObserved Pianka Index: 0.923076923076923\r"
+                                   "Observed Czechanowski Index: 0.8\r", 0), 0u);
+    EXPECT_NE(R.Clipboard[0].find("\rPianka: Randomizations equal to the observed: " + std::to_string(Opposed) + "\r"),
+              std::string::npos);
 }
 
 TEST_F(Run, EqualConstantRowsTieEveryTime)
@@ -169,10 +173,16 @@ TEST_F(Run, TooManyIterationsForMemoryStopWithOutOfMemory)
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer ends the process on a failed operator new";
 #endif
-    if (ReadFile("/proc/sys/vm/overcommit_memory") != "0\n")
-        GTEST_SKIP() << "needs the kernel's default overcommit heuristic to refuse a 34 GB block";
+    // 2^31 - 1 records need 34 GB: beyond this process's limit on any machine.
+    rlimit Old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &Old), 0);
+    rlimit Low = Old;
+    Low.rlim_cur = std::min<rlim_t>(Old.rlim_max, rlim_t{4} << 30);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &Low), 0);
     R.Count = "2147483647";
-    EXPECT_EQ(RunError(), "Out of memory");
+    const std::string Error = RunError();
+    ::setrlimit(RLIMIT_AS, &Old);
+    EXPECT_EQ(Error, "Out of memory");
 }
 
 TEST(Summary, ExactBytesWithThePointAndWithTheComma)

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -31,9 +32,11 @@ void RunHandler(QWidget* Parent, const std::function<void()>& Handler)
 {
     try {
         Handler();
+    } catch (const std::bad_alloc&) {
+        ShowErrorBox(Parent, QString::fromStdString(ErrorDisplayText("Out of memory")));
     } catch (const std::exception& Error) {
-        // EQuarvelError, and whatever else the standard library may raise
-        // (out of memory): shown alike, and the window goes on.
+        // EQuarvelError, and whatever else the standard library may raise:
+        // shown alike, and the window goes on.
         ShowErrorBox(Parent, QString::fromStdString(ErrorDisplayText(Error.what())));
     }
 }

@@ -198,6 +198,7 @@ TEST(CliReport, Errors)
         } else {
             EXPECT_EQ(R.Code, 1);
             EXPECT_EQ(R.Err, Case.Error);
+            EXPECT_EQ(R.Out, "");  // not even the summary of the finished run
         }
         EXPECT_EQ(fs::exists(Folder / "out.txt"), Case.Ran);
     }
