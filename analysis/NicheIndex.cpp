@@ -135,14 +135,21 @@ double SumSquares(const long double* X, size_t C)
     return Sxx;
 }
 
-// Adds one pair's two terms to the running sums; pairs must come in pair order.
-void AddPair(TNicheIndex& Sum, const TPairSums& Pair, double Sxx, double Syy)
-{
-    Sum.Pianka = Sum.Pianka + PiankaTerm(Pair.Sxy, Sxx, Syy);
-    Sum.Czechanowski = Sum.Czechanowski + CzekanowskiTerm(Pair.D);
-}
+// The running sums of the means, and where each pair's own terms go when asked.
+struct TMeanSums {
+    TNicheIndex Sum;
+    TNicheIndex* Terms = nullptr;  // the next pair's slot, or null
+};
 
-}  // namespace
+// Adds one pair's two terms to the running sums; pairs must come in pair order.
+void AddPair(TMeanSums& Means, const TPairSums& Pair, double Sxx, double Syy)
+{
+    const long double Pianka = PiankaTerm(Pair.Sxy, Sxx, Syy);
+    const long double Czechanowski = CzekanowskiTerm(Pair.D);
+    Means.Sum.Pianka = Means.Sum.Pianka + Pianka;
+    Means.Sum.Czechanowski = Means.Sum.Czechanowski + Czechanowski;
+    if (Means.Terms) *Means.Terms++ = {static_cast<double>(Pianka), static_cast<double>(Czechanowski)};
+}
 
 // A first pass finds every row's sum of squares and the sums of the pairs
 // (I, I + 1), I even. Then rows are taken two at a time: rows I and I + 1
@@ -150,7 +157,7 @@ void AddPair(TNicheIndex& Sum, const TPairSums& Pair, double Sxx, double Syy)
 // loaded once for two pairs. Pairs (I, j) are added to the means at once; pairs
 // (I + 1, j) wait in Pending until row I is complete, so the means still add
 // the pairs in pair order.
-TNicheIndex CalcNicheIndex(const TExtMatrix& M)
+TNicheIndex FastNicheIndex(const TExtMatrix& M, std::vector<TNicheIndex>* PairTerms)
 {
     const size_t S = M.size();
     const size_t C = ColumnCount(M);
@@ -166,38 +173,52 @@ TNicheIndex CalcNicheIndex(const TExtMatrix& M)
     }
     if (i < S) Scratch[i].SumSq = SumSquares(M[i].data(), C);
 
-    TNicheIndex Sum;
+    const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
+    TMeanSums Means;
+    if (PairTerms) {
+        PairTerms->resize(Pairs);
+        Means.Terms = PairTerms->data();
+    }
     for (i = 0; i + 1 < S; i += 2) {
         const double SqI = Scratch[i].SumSq, SqNext = Scratch[i + 1].SumSq;
-        AddPair(Sum, Scratch[i].Own, SqI, SqNext);
+        AddPair(Means, Scratch[i].Own, SqI, SqNext);
 
         size_t j = i + 2;
         for (; j + 2 <= S; j += 2) {
             TPairSums Block[2][2];
             SumBlock(M, i, j, C, Block);
-            AddPair(Sum, Block[0][0], SqI, Scratch[j].SumSq);
-            AddPair(Sum, Block[0][1], SqI, Scratch[j + 1].SumSq);
+            AddPair(Means, Block[0][0], SqI, Scratch[j].SumSq);
+            AddPair(Means, Block[0][1], SqI, Scratch[j + 1].SumSq);
             Scratch[j].Pending = Block[1][0];
             Scratch[j + 1].Pending = Block[1][1];
         }
         if (j < S) {
             TPairSums Block[2][1];
             SumBlock(M, i, j, C, Block);
-            AddPair(Sum, Block[0][0], SqI, Scratch[j].SumSq);
+            AddPair(Means, Block[0][0], SqI, Scratch[j].SumSq);
             Scratch[j].Pending = Block[1][0];
         }
-        for (j = i + 2; j < S; ++j) AddPair(Sum, Scratch[j].Pending, SqNext, Scratch[j].SumSq);
+        for (j = i + 2; j < S; ++j) AddPair(Means, Scratch[j].Pending, SqNext, Scratch[j].SumSq);
     }
 
     // S < 2 leaves no pair: 0 / 0, the invalid operation the checked version raises too.
-    const auto Count = static_cast<long double>(S < 2 ? 0 : S * (S - 1) / 2);
+    const auto Count = static_cast<long double>(Pairs);
     TNicheIndex Result;
-    Result.Pianka = Sum.Pianka / Count;
-    Result.Czechanowski = Sum.Czechanowski / Count;
+    Result.Pianka = Means.Sum.Pianka / Count;
+    Result.Czechanowski = Means.Sum.Czechanowski / Count;
     // All of the arithmetic above is done before the flags are read.
     asm volatile("" : "+m"(Result));
     // The same operations on the same values raise the same flags as the checked
     // version; that one stops at the first and names it.
     if (std::fetestexcept(FaultFlags)) return CalcNicheIndexChecked(M);
     return Result;
+}
+
+}  // namespace
+
+TNicheIndex CalcNicheIndex(const TExtMatrix& M) { return FastNicheIndex(M, nullptr); }
+
+TNicheIndex CalcNicheIndex(const TExtMatrix& M, std::vector<TNicheIndex>& PairTerms)
+{
+    return FastNicheIndex(M, &PairTerms);
 }

@@ -4,6 +4,7 @@
 #include "UntFuncs.h"
 
 #include <cmath>
+#include <vector>
 
 // The mean pairwise indices of one matrix.
 struct TNicheIndex {
@@ -31,6 +32,9 @@ inline long double CzekanowskiTerm(double D)
 // (also for fewer than two species or a species without activity),
 // "Floating point division by zero" or "Floating point overflow".
 TNicheIndex CalcNicheIndex(const TExtMatrix& M);
+// The same, and each pair's own two terms in pair order, each rounded to a
+// double: the index of a matrix of those two rows alone.
+TNicheIndex CalcNicheIndex(const TExtMatrix& M, std::vector<TNicheIndex>& PairTerms);
 
 // The same computation written statement by statement, each statement checked
 // for a fault as soon as it is done. Slow; it names the first fault exactly.

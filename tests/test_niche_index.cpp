@@ -146,6 +146,12 @@ TExtMatrix RandomMatrix(std::mt19937_64& Gen)
     return M;
 }
 
+TNicheIndex CalcWithPairTerms(const TExtMatrix& M)
+{
+    std::vector<TNicheIndex> Terms;
+    return CalcNicheIndex(M, Terms);
+}
+
 TEST(NicheIndexFast, SameBitsAsCheckedOnRandomMatrices)
 {
     std::mt19937_64 Gen(20240501);
@@ -153,7 +159,8 @@ TEST(NicheIndexFast, SameBitsAsCheckedOnRandomMatrices)
     for (int n = 0; n < 4000; ++n) {
         const TExtMatrix M = RandomMatrix(Gen);
         const TOutcome Want = Apply(CalcNicheIndexChecked, M);
-        const TOutcome Got = Apply(CalcNicheIndex, M);
+        // Every other matrix through the form that also hands out the pair terms.
+        const TOutcome Got = n % 2 ? Apply(CalcNicheIndex, M) : Apply(CalcWithPairTerms, M);
         SCOPED_TRACE("matrix " + std::to_string(n) + ": " + std::to_string(M.size()) + " rows x " +
                      std::to_string(M.empty() ? 0 : M[0].size()) + " columns");
         ASSERT_EQ(Got.Raised, Want.Raised) << Want.Message << Got.Message;
