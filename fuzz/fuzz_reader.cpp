@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,6 +20,12 @@ std::string Outcome(TNicheIndex (*Calc)(const TExtMatrix&), const TExtMatrix& M)
     } catch (const EQuarvelError& Error) {
         return Error.what();
     }
+}
+
+TNicheIndex WithPairTerms(const TExtMatrix& M)
+{
+    std::vector<TNicheIndex> Terms;
+    return CalcNicheIndex(M, Terms);
 }
 
 }  // namespace
@@ -33,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     }
     for (const TExtVector& Row : M)
         if (Row.size() != M[0].size()) __builtin_trap();  // rows must be rectangular
-    if (Outcome(CalcNicheIndex, M) != Outcome(CalcNicheIndexChecked, M)) __builtin_trap();
+    const std::string Checked = Outcome(CalcNicheIndexChecked, M);
+    if (Outcome(CalcNicheIndex, M) != Checked || Outcome(WithPairTerms, M) != Checked) __builtin_trap();
     return 0;
 }
