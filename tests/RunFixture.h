@@ -16,10 +16,13 @@
 
 class TTestRun : public TFrmMainAnalysis {
 public:
-    TTestRun() { DecimalSeparator = "."; }
-    TTestRun(std::string In, std::string Out, int N) : Input(std::move(In)), Output(std::move(Out)), Count(std::to_string(N))
+    // The summary with ".", whatever the locale the tests run under.
+    TTestRun() { DecimalSeparator.assign(1, '.'); }
+    TTestRun(std::string In, std::string Out, int N) : TTestRun()
     {
-        DecimalSeparator = ".";
+        Input = std::move(In);
+        Output = std::move(Out);
+        Count = std::to_string(N);
     }
 
     std::string Input, Output, Count = "100";
@@ -57,6 +60,19 @@ private:
 inline void WriteFile(const std::filesystem::path& Name, const std::string& Content)
 {
     std::ofstream(Name, std::ios::binary) << Content;
+}
+
+// A matrix as an input file: tab-separated, CR LF, every 80-bit value exact
+// (21 significant digits read back as the same long double).
+inline std::string MatrixText(const TExtMatrix& M)
+{
+    std::ostringstream Text;
+    Text.precision(21);
+    for (const TExtVector& Row : M) {
+        for (size_t k = 0; k < Row.size(); ++k) Text << (k ? "\t" : "") << Row[k];
+        Text << "\r\n";
+    }
+    return Text.str();
 }
 
 inline std::string TempFolder::Write(const std::string& Name, const std::string& Content) const

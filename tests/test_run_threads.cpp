@@ -106,14 +106,8 @@ void ExpectSameRun(const TRunRecord& Got, const TRunRecord& Want)
 
 std::string WriteMatrix(const std::string& Name, const TExtMatrix& M)
 {
-    const std::string Path = testing::TempDir() + Name;
-    std::ofstream Out(Path);
-    Out.precision(21);
-    for (const TExtVector& Row : M) {
-        for (size_t k = 0; k < Row.size(); ++k) Out << (k ? "\t" : "") << Row[k];
-        Out << "\r\n";
-    }
-    return Path;
+    static const TempFolder Folder;
+    return Folder.Write(Name, MatrixText(M));
 }
 
 TExtMatrix RandomPercentMatrix(size_t S, size_t C, uint64_t Seed)
