@@ -14,6 +14,18 @@
 #include <unistd.h>
 #include <vector>
 
+// The message of the error Action raises, or "(no error)".
+template <class TAction>
+std::string ErrorOf(TAction Action)
+{
+    try {
+        Action();
+    } catch (const EQuarvelError& Error) {
+        return Error.what();
+    }
+    return "(no error)";
+}
+
 class TTestRun : public TFrmMainAnalysis {
 public:
     // The summary with ".", whatever the locale the tests run under.

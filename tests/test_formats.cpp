@@ -1,5 +1,5 @@
 #include "Formats.h"
-#include "UntFuncs.h"
+#include "RunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,8 @@ TEST(StrToInt, ReadsASigned32BitIntegerAsTyped)
     for (const auto& Case : Good) EXPECT_EQ(StrToInt(Case.Text), Case.Value) << Case.Text;
 
     for (const char* Bad : {"", " ", "10 000", "12a", "42 ", "1.0", "0x10", "$10", "--1", "+", "2147483648",
-                            "-2147483649", "99999999999999999999"}) {
-        try {
-            StrToInt(Bad);
-            ADD_FAILURE() << '"' << Bad << "\" accepted";
-        } catch (const EQuarvelError& Error) {
-            EXPECT_EQ(Error.what(), "'" + std::string(Bad) + "' is not a valid integer value");
-        }
-    }
+                            "-2147483649", "99999999999999999999"})
+        EXPECT_EQ(ErrorOf([&] { StrToInt(Bad); }), std::string("'") + Bad + "' is not a valid integer value");
 }
 
 TEST(FormatFixed4, FourDecimalsCorrectlyRounded)

@@ -1,26 +1,15 @@
-#include "UntFuncs.h"
+#include "RunFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ErrorOf(const std::function<void()>& Action)
-{
-    try {
-        Action();
-    } catch (const EQuarvelError& Error) {
-        return Error.what();
-    }
-    return "(no error)";
-}
 
 struct FormatCase {
     const char* Name;

@@ -18,12 +18,7 @@ protected:
 
     std::string RunError()
     {
-        try {
-            R.BtnRunClick();
-        } catch (const EQuarvelError& Error) {
-            return Error.what();
-        }
-        return "(no error)";
+        return ErrorOf([this] { R.BtnRunClick(); });
     }
 
     TempFolder Dir;

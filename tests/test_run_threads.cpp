@@ -8,9 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -50,15 +48,6 @@ struct TRunRecord {
     TRecordingSink Sink;
 };
 
-std::string ReadFile(const std::string& Name, bool& Exists)
-{
-    std::ifstream In(Name, std::ios::binary);
-    Exists = In.good();
-    std::ostringstream Text;
-    Text << In.rdbuf();
-    return Text.str();
-}
-
 TRunRecord RunWith(unsigned Threads, const std::string& Input, int N, uint32_t Seed, size_t FailAtAdd = SIZE_MAX)
 {
     TRunRecord Rec;
@@ -78,7 +67,8 @@ TRunRecord RunWith(unsigned Threads, const std::string& Input, int N, uint32_t S
     }
     Rec.SeedAfter = RandomSeed();
     Rec.Summary = Run.Shown.empty() ? "" : Run.Shown.back();
-    Rec.File = ReadFile(Run.Output, Rec.FileExists);
+    Rec.FileExists = std::filesystem::exists(Run.Output);
+    Rec.File = ReadFile(Run.Output);
     Rec.RandIndexes = Run.RandIndexes;
     Rec.Counts = Run.ResCount;
     return Rec;

@@ -158,23 +158,15 @@ TEST(PairTests, NamesFile)
     };
     for (const auto& Case : Bad) {
         WriteFile(Folder / "n.txt", Case.Text);
-        try {
-            ReadSpeciesNames((Folder / "n.txt").string());
-            ADD_FAILURE() << Case.Text;
-        } catch (const EQuarvelError& E) {
-            EXPECT_TRUE(std::string(E.what()).ends_with(Case.Error)) << E.what();
-        }
+        const std::string Error = ErrorOf([&] { ReadSpeciesNames((Folder / "n.txt").string()); });
+        EXPECT_TRUE(Error.ends_with(Case.Error)) << Error;
     }
     EXPECT_THROW(ReadSpeciesNames((Folder / "missing.txt").string()), EQuarvelError);
 
     TPairTestSink Sink;
     Sink.Names = {"a", "b"};
-    try {
-        Sink.Start({{1, 2}, {2, 1}, {3, 3}}, 10);
-        ADD_FAILURE();
-    } catch (const EQuarvelError& E) {
-        EXPECT_STREQ(E.what(), "The names file holds 2 names; the matrix has 3 species");
-    }
+    EXPECT_EQ(ErrorOf([&] { Sink.Start({{1, 2}, {2, 1}, {3, 3}}, 10); }),
+              "The names file holds 2 names; the matrix has 3 species");
 }
 
 }  // namespace
