@@ -33,6 +33,13 @@ std::string FormatFixed4(double Value)
     return std::string(Buffer, Result.ptr);
 }
 
+std::string FormatRoundTrip(double Value)
+{
+    char Buffer[32];
+    const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
+    return std::string(Buffer, Result.ptr);
+}
+
 std::string FormatGeneral(double Value, const std::string& DecimalSeparator)
 {
     if (Value == 0.0) return "0";

@@ -13,6 +13,9 @@ int32_t StrToInt(const std::string& Text);
 // correctly rounded: 12/13 gives "0.9231".
 std::string FormatFixed4(double Value);
 
+// The shortest text with "." that reads back as the same double.
+std::string FormatRoundTrip(double Value);
+
 // The shortest form with at most 15 significant digits: fixed notation for
 // magnitudes from 0.0001 up to below 1E15, otherwise scientific ("1.5E-5"),
 // trailing zeros dropped. `DecimalSeparator` stands for the decimal point.

@@ -1,8 +1,8 @@
 #include "ReportFiles.h"
 
+#include "Formats.h"
 #include "NullStats.h"
 
-#include <charconv>
 
 namespace {
 
@@ -44,13 +44,6 @@ std::vector<std::string> ReadSpeciesNames(const std::string& FileName)
         Begin = End + 1;
     }
     return Names;
-}
-
-std::string FormatRoundTrip(double Value)
-{
-    char Buffer[32];
-    const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
-    return std::string(Buffer, Result.ptr);
 }
 
 std::string PairsFileText(const std::vector<TPairResult>& Pairs, int32_t N, const std::vector<std::string>& Names)

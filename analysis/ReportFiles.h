@@ -19,6 +19,3 @@ std::string PairsFileText(const std::vector<TPairResult>& Pairs, int32_t N, cons
 
 // Replaces the file with Bytes. What names the file in error messages.
 void WriteFileBytes(const std::string& FileName, const std::string& Bytes, const std::string& What);
-
-// The shortest text with "." that reads back as the same double.
-std::string FormatRoundTrip(double Value);

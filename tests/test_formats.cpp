@@ -32,6 +32,14 @@ TEST(FormatFixed4, FourDecimalsCorrectlyRounded)
     for (const auto& Case : Cases) EXPECT_EQ(FormatFixed4(Case.Value), Case.Text) << Case.Text;
 }
 
+TEST(FormatRoundTrip, ShortestWithPoint)
+{
+    EXPECT_EQ(FormatRoundTrip(0.1), "0.1");
+    EXPECT_EQ(FormatRoundTrip(4800.0 / 5200.0), "0.9230769230769231");
+    EXPECT_EQ(FormatRoundTrip(1.0), "1");
+    EXPECT_EQ(std::stod(FormatRoundTrip(1.0 / 3.0)), 1.0 / 3.0);
+}
+
 TEST(FormatGeneral, ShortestFormWithFifteenDigits)
 {
     const struct {

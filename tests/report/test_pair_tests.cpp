@@ -124,14 +124,6 @@ TEST(PairTests, PairFileOfThreeSpeciesByHand)
     EXPECT_NE(PairsFileText(Sink.Results(), 8, {}).find("\r\n2\t3\t0.5\t0.25\t"), std::string::npos);
 }
 
-TEST(PairTests, FormatRoundTripIsShortestWithPoint)
-{
-    EXPECT_EQ(FormatRoundTrip(0.1), "0.1");
-    EXPECT_EQ(FormatRoundTrip(4800.0 / 5200.0), "0.9230769230769231");
-    EXPECT_EQ(FormatRoundTrip(1.0), "1");
-    EXPECT_EQ(std::stod(FormatRoundTrip(1.0 / 3.0)), 1.0 / 3.0);
-}
-
 TEST(PairTests, NamesFile)
 {
     const TempFolder Folder;
