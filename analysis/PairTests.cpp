@@ -19,22 +19,20 @@ void TPairTestSink::Start(const TExtMatrix& Observed, int32_t Iterations)
     CheckNamesCount(Names, Observed.size());
     N = Iterations;
     const size_t Species = Observed.size();
-    Pairs.clear();
     // All memory is taken here, so that a matrix with too many pairs fails
-    // before the first randomization and Add allocates nothing.
-    const std::vector<TNicheIndex> ObservedTerms = CalcPairTerms(Observed);
-    Pairs.reserve(ObservedTerms.size());
+    // before the first randomization.
+    Tally.Observed = CalcPairTerms(Observed);
+    Tally.Counts.assign(Tally.Observed.size(), {});
+    Pairs.clear();
+    Pairs.reserve(Tally.Observed.size());
     size_t Pair = 0;
     for (size_t i = 0; i < Species; ++i)
-        for (size_t j = i + 1; j < Species; ++j) Pairs.push_back({i, j, ObservedTerms[Pair++], {}});
-    Terms.reserve(Pairs.size());
+        for (size_t j = i + 1; j < Species; ++j, ++Pair) Pairs.push_back({i, j, Tally.Observed[Pair], {}});
 }
 
-void TPairTestSink::Add(const TExtMatrix& Randomized)
+std::vector<TPairResult> TPairTestSink::Results() const
 {
-    CalcNicheIndex(Randomized, Terms);
-    for (size_t p = 0; p < Pairs.size(); ++p) {
-        Tally(Terms[p].Pianka, Pairs[p].Observed.Pianka, Pairs[p].Count.Pianka);
-        Tally(Terms[p].Czechanowski, Pairs[p].Observed.Czechanowski, Pairs[p].Count.Czechanowski);
-    }
+    std::vector<TPairResult> Results = Pairs;
+    for (size_t p = 0; p < Results.size(); ++p) Results[p].Count = Tally.Counts[p];
+    return Results;
 }

@@ -30,14 +30,17 @@ public:
     std::vector<std::string> Names;
 
     void Start(const TExtMatrix& Observed, int32_t Iterations) override;
-    void Add(const TExtMatrix& Randomized) override;
+    // The run counts the pairs into Tally; the randomizations are not needed.
+    void Add(const TRandomization&) override {}
+    TPairTally* PairTally() override { return &Tally; }
 
-    const std::vector<TPairResult>& Results() const { return Pairs; }
+    // The pairs with the counts of the run so far.
+    std::vector<TPairResult> Results() const;
     int32_t Iterations() const { return N; }
 
 private:
-    std::vector<TPairResult> Pairs;
-    std::vector<TNicheIndex> Terms;  // work space of Add
+    std::vector<TPairResult> Pairs;  // without their counts
+    TPairTally Tally;
     int32_t N = 0;
 };
 

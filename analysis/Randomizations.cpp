@@ -1,96 +1,193 @@
 #include "Randomizations.h"
 
-#include "Shuffle.h"
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 namespace {
 
-// Consecutive randomizations: drawn and mirrored by the calling thread, then
-// indexed by one thread (a worker or the calling thread), then reported by the
-// calling thread.
+// Consecutive randomizations: drawn by the calling thread, then indexed by one
+// thread (a worker or the calling thread), then reported by the calling thread.
 struct TBlock {
-    int32_t First = 0;                // the iteration of entry 0
-    size_t Count = 0;                 // entries in use
-    std::vector<TExtMatrix> Matrices;
+    int32_t First = 0;                 // the iteration of entry 0
+    size_t Count = 0;                  // entries in use
+    std::vector<TRowState> States;     // [b * S + i]
+    std::vector<uint16_t> StateIndex;  // tables only: [i * capacity + b]
+    std::vector<TExtMatrix> Matrices;  // direct kernel only
     std::vector<TNicheIndex> Indexes;
-    std::vector<uint32_t> SeedAfter;  // the random seed right after each entry's draws
-    size_t Failed = 0;                // the first entry that failed, Count if none
-    std::exception_ptr Error;         // its error
-    bool Done = false;                // indexed; guarded by TWorkers::Lock
+    std::vector<uint32_t> SeedAfter;   // the random seed right after each entry's draws
+    std::vector<TResCount> PairCounts; // this block's per-pair tallies
+    size_t Failed = 0;                 // the first entry that failed, Count if none
+    std::exception_ptr Error;          // its error
+    bool Done = false;                 // indexed; guarded by TWorkers::Lock
 };
 
-// Enough pair-columns per block (about 100 microseconds of work) that handing a
-// block over costs little next to it, and few enough entries that the blocks in
-// flight stay small.
-size_t BlockSizeFor(const TExtMatrix& M)
+// The direct kernel's blocks: enough pair-columns (about 100 microseconds of
+// work) that handing a block over costs little next to it, and few enough
+// entries that the blocks of matrices in flight stay small.
+size_t DirectBlockSize(size_t S, size_t C)
 {
-    const size_t S = M.size();
-    const size_t C = S == 0 ? 0 : M[0].size();
     const size_t Work = S * (S - 1) / 2 * C + S * C + 1;
     return std::clamp<size_t>(65536 / Work, 1, 256);
 }
 
-// Randomizes iterations First ... First + Count - 1 into Block. A failure ends
-// the block at the failing entry; the caller draws no further.
-void FillBlock(TBlock& Block, TExtMatrix& M, int32_t First, size_t Count)
+// The table engine's blocks: each pair's look-ups for the whole block run
+// together, while the pair's table stays in the cache; 1024 randomizations keep
+// the block's sums (16 KiB) and its row states in the first-level cache.
+constexpr size_t TableBlockSize = 1024;
+
+// How many pairs get tables; 0 for the direct kernel.
+//
+// Per pair, the direct kernel costs about 1.4 ns a column a randomization (the
+// x87 unit's throughput). A table costs 1.4 ns a column for each of its (2C)^2
+// entries once, then 3 to 6 ns a look-up. So tables pay when N is somewhat
+// above (2C)^2, and always before N reaches 2 (2C)^2; measured on 50 x 24
+// (bench Engine/...): the direct kernel is faster at N = 1000 and 2000, the
+// tables from N = 5000 on.
+size_t TabulatedPairs(size_t S, size_t C, int32_t N, const TRunOptions& Options)
 {
-    Block.First = First;
-    Block.Count = Count;
-    Block.Failed = Count;
-    Block.Error = nullptr;
-    for (size_t b = 0; b < Count; ++b) {
-        try {
-            ShuffleMat(M, Block.Matrices[b]);
-        } catch (...) {
-            Block.Error = std::current_exception();
-            Block.Failed = b;
-            Block.Count = b + 1;
-        }
-        Block.SeedAfter[b] = RandomSeed();
-        if (Block.Error) return;
-    }
+    const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
+    // State indices are 16-bit; such tables would never fit anyway.
+    if (Options.Engine == TEngine::Direct || Pairs == 0 || C == 0 || 2 * C > UINT16_MAX) return 0;
+    const size_t Fit = std::min(Pairs, Options.TableMemory / PairTableBytes(C));
+    if (Options.Engine == TEngine::Tables) return Fit;
+    const size_t States = 2 * C;
+    if (static_cast<size_t>(N) < 2 * States * States) return 0;
+    return Fit;
 }
 
-// Worker side: the indices of every entry before the first failure.
-void IndexBlock(TBlock& Block)
-{
-    for (size_t b = 0; b < Block.Failed; ++b) {
-        try {
-            Block.Indexes[b] = CalcNicheIndex(Block.Matrices[b]);
-        } catch (...) {
-            Block.Error = std::current_exception();  // rethrown by ReportBlock
-            Block.Failed = b;
-        }
+// One run's draws and index computations.
+class TRun {
+public:
+    TRun(const TExtMatrix& M, int32_t N, const TRunOptions& Options)
+        : Rows(M), S(Rows.Species()), C(Rows.Columns()), Pairs(Options.Pairs), Mirrored(S)
+    {
+        const size_t Tabulated = TabulatedPairs(S, C, N, Options);
+        if (Tabulated > 0 || Options.Engine == TEngine::Tables)
+            Tables = std::make_unique<TPairTables>(M, Tabulated, Pairs ? &Pairs->Observed : nullptr);
+        Capacity = std::min<size_t>(Tables ? TableBlockSize : DirectBlockSize(S, C), static_cast<size_t>(N));
     }
-}
 
-// Calling-thread side: hands the entries to Done in order, up to the failure.
-void ReportBlock(const TBlock& Block, const TRandomizationDone& Done)
-{
-    for (size_t b = 0; b < Block.Count; ++b) {
-        try {
-            if (b == Block.Failed) std::rethrow_exception(Block.Error);
-            Done(Block.First + static_cast<int32_t>(b), Block.Matrices[b], Block.Indexes[b]);
-        } catch (...) {
-            // A plain loop would have stopped right after this entry's draws.
-            SetRandomSeed(Block.SeedAfter[b]);
-            throw;
+    void Prepare(TBlock& Block) const
+    {
+        Block.States.resize(Capacity * S);
+        (Tables ? Block.StateIndex.resize(Capacity * S) : Block.Matrices.resize(Capacity));
+        Block.Indexes.resize(Capacity);
+        Block.SeedAfter.resize(Capacity);
+        if (Pairs) Block.PairCounts.resize(Pairs->Counts.size());
+    }
+
+    size_t BlockSize() const { return Capacity; }
+
+    // Calling thread: the draws of iterations First ... First + Count - 1. A
+    // failure ends the block at the failing entry; the caller draws no further.
+    void Draw(TBlock& Block, int32_t First, size_t Count)
+    {
+        Block.First = First;
+        Block.Count = Count;
+        Block.Failed = Count;
+        Block.Error = nullptr;
+        for (size_t b = 0; b < Count; ++b) {
+            try {
+                TRowState* States = &Block.States[b * S];
+                for (size_t i = 0; i < S; ++i) {
+                    const TRowDraw Draw = DrawRow(C);
+                    Mirrored[i] = Mirrored[i] != Draw.Mirror;
+                    States[i] = {Mirrored[i], static_cast<uint32_t>(Draw.Shift)};
+                    if (Tables) Block.StateIndex[i * Capacity + b] = StateIndex(States[i], C);
+                }
+                if (!Tables) Rows.Build(States, Block.Matrices[b]);
+            } catch (...) {
+                Block.Error = std::current_exception();
+                Block.Failed = b;
+                Block.Count = b + 1;
+            }
+            Block.SeedAfter[b] = RandomSeed();
+            if (Block.Error) return;
         }
     }
-}
+
+    // Any thread: the indices of every entry before the first failure.
+    void Index(TBlock& Block)
+    {
+        std::fill(Block.PairCounts.begin(), Block.PairCounts.end(), TResCount{});
+        TResCount* PairCounts = Pairs ? Block.PairCounts.data() : nullptr;
+        if (Tables && Tables->Index(Block.StateIndex.data(), Capacity, Block.Failed, Block.Indexes.data(), PairCounts))
+            return;
+        // The direct kernel, or a block in which some randomization raised a
+        // fault: one randomization at a time, so that the first failing one,
+        // its error and the seed after it are those of a plain loop.
+        std::fill(Block.PairCounts.begin(), Block.PairCounts.end(), TResCount{});
+        thread_local TExtMatrix Scratch;
+        thread_local std::vector<TNicheIndex> Terms;
+        for (size_t b = 0; b < Block.Failed; ++b) {
+            try {
+                const TExtMatrix* R = &Scratch;
+                if (Tables)
+                    Rows.Build(&Block.States[b * S], Scratch);
+                else
+                    R = &Block.Matrices[b];
+                if (!Pairs) {
+                    Block.Indexes[b] = CalcNicheIndex(*R);
+                    continue;
+                }
+                Block.Indexes[b] = CalcNicheIndex(*R, Terms);
+                for (size_t p = 0; p < Terms.size(); ++p) {
+                    Tally(Terms[p].Pianka, Pairs->Observed[p].Pianka, PairCounts[p].Pianka);
+                    Tally(Terms[p].Czechanowski, Pairs->Observed[p].Czechanowski, PairCounts[p].Czechanowski);
+                }
+            } catch (...) {
+                Block.Error = std::current_exception();  // rethrown by Report
+                Block.Failed = b;
+            }
+        }
+    }
+
+    // Calling thread: hands the entries to Done in order, up to the failure.
+    void Report(const TBlock& Block, const TRandomizationDone& Done)
+    {
+        for (size_t b = 0; b < Block.Count; ++b) {
+            try {
+                if (b == Block.Failed) std::rethrow_exception(Block.Error);
+                const TRandomization R(Rows, &Block.States[b * S], Tables ? nullptr : &Block.Matrices[b], Scratch);
+                Done(Block.First + static_cast<int32_t>(b), R, Block.Indexes[b]);
+            } catch (...) {
+                // A plain loop would have stopped right after this entry's draws.
+                SetRandomSeed(Block.SeedAfter[b]);
+                throw;
+            }
+        }
+        if (Pairs)
+            for (size_t p = 0; p < Block.PairCounts.size(); ++p) {
+                const TResCount& From = Block.PairCounts[p];
+                TResCount& To = Pairs->Counts[p];
+                for (auto [F, T] : {std::pair{&From.Pianka, &To.Pianka}, {&From.Czechanowski, &To.Czechanowski}}) {
+                    T->Less += F->Less;
+                    T->Equal += F->Equal;
+                    T->Higher += F->Higher;
+                }
+            }
+    }
+
+private:
+    const TOrientedRows Rows;
+    const size_t S, C;
+    TPairTally* Pairs;
+    std::vector<bool> Mirrored;  // each row's orientation after the last draws
+    std::unique_ptr<TPairTables> Tables;
+    size_t Capacity = 1;
+    TExtMatrix Scratch;  // matrices built for Done
+};
 
 // Worker threads that index the blocks handed to them, oldest first.
 class TWorkers {
 public:
-    explicit TWorkers(unsigned Count)
+    TWorkers(TRun& Run, unsigned Count) : Run(Run)
     {
         Threads.reserve(Count);
         try {
@@ -148,7 +245,7 @@ private:
         TBlock& Block = *Queue.front();
         Queue.pop_front();
         Guard.unlock();
-        IndexBlock(Block);
+        Run.Index(Block);
         Guard.lock();
         Block.Done = true;
     }
@@ -165,6 +262,7 @@ private:
         Threads.clear();
     }
 
+    TRun& Run;
     std::mutex Lock;
     std::condition_variable WorkReady;
     std::condition_variable BlockDone;
@@ -180,45 +278,34 @@ unsigned DefaultThreadCount()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void RunRandomizations(TExtMatrix& M, int32_t N, unsigned Threads, const TRandomizationDone& Done)
+void RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions& Options, const TRandomizationDone& Done)
 {
-    if (Threads > 1 && N > 1) {
-        // Two blocks per thread: one being indexed, one waiting for it. Declared
-        // before the workers, which must stop before the blocks go.
-        const size_t BlockSize = BlockSizeFor(M);
-        std::vector<TBlock> Blocks(2 * size_t{Threads});
-        for (TBlock& Block : Blocks) {
-            Block.Matrices.resize(BlockSize);
-            Block.Indexes.resize(BlockSize);
-            Block.SeedAfter.resize(BlockSize);
+    if (N < 1) return;
+    const unsigned Threads = std::max(1u, Options.Threads);
+    TRun Run(M, N, Options);
+    // Two blocks per thread: one being indexed, one waiting for it. Declared
+    // before the workers, which must stop before the blocks go.
+    std::vector<TBlock> Blocks(2 * size_t{Threads});
+    for (TBlock& Block : Blocks) Run.Prepare(Block);
+    TWorkers Workers(Run, Threads - 1);  // and the calling thread
+    int32_t Drawn = 0;
+    bool DrawFailed = false;
+    size_t Next = 0, Oldest = 0, InFlight = 0;
+    while (InFlight > 0 || (Drawn < N && !DrawFailed)) {
+        // Keep every block busy; the draws stay in iteration order.
+        while (InFlight < Blocks.size() && Drawn < N && !DrawFailed) {
+            TBlock& Block = Blocks[Next];
+            Run.Draw(Block, Drawn, std::min(Run.BlockSize(), static_cast<size_t>(N - Drawn)));
+            Drawn += static_cast<int32_t>(Block.Count);
+            DrawFailed = Block.Error != nullptr;
+            Workers.Submit(Block);
+            Next = (Next + 1) % Blocks.size();
+            ++InFlight;
         }
-        TWorkers Workers(Threads - 1);  // and the calling thread
-        int32_t Drawn = 0;
-        bool DrawFailed = false;
-        size_t Next = 0, Oldest = 0, InFlight = 0;
-        while (InFlight > 0 || (Drawn < N && !DrawFailed)) {
-            // Keep every block busy; the draws stay in iteration order.
-            while (InFlight < Blocks.size() && Drawn < N && !DrawFailed) {
-                TBlock& Block = Blocks[Next];
-                FillBlock(Block, M, Drawn, std::min(BlockSize, static_cast<size_t>(N - Drawn)));
-                Drawn += static_cast<int32_t>(Block.Count);
-                DrawFailed = Block.Error != nullptr;
-                Workers.Submit(Block);
-                Next = (Next + 1) % Blocks.size();
-                ++InFlight;
-            }
-            TBlock& Block = Blocks[Oldest];
-            Workers.Await(Block);
-            ReportBlock(Block, Done);
-            Oldest = (Oldest + 1) % Blocks.size();
-            --InFlight;
-        }
-        return;
-    }
-
-    TExtMatrix R;
-    for (int32_t t = 0; t < N; ++t) {
-        ShuffleMat(M, R);
-        Done(t, R, CalcNicheIndex(R));
+        TBlock& Block = Blocks[Oldest];
+        Workers.Await(Block);
+        Run.Report(Block, Done);
+        Oldest = (Oldest + 1) % Blocks.size();
+        --InFlight;
     }
 }

@@ -1,29 +1,89 @@
-// The randomization loop of a run, with the index computations spread over
-// several threads and the results of a single thread.
+// The randomization loop of a run: the draws, the indices of every
+// randomization (spread over several threads, from tables of pair terms when
+// they pay) and the per-pair tallies, with the results of a single thread.
 #pragma once
 
 #include "NicheIndex.h"
+#include "Shuffle.h"
+#include "TableEngine.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
-// Receives randomization T (0-based), the randomized matrix and its indices.
-using TRandomizationDone = std::function<void(int32_t T, const TExtMatrix& R, const TNicheIndex& Index)>;
+// One randomization as the run hands it out: the state of each row, and the
+// randomized matrix, built only when asked for.
+class TRandomization {
+public:
+    TRandomization(const TOrientedRows& Rows, const TRowState* States, const TExtMatrix* Built, TExtMatrix& Scratch)
+        : Rows(Rows), RowStates(States), Built(Built), Scratch(Scratch)
+    {
+    }
+    // One per species, in row order.
+    const TRowState* States() const { return RowStates; }
+    const TExtMatrix& Matrix() const
+    {
+        if (!Built) {
+            Rows.Build(RowStates, Scratch);
+            Built = &Scratch;
+        }
+        return *Built;
+    }
+
+private:
+    const TOrientedRows& Rows;
+    const TRowState* RowStates;
+    mutable const TExtMatrix* Built;
+    TExtMatrix& Scratch;
+};
+
+// Receives randomization T (0-based) and its indices.
+using TRandomizationDone = std::function<void(int32_t T, const TRandomization& R, const TNicheIndex& Index)>;
+
+// The per-pair test of a run: each pair's randomized terms against its
+// observed terms, pairs in the order (0, 1), (0, 2), ..., (1, 2), ...
+struct TPairTally {
+    std::vector<TNicheIndex> Observed;
+    std::vector<TResCount> Counts;
+};
+
+// The table memory a run may use unless told otherwise. The tables of a 50 x 24
+// matrix take 57 MiB; larger matrices get tables for as many pairs as fit.
+constexpr size_t DefaultTableMemory = size_t{256} << 20;
+
+enum class TEngine {
+    Auto,    // tables when they pay, within the memory budget
+    Direct,  // CalcNicheIndex of every randomized matrix
+    Tables,  // the block engine, tables for as many pairs as the budget holds
+};
+
+struct TRunOptions {
+    unsigned Threads = 1;  // 0 counts as 1
+    size_t TableMemory = DefaultTableMemory;
+    TEngine Engine = TEngine::Auto;
+    TPairTally* Pairs = nullptr;  // optional; Counts are added to
+};
 
 // The thread count a run uses unless told otherwise: every core, at least 1.
 unsigned DefaultThreadCount();
 
-// N times: ShuffleMat(M, R), CalcNicheIndex(R), Done(t, R, index).
+// N times: each row of M is mirrored (for the rest of the run) and rotated as
+// DrawRow says, the indices of the randomized matrix are computed, and
+// Done(t, randomization, indices) is called. The results are the bits of
+// CalcNicheIndex of each randomized matrix whatever the engine, thread count
+// or memory budget.
 //
-// The random draws and the mirroring of M happen on the calling thread in
-// iteration order, exactly as in a plain loop; with Threads > 1 the indices of
-// blocks of randomizations are computed meanwhile by Threads - 1 worker threads
-// and by the calling thread while it waits for them.
+// The random draws happen on the calling thread in iteration order, exactly as
+// in a plain loop over ShuffleMat; with Threads > 1 the indices of blocks of
+// randomizations are computed meanwhile by Threads - 1 worker threads and by the
+// calling thread while it waits for them.
 // Done is always called on the calling thread, for t = 0, 1, ... in order, so
 // whatever it builds is the same for any thread count.
 //
 // The first failing iteration in iteration order ends the loop with its error,
 // rethrown on the calling thread after Done has seen every iteration before it;
 // the random seed is then left where the plain loop would have left it.
-// Memory: a few blocks of matrices, bounded whatever N is.
-void RunRandomizations(TExtMatrix& M, int32_t N, unsigned Threads, const TRandomizationDone& Done);
+// Memory: the tables (at most Options.TableMemory) and a few blocks of
+// randomizations, bounded whatever N is.
+void RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions& Options, const TRandomizationDone& Done);

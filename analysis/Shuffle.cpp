@@ -15,7 +15,22 @@ void SwapCells(long double& A, long double& B)
     std::memcpy(&B, Temp, sizeof Temp);
 }
 
+void CopyCells(const long double* From, size_t Count, long double* To)
+{
+    if (Count) std::memmove(To, From, Count * sizeof(long double));
+}
+
 }  // namespace
+
+TRowDraw DrawRow(size_t C)
+{
+    TRowDraw Draw;
+    Draw.Mirror = RandomUniform() > 0.5L;
+    // A shift of C is a full turn: the row comes out unrotated.
+    Draw.Shift = static_cast<size_t>(RandomInt(0, static_cast<double>(C)));
+    if (Draw.Shift == C) Draw.Shift = 0;
+    return Draw;
+}
 
 void ShuffleMat(TExtMatrix& Src, TExtMatrix& Dst)
 {
@@ -24,15 +39,37 @@ void ShuffleMat(TExtMatrix& Src, TExtMatrix& Dst)
     Dst.resize(S);
     for (size_t i = 0; i < S; ++i) {
         long double* Row = Src[i].data();
-        if (RandomUniform() > 0.5L)
+        const TRowDraw Draw = DrawRow(C);
+        if (Draw.Mirror)
             for (size_t j = 0; j < C / 2; ++j) SwapCells(Row[j], Row[C - 1 - j]);
-        // A shift of C is a full turn: the row comes out unrotated.
-        size_t Shift = static_cast<size_t>(RandomInt(0, static_cast<double>(C)));
-        if (Shift == C) Shift = 0;
         TExtVector& Out = Dst[i];
         Out.resize(C);
         // Left rotation: the output starts with the source's value number Shift.
-        std::copy(Row + Shift, Row + C, Out.begin());
-        std::copy(Row, Row + Shift, Out.begin() + static_cast<std::ptrdiff_t>(C - Shift));
+        CopyCells(Row + Draw.Shift, C - Draw.Shift, Out.data());
+        CopyCells(Row, Draw.Shift, Out.data() + (C - Draw.Shift));
+    }
+}
+
+TOrientedRows::TOrientedRows(const TExtMatrix& Observed)
+    : S(Observed.size()), C(Observed.empty() ? 0 : Observed[0].size()), Values(S * 4 * C)
+{
+    for (size_t i = 0; i < S; ++i) {
+        long double* Plain = Values.data() + 4 * i * C;
+        long double* Mirrored = Plain + 2 * C;
+        for (size_t k = 0; k < C; ++k) {
+            CopyCells(&Observed[i][k], 1, Plain + k);
+            CopyCells(&Observed[i][C - 1 - k], 1, Mirrored + k);
+        }
+        CopyCells(Plain, C, Plain + C);
+        CopyCells(Mirrored, C, Mirrored + C);
+    }
+}
+
+void TOrientedRows::Build(const TRowState* States, TExtMatrix& Out) const
+{
+    Out.resize(S);
+    for (size_t i = 0; i < S; ++i) {
+        Out[i].resize(C);
+        CopyCells(Row(i, States[i]), C, Out[i].data());
     }
 }

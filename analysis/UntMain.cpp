@@ -14,16 +14,6 @@ int32_t ReadIterationCount(const std::string& Text)
 
 }  // namespace
 
-void Tally(double Randomized, double Observed, TPosResCount& Count)
-{
-    if (Randomized < Observed)
-        ++Count.Less;
-    else if (Randomized == Observed)
-        ++Count.Equal;
-    else if (Randomized > Observed)
-        ++Count.Higher;
-}
-
 std::string BuildSummary(const TNicheIndex& ObsIndex, const TResCount& ResCount,
                          const std::string& DecimalSeparator)
 {
@@ -78,7 +68,9 @@ void TFrmMainAnalysis::Run()
     RandIndexes.assign(static_cast<size_t>(N), TNicheIndex{});
     if (RandomizationSink) RandomizationSink->Start(M, N);
 
-    RunRandomizations(M, N, Threads, [&](int32_t t, const TExtMatrix& R, const TNicheIndex& Index) {
+    const TRunOptions Options{Threads, TableMemory, TEngine::Auto,
+                              RandomizationSink ? RandomizationSink->PairTally() : nullptr};
+    RunRandomizations(M, N, Options, [&](int32_t t, const TRandomization& R, const TNicheIndex& Index) {
         RandIndexes[static_cast<size_t>(t)] = Index;
         if (RandomizationSink) RandomizationSink->Add(R);
         Tally(Index.Pianka, ObsIndex.Pianka, ResCount.Pianka);

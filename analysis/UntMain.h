@@ -11,24 +11,7 @@
 #include <string>
 #include <vector>
 
-// How many randomizations of one index came out below, equal to and above the
-// observed value. 32-bit, so that long runs do not wrap.
-struct TPosResCount {
-    uint32_t Less = 0;
-    uint32_t Equal = 0;
-    uint32_t Higher = 0;
-};
-
-struct TResCount {
-    TPosResCount Pianka;
-    TPosResCount Czechanowski;
-};
-
-// Adds one randomization's value to the counter it falls in: an exact
-// comparison with the observed value, no tolerance.
-void Tally(double Randomized, double Observed, TPosResCount& Count);
-
-// Receives every randomized matrix of a run, in iteration order, on the run's
+// Receives every randomization of a run, in iteration order, on the run's
 // thread, whatever the thread count; for analyses beyond the mean indices,
 // made in the same pass.
 class TRandomizationSink {
@@ -36,7 +19,11 @@ public:
     virtual ~TRandomizationSink() = default;
     // Called once before the first randomization, with the observed matrix.
     virtual void Start(const TExtMatrix& Observed, int32_t Iterations) = 0;
-    virtual void Add(const TExtMatrix& Randomized) = 0;
+    // The row states; the matrix is built only if the sink asks for it.
+    virtual void Add(const TRandomization& Randomized) = 0;
+    // A sink that tests every species pair returns its tally here after Start:
+    // the run then counts the pairs as it computes the indices.
+    virtual TPairTally* PairTally() { return nullptr; }
 };
 
 // The 15 summary lines, joined by single CRs.
@@ -61,6 +48,8 @@ public:
     // Threads that compute the randomizations' indices (0 counts as 1). The
     // results are the same bits for any count.
     unsigned Threads = DefaultThreadCount();
+    // Bytes the tables of pair terms may take; the results do not depend on it.
+    size_t TableMemory = DefaultTableMemory;
 
     // One analysis run: load, observe, randomize and tally, write the results
     // file, then hand the summary to the clipboard and the message box. Errors

@@ -65,6 +65,11 @@ int main(int argc, char** argv)
     App.add_option("--threads", Run.Threads,
                    "Threads computing the randomizations (default: all cores; the results do not depend on it)")
         ->check(CLI::Range(1u, 256u));
+    size_t TableMiB = DefaultTableMemory >> 20;
+    App.add_option("--table-memory", TableMiB,
+                   "MiB the tables of pair terms may take (0: none); the results do not depend on it")
+        ->capture_default_str()
+        ->check(CLI::Range(size_t{0}, size_t{1} << 20));
     TReportOptions ReportOptions;
     AddReportOptions(App, ReportOptions);
     try {
@@ -76,6 +81,7 @@ int main(int argc, char** argv)
 
     // The window takes the locale from the environment; so does this program,
     // so that both write the same summary.
+    Run.TableMemory = TableMiB << 20;
     std::setlocale(LC_ALL, "");
     SetRandomSeed(Seed);
     try {

@@ -27,11 +27,11 @@ public:
         ++Starts;
         Started = Observed;
     }
-    void Add(const TExtMatrix& Randomized) override
+    void Add(const TRandomization& Randomized) override
     {
         if (Added.size() == FailAtAdd) throw EQuarvelError("Sink full");
         AllOnCallingThread = AllOnCallingThread && std::this_thread::get_id() == CallingThread;
-        Added.push_back(Randomized);
+        Added.push_back(Randomized.Matrix());
     }
 
 private:

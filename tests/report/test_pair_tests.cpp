@@ -54,9 +54,11 @@ public:
             for (size_t j = i + 1; j < M.size(); ++j) Observed.push_back(TwoRowIndex(M, i, j));
         Counts.assign(Observed.size(), {});
     }
-    void Add(const TExtMatrix& R) override
+    TPairTally* PairTally() override { return Tested.PairTally(); }
+    void Add(const TRandomization& Randomized) override
     {
-        Tested.Add(R);
+        Tested.Add(Randomized);
+        const TExtMatrix& R = Randomized.Matrix();
         size_t p = 0;
         for (size_t i = 0; i < R.size(); ++i)
             for (size_t j = i + 1; j < R.size(); ++j, ++p) {

@@ -1,0 +1,318 @@
+#include "TableEngine.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+void Tally(double Randomized, double Observed, TPosResCount& Count)
+{
+    if (Randomized < Observed)
+        ++Count.Less;
+    else if (Randomized == Observed)
+        ++Count.Equal;
+    else if (Randomized > Observed)
+        ++Count.Higher;
+}
+
+namespace {
+
+constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+// Bits of an entry's Flags: the outcome of each term against the pair's
+// observed term, and whether computing the entry raised a fault.
+constexpr uint8_t OutcomeLess = 0, OutcomeEqual = 1, OutcomeHigher = 2, OutcomeNone = 3;
+constexpr unsigned CzekanowskiShift = 2;
+constexpr uint8_t FaultBit = 0x10;
+
+uint8_t Outcome(double Randomized, double Observed)
+{
+    return Randomized < Observed ? OutcomeLess
+           : Randomized == Observed ? OutcomeEqual
+           : Randomized > Observed ? OutcomeHigher
+                                   : OutcomeNone;
+}
+
+// The counters of one pair, by outcome; slot 3 (no outcome) and 7 count nothing.
+struct TOutcomeSlots {
+    uint32_t* Slot[8];
+    uint32_t None = 0;
+    explicit TOutcomeSlots(TResCount& Count)
+        : Slot{&Count.Pianka.Less,       &Count.Pianka.Equal,       &Count.Pianka.Higher,       &None,
+               &Count.Czechanowski.Less, &Count.Czechanowski.Equal, &Count.Czechanowski.Higher, &None}
+    {
+    }
+    void Add(uint8_t Flags)
+    {
+        ++*Slot[Flags & 3];
+        ++*Slot[4 + ((Flags >> CzekanowskiShift) & 3)];
+    }
+};
+
+// The row of state index State among the rows of TOrientedRows: both
+// orientations of a row are written twice, 2C values each.
+inline const long double* StateRow(const long double* RowBase, size_t State, size_t C)
+{
+    return RowBase + State + (State >= C ? C : 0);
+}
+
+}  // namespace
+
+// 80-bit terms kept unrounded, as the mean sums add them; 21 bytes, so that
+// more pairs fit in memory and a table in the caches.
+struct TPairTables::TEntry {
+    unsigned char Pianka[10];
+    unsigned char Czechanowski[10];
+    uint8_t Flags;
+};
+static_assert(sizeof(long double) >= 10 && std::numeric_limits<long double>::digits == 64);
+
+size_t PairTableBytes(size_t C) { return 4 * C * C * sizeof(TPairTables::TEntry); }
+
+TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs,
+                         const std::vector<TNicheIndex>* PairObserved)
+    : Rows(Observed),
+      S(Rows.Species()),
+      C(Rows.Columns()),
+      E(2 * C),
+      Tabulated(TabulatedPairs),
+      PairObserved(PairObserved),
+      SumSq(S * E),
+      SumSqFault(S * E),
+      Entries(std::make_unique_for_overwrite<TEntry[]>(Tabulated * E * E)),
+      Filled(std::make_unique<std::once_flag[]>(Tabulated * 4))
+{
+    // Every row's sum of squares in every state, each with its own fault: a
+    // state never drawn must not fail the run.
+    const int Saved = std::fetestexcept(FaultFlags);
+    for (size_t i = 0; i < S; ++i)
+        for (size_t e = 0; e < E; ++e) {
+            std::feclearexcept(FaultFlags);
+            const long double* X = StateRow(Rows.Row(i, {}), e, C);
+            double Sxx = 0.0;
+            for (size_t k = 0; k < C; ++k) Sxx = Sxx + X[k] * X[k];
+            asm volatile("" : "+m"(Sxx));
+            SumSq[i * E + e] = Sxx;
+            SumSqFault[i * E + e] = std::fetestexcept(FaultFlags) ? FaultBit : 0;
+        }
+    std::feclearexcept(FaultFlags);
+    std::feraiseexcept(Saved);
+}
+
+TPairTables::~TPairTables() = default;
+
+TPairTables::TEntry* TPairTables::Table(size_t Pair) const { return Entries.get() + Pair * E * E; }
+
+namespace {
+
+// The sums of one row X with Q partner rows, Q independent pairs of rounding
+// chains that the x87 unit overlaps; operands and order as in CalcNicheIndex.
+template <size_t Q>
+void PairSums(const long double* X, const long double* const* Y, size_t C, double (&Sxy)[Q], double (&D)[Q])
+{
+    for (size_t q = 0; q < Q; ++q) Sxy[q] = D[q] = 0.0;
+    for (size_t k = 0; k < C; ++k) {
+        const long double Xk = X[k];
+        for (size_t q = 0; q < Q; ++q) {
+            const long double Yk = Y[q][k];
+            Sxy[q] = Sxy[q] + Xk * Yk;
+            D[q] = D[q] + std::fabs(Xk - Yk);
+        }
+    }
+}
+
+}  // namespace
+
+// Quarter = 2 * (row I mirrored) + (row J mirrored).
+void TPairTables::FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter)
+{
+    TEntry* T = Table(Pair);
+    const size_t FirstI = (Quarter >> 1) * C, FirstJ = (Quarter & 1) * C;
+    const long double* BaseI = Rows.Row(I, {});
+    const long double* BaseJ = Rows.Row(J, {});
+
+    auto Store = [&](size_t Ei, size_t Ej, double Sxy, double D) {
+        const long double Pianka = PiankaTerm(Sxy, SumSq[I * E + Ei], SumSq[J * E + Ej]);
+        const long double Czechanowski = CzekanowskiTerm(D);
+        TEntry& Entry = T[Ei * E + Ej];
+        std::memcpy(Entry.Pianka, &Pianka, 10);
+        std::memcpy(Entry.Czechanowski, &Czechanowski, 10);
+    };
+
+    // The flags of the run's own work are kept aside; each row of the quarter
+    // is checked as a whole and, when it raised a fault, entry by entry.
+    const int Saved = std::fetestexcept(FaultFlags);
+    for (size_t Ei = FirstI; Ei < FirstI + C; ++Ei) {
+        const long double* X = StateRow(BaseI, Ei, C);
+        std::feclearexcept(FaultFlags);
+        size_t Ej = FirstJ;
+        for (; Ej + 4 <= FirstJ + C; Ej += 4) {
+            const long double* Y[4];
+            for (size_t q = 0; q < 4; ++q) Y[q] = StateRow(BaseJ, Ej + q, C);
+            double Sxy[4], D[4];
+            PairSums<4>(X, Y, C, Sxy, D);
+            for (size_t q = 0; q < 4; ++q) Store(Ei, Ej + q, Sxy[q], D[q]);
+        }
+        for (; Ej < FirstJ + C; ++Ej) {
+            const long double* Y[1] = {StateRow(BaseJ, Ej, C)};
+            double Sxy[1], D[1];
+            PairSums<1>(X, Y, C, Sxy, D);
+            Store(Ei, Ej, Sxy[0], D[0]);
+        }
+        asm volatile("" ::: "memory");
+        const bool RowFault = std::fetestexcept(FaultFlags) != 0;
+        for (Ej = FirstJ; Ej < FirstJ + C; ++Ej) {
+            uint8_t Fault = SumSqFault[I * E + Ei] | SumSqFault[J * E + Ej];
+            if (RowFault) {
+                std::feclearexcept(FaultFlags);
+                const long double* Y[1] = {StateRow(BaseJ, Ej, C)};
+                double Sxy[1], D[1];
+                PairSums<1>(X, Y, C, Sxy, D);
+                Store(Ei, Ej, Sxy[0], D[0]);
+                asm volatile("" ::: "memory");
+                if (std::fetestexcept(FaultFlags)) Fault = FaultBit;
+            }
+            TEntry& Entry = T[Ei * E + Ej];
+            Entry.Flags = Fault;
+            if (PairObserved && !Fault) {
+                long double Pianka, Czechanowski;
+                std::memcpy(&Pianka, Entry.Pianka, 10);
+                std::memcpy(&Czechanowski, Entry.Czechanowski, 10);
+                const TNicheIndex& Observed = (*PairObserved)[Pair];
+                Entry.Flags = static_cast<uint8_t>(
+                    Outcome(static_cast<double>(Pianka), Observed.Pianka) |
+                    Outcome(static_cast<double>(Czechanowski), Observed.Czechanowski) << CzekanowskiShift);
+            }
+        }
+    }
+    std::feclearexcept(FaultFlags);
+    std::feraiseexcept(Saved);
+}
+
+namespace {
+
+// The running mean sums of a block's randomizations, and the faults seen.
+struct TBlockSums {
+    double* Pianka;
+    double* Czechanowski;
+    uint8_t Faults = 0;
+};
+
+// Adds one tabulated pair to every randomization of the block: one look-up
+// each. The next pair's entries are fetched meanwhile, so that its look-ups
+// find them in the cache.
+template <bool Tallied>
+void LookUpPair(const TPairTables::TEntry* T, const uint16_t* Si, const uint16_t* Sj, size_t E, size_t Count,
+                const TPairTables::TEntry* NextT, const uint16_t* NextSi, const uint16_t* NextSj, TBlockSums& Sums,
+                TResCount* PairCount)
+{
+    uint8_t Faults = 0;
+    TOutcomeSlots Slots(*PairCount);
+    for (size_t b = 0; b < Count; ++b) {
+        if (NextT) {
+            const char* Next = reinterpret_cast<const char*>(NextT + NextSi[b] * E + NextSj[b]);
+            __builtin_prefetch(Next);
+            __builtin_prefetch(Next + sizeof(TPairTables::TEntry) - 1);
+        }
+        const TPairTables::TEntry& Entry = T[Si[b] * E + Sj[b]];
+        long double Pianka, Czechanowski;
+        std::memcpy(&Pianka, Entry.Pianka, 10);
+        std::memcpy(&Czechanowski, Entry.Czechanowski, 10);
+        Sums.Pianka[b] = Sums.Pianka[b] + Pianka;
+        Sums.Czechanowski[b] = Sums.Czechanowski[b] + Czechanowski;
+        Faults |= Entry.Flags;
+        if constexpr (Tallied) Slots.Add(Entry.Flags);
+    }
+    Sums.Faults |= Faults;
+}
+
+}  // namespace
+
+bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, TNicheIndex* Out,
+                        TResCount* PairCounts)
+{
+    thread_local std::vector<double> Pianka, Czechanowski;
+    Pianka.assign(Count, 0.0);
+    Czechanowski.assign(Count, 0.0);
+    TBlockSums Sums{Pianka.data(), Czechanowski.data()};
+
+    // The orientations each row takes in the block: the quarters its pairs need.
+    thread_local std::vector<unsigned> Orientations;
+    Orientations.assign(S, 0);
+    for (size_t i = 0; i < S; ++i)
+        for (size_t b = 0; b < Count; ++b) Orientations[i] |= States[i * Stride + b] >= C ? 2u : 1u;
+
+    std::feclearexcept(FaultFlags);
+    size_t Pair = 0;
+    for (size_t i = 0; i < S; ++i)
+        for (size_t j = i + 1; j < S; ++j, ++Pair) {
+            const uint16_t* Si = States + i * Stride;
+            const uint16_t* Sj = States + j * Stride;
+            TResCount* PairCount = PairCounts ? &PairCounts[Pair] : nullptr;
+            if (Pair < Tabulated) {
+                for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
+                    if ((Orientations[i] >> (Quarter >> 1) & 1) && (Orientations[j] >> (Quarter & 1) & 1))
+                        std::call_once(Filled[Pair * 4 + Quarter], [&] { FillQuarter(Pair, i, j, Quarter); });
+                // The next pair in pair order, if it has a table.
+                const size_t NextI = j + 1 < S ? i : i + 1, NextJ = j + 1 < S ? j + 1 : i + 2;
+                const bool Next = Pair + 1 < Tabulated;
+                const TEntry* NextT = Next ? Table(Pair + 1) : nullptr;
+                const uint16_t* NextSi = Next ? States + NextI * Stride : nullptr;
+                const uint16_t* NextSj = Next ? States + NextJ * Stride : nullptr;
+                if (PairCount)
+                    LookUpPair<true>(Table(Pair), Si, Sj, E, Count, NextT, NextSi, NextSj, Sums, PairCount);
+                else
+                    LookUpPair<false>(Table(Pair), Si, Sj, E, Count, NextT, NextSi, NextSj, Sums, PairCount);
+                continue;
+            }
+            // No table: the pair's sums for four randomizations at a time.
+            const long double* BaseI = Rows.Row(i, {});
+            const long double* BaseJ = Rows.Row(j, {});
+            const double* SqI = SumSq.data() + i * E;
+            const double* SqJ = SumSq.data() + j * E;
+            const TNicheIndex* Observed = PairCount ? &(*PairObserved)[Pair] : nullptr;
+            auto Add = [&](size_t b, double Sxy, double D) {
+                const long double P = PiankaTerm(Sxy, SqI[Si[b]], SqJ[Sj[b]]);
+                const long double Cz = CzekanowskiTerm(D);
+                Sums.Pianka[b] = Sums.Pianka[b] + P;
+                Sums.Czechanowski[b] = Sums.Czechanowski[b] + Cz;
+                Sums.Faults |= SumSqFault[i * E + Si[b]] | SumSqFault[j * E + Sj[b]];
+                if (PairCount) {
+                    Tally(static_cast<double>(P), Observed->Pianka, PairCount->Pianka);
+                    Tally(static_cast<double>(Cz), Observed->Czechanowski, PairCount->Czechanowski);
+                }
+            };
+            size_t b = 0;
+            for (; b + 4 <= Count; b += 4) {
+                double Sxy[4] = {}, D[4] = {};
+                const long double* X[4];
+                const long double* Y[4];
+                for (size_t q = 0; q < 4; ++q) {
+                    X[q] = StateRow(BaseI, Si[b + q], C);
+                    Y[q] = StateRow(BaseJ, Sj[b + q], C);
+                }
+                for (size_t k = 0; k < C; ++k)
+                    for (size_t q = 0; q < 4; ++q) {
+                        const long double Xk = X[q][k], Yk = Y[q][k];
+                        Sxy[q] = Sxy[q] + Xk * Yk;
+                        D[q] = D[q] + std::fabs(Xk - Yk);
+                    }
+                for (size_t q = 0; q < 4; ++q) Add(b + q, Sxy[q], D[q]);
+            }
+            for (; b < Count; ++b) {
+                const long double* Y[1] = {StateRow(BaseJ, Sj[b], C)};
+                double Sxy[1], D[1];
+                PairSums<1>(StateRow(BaseI, Si[b], C), Y, C, Sxy, D);
+                Add(b, Sxy[0], D[0]);
+            }
+        }
+
+    // S < 2 leaves no pair: 0 / 0, the invalid operation CalcNicheIndex raises too.
+    const auto Pairs = static_cast<long double>(S < 2 ? 0 : S * (S - 1) / 2);
+    for (size_t b = 0; b < Count; ++b) {
+        Out[b].Pianka = Sums.Pianka[b] / Pairs;
+        Out[b].Czechanowski = Sums.Czechanowski[b] / Pairs;
+    }
+    asm volatile("" ::: "memory");
+    return !(Sums.Faults & FaultBit) && !std::fetestexcept(FaultFlags);
+}

@@ -1,0 +1,83 @@
+// The indices of randomizations from tables of pair terms.
+//
+// A randomized row is always its observed row in one of 2C states: mirrored or
+// not, then rotated left by 0 to C - 1 places. A pair's two terms depend only on
+// the states of its two rows, because its sums always run over the columns of
+// the randomized matrix in ascending order. So each pair has at most (2C)^2
+// different term pairs; they are computed once, with the arithmetic of
+// CalcNicheIndex, and a randomization then costs one look-up per pair and the
+// two mean sums in pair order, each rounded to a double at every addition as in
+// CalcNicheIndex. The bits are those of CalcNicheIndex of the randomized matrix.
+#pragma once
+
+#include "NicheIndex.h"
+#include "Shuffle.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// How many randomizations of one index came out below, equal to and above the
+// observed value. 32-bit, so that long runs do not wrap.
+struct TPosResCount {
+    uint32_t Less = 0;
+    uint32_t Equal = 0;
+    uint32_t Higher = 0;
+};
+
+struct TResCount {
+    TPosResCount Pianka;
+    TPosResCount Czechanowski;
+};
+
+// Adds one randomization's value to the counter it falls in: an exact
+// comparison with the observed value, no tolerance.
+void Tally(double Randomized, double Observed, TPosResCount& Count);
+
+// The state of a row as a table index: Mirrored * C + Shift, below 2C.
+inline uint16_t StateIndex(TRowState State, size_t C)
+{
+    return static_cast<uint16_t>((State.Mirrored ? C : 0) + State.Shift);
+}
+
+// The bytes of one pair's table for C columns.
+size_t PairTableBytes(size_t C);
+
+// Tables for the first TabulatedPairs pairs in pair order ((0, 1), (0, 2), ...,
+// (1, 2), ...); the other pairs are computed directly from the rows. A pair's
+// table is filled a quarter at a time (one for each orientation of its two
+// rows) when a randomization first needs that quarter. Index may run on several
+// threads at once.
+class TPairTables {
+public:
+    // With PairObserved (one entry per pair), every entry also keeps how its
+    // terms compare with the pair's observed terms, for per-pair tallies.
+    TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs, const std::vector<TNicheIndex>* PairObserved);
+    ~TPairTables();
+    TPairTables(const TPairTables&) = delete;
+    TPairTables& operator=(const TPairTables&) = delete;
+
+    // The indices of Count randomizations. States[I * Stride + b] is the
+    // StateIndex of row I in randomization b. With PairCounts (one per pair),
+    // adds each pair's tallies. Returns false when a floating-point fault may
+    // have happened in one of them: then nothing in Out or PairCounts is valid,
+    // and CalcNicheIndex of the matrices tells which one failed and how.
+    bool Index(const uint16_t* States, size_t Stride, size_t Count, TNicheIndex* Out, TResCount* PairCounts);
+
+    struct TEntry;  // one table entry, defined where it is used
+
+private:
+    void FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter);
+    TEntry* Table(size_t Pair) const;
+
+    TOrientedRows Rows;
+    size_t S, C, E;  // species, columns, states (2C)
+    size_t Tabulated;
+    const std::vector<TNicheIndex>* PairObserved;
+    std::vector<double> SumSq;        // [I * E + state]: a row's sum of squares
+    std::vector<uint8_t> SumSqFault;  // [I * E + state]: it raised a fault
+    std::unique_ptr<TEntry[]> Entries;
+    std::unique_ptr<std::once_flag[]> Filled;  // [Pair * 4 + quarter]
+};
