@@ -39,7 +39,7 @@ size_t DirectBlockSize(size_t S, size_t C)
 // The table engine's blocks: each pair's look-ups for the whole block run
 // together, while the pair's table stays in the cache; 1024 randomizations keep
 // the block's sums (16 KiB) and its row states in the first-level cache.
-constexpr size_t TableBlockSize = 1024;
+constexpr size_t TableBlockSize = 4096;
 
 // How many pairs get tables; 0 for the direct kernel.
 //

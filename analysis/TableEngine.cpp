@@ -58,6 +58,14 @@ inline const long double* StateRow(const long double* RowBase, size_t State, siz
 
 }  // namespace
 
+// An 80-bit value at any address. A copy through a local variable would be
+// written as 8 + 2 bytes and read back as 10, which the processor cannot
+// forward from its store buffer: a stall of several cycles on every look-up.
+using TUnalignedTerm = long double __attribute__((may_alias, aligned(1)));
+
+inline long double LoadTerm(const unsigned char* Bytes) { return *reinterpret_cast<const TUnalignedTerm*>(Bytes); }
+inline void StoreTerm(unsigned char* Bytes, long double Value) { *reinterpret_cast<TUnalignedTerm*>(Bytes) = Value; }
+
 // 80-bit terms kept unrounded, as the mean sums add them; 21 bytes, so that
 // more pairs fit in memory and a table in the caches.
 struct TPairTables::TEntry {
@@ -135,8 +143,8 @@ void TPairTables::FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter)
         const long double Pianka = PiankaTerm(Sxy, SumSq[I * E + Ei], SumSq[J * E + Ej]);
         const long double Czechanowski = CzekanowskiTerm(D);
         TEntry& Entry = T[Ei * E + Ej];
-        std::memcpy(Entry.Pianka, &Pianka, 10);
-        std::memcpy(Entry.Czechanowski, &Czechanowski, 10);
+        StoreTerm(Entry.Pianka, Pianka);
+        StoreTerm(Entry.Czechanowski, Czechanowski);
     };
 
     // The flags of the run's own work are kept aside; each row of the quarter
@@ -175,9 +183,7 @@ void TPairTables::FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter)
             TEntry& Entry = T[Ei * E + Ej];
             Entry.Flags = Fault;
             if (PairObserved && !Fault) {
-                long double Pianka, Czechanowski;
-                std::memcpy(&Pianka, Entry.Pianka, 10);
-                std::memcpy(&Czechanowski, Entry.Czechanowski, 10);
+                const long double Pianka = LoadTerm(Entry.Pianka), Czechanowski = LoadTerm(Entry.Czechanowski);
                 const TNicheIndex& Observed = (*PairObserved)[Pair];
                 Entry.Flags = static_cast<uint8_t>(
                     Outcome(static_cast<double>(Pianka), Observed.Pianka) |
@@ -203,23 +209,23 @@ struct TBlockSums {
 // find them in the cache.
 template <bool Tallied>
 void LookUpPair(const TPairTables::TEntry* T, const uint16_t* Si, const uint16_t* Sj, size_t E, size_t Count,
-                const TPairTables::TEntry* NextT, const uint16_t* NextSi, const uint16_t* NextSj, TBlockSums& Sums,
-                TResCount* PairCount)
+                const TPairTables::TEntry* NextT, size_t NextBytes, TBlockSums& Sums, TResCount* PairCount)
 {
     uint8_t Faults = 0;
     TOutcomeSlots Slots(*PairCount);
+    const char* Next = reinterpret_cast<const char*>(NextT);
+    const char* NextEnd = Next + NextBytes;
+    // Cache lines of the next table per look-up, so that all of it is fetched
+    // by the end of this pair.
+    const size_t Step = 64 * ((NextBytes / 64 + Count) / (Count + 1) + 1);
     for (size_t b = 0; b < Count; ++b) {
-        if (NextT) {
-            const char* Next = reinterpret_cast<const char*>(NextT + NextSi[b] * E + NextSj[b]);
-            __builtin_prefetch(Next);
-            __builtin_prefetch(Next + sizeof(TPairTables::TEntry) - 1);
+        if (Next < NextEnd) {
+            for (size_t Line = 0; Line < Step; Line += 64) __builtin_prefetch(Next + Line);
+            Next += Step;
         }
         const TPairTables::TEntry& Entry = T[Si[b] * E + Sj[b]];
-        long double Pianka, Czechanowski;
-        std::memcpy(&Pianka, Entry.Pianka, 10);
-        std::memcpy(&Czechanowski, Entry.Czechanowski, 10);
-        Sums.Pianka[b] = Sums.Pianka[b] + Pianka;
-        Sums.Czechanowski[b] = Sums.Czechanowski[b] + Czechanowski;
+        Sums.Pianka[b] = Sums.Pianka[b] + LoadTerm(Entry.Pianka);
+        Sums.Czechanowski[b] = Sums.Czechanowski[b] + LoadTerm(Entry.Czechanowski);
         Faults |= Entry.Flags;
         if constexpr (Tallied) Slots.Add(Entry.Flags);
     }
@@ -254,15 +260,13 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, TNi
                     if ((Orientations[i] >> (Quarter >> 1) & 1) && (Orientations[j] >> (Quarter & 1) & 1))
                         std::call_once(Filled[Pair * 4 + Quarter], [&] { FillQuarter(Pair, i, j, Quarter); });
                 // The next pair in pair order, if it has a table.
-                const size_t NextI = j + 1 < S ? i : i + 1, NextJ = j + 1 < S ? j + 1 : i + 2;
                 const bool Next = Pair + 1 < Tabulated;
                 const TEntry* NextT = Next ? Table(Pair + 1) : nullptr;
-                const uint16_t* NextSi = Next ? States + NextI * Stride : nullptr;
-                const uint16_t* NextSj = Next ? States + NextJ * Stride : nullptr;
+                const size_t NextBytes = Next ? E * E * sizeof(TEntry) : 0;
                 if (PairCount)
-                    LookUpPair<true>(Table(Pair), Si, Sj, E, Count, NextT, NextSi, NextSj, Sums, PairCount);
+                    LookUpPair<true>(Table(Pair), Si, Sj, E, Count, NextT, NextBytes, Sums, PairCount);
                 else
-                    LookUpPair<false>(Table(Pair), Si, Sj, E, Count, NextT, NextSi, NextSj, Sums, PairCount);
+                    LookUpPair<false>(Table(Pair), Si, Sj, E, Count, NextT, NextBytes, Sums, PairCount);
                 continue;
             }
             // No table: the pair's sums for four randomizations at a time.
