@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -41,23 +42,23 @@ size_t DirectBlockSize(size_t S, size_t C)
 // the block's sums (16 KiB) and its row states in the first-level cache.
 constexpr size_t TableBlockSize = 4096;
 
-// How many pairs get tables; 0 for the direct kernel.
+// How many pairs get tables, or nothing for the direct kernel.
 //
 // Per pair, the direct kernel costs about 1.4 ns a column a randomization (the
-// x87 unit's throughput). A table costs 1.4 ns a column for each of its (2C)^2
+// x87 unit's throughput). A table costs about as much for each of its (2C)^2
 // entries once, then 3 to 6 ns a look-up. So tables pay when N is somewhat
 // above (2C)^2, and always before N reaches 2 (2C)^2; measured on 50 x 24
 // (bench Engine/...): the direct kernel is faster at N = 1000 and 2000, the
 // tables from N = 5000 on.
-size_t TabulatedPairs(size_t S, size_t C, int32_t N, const TRunOptions& Options)
+std::optional<size_t> TabulatedPairs(size_t S, size_t C, int32_t N, const TRunOptions& Options)
 {
     const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
     // State indices are 16-bit; such tables would never fit anyway.
-    if (Options.Engine == TEngine::Direct || Pairs == 0 || C == 0 || 2 * C > UINT16_MAX) return 0;
+    if (Options.Engine == TEngine::Direct || Pairs == 0 || C == 0 || 2 * C > UINT16_MAX) return {};
     const size_t Fit = std::min(Pairs, Options.TableMemory / PairTableBytes(C));
     if (Options.Engine == TEngine::Tables) return Fit;
     const size_t States = 2 * C;
-    if (static_cast<size_t>(N) < 2 * States * States) return 0;
+    if (Fit == 0 || static_cast<size_t>(N) < 2 * States * States) return {};
     return Fit;
 }
 
@@ -67,9 +68,8 @@ public:
     TRun(const TExtMatrix& M, int32_t N, const TRunOptions& Options)
         : Rows(M), S(Rows.Species()), C(Rows.Columns()), Pairs(Options.Pairs), Mirrored(S)
     {
-        const size_t Tabulated = TabulatedPairs(S, C, N, Options);
-        if (Tabulated > 0 || Options.Engine == TEngine::Tables)
-            Tables = std::make_unique<TPairTables>(M, Tabulated, Pairs ? &Pairs->Observed : nullptr);
+        if (const std::optional<size_t> Tabulated = TabulatedPairs(S, C, N, Options))
+            Tables = std::make_unique<TPairTables>(M, *Tabulated, Pairs ? &Pairs->Observed : nullptr);
         Capacity = std::min<size_t>(Tables ? TableBlockSize : DirectBlockSize(S, C), static_cast<size_t>(N));
     }
 

@@ -320,3 +320,20 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, TNi
     asm volatile("" ::: "memory");
     return !(Sums.Faults & FaultBit) && !std::fetestexcept(FaultFlags);
 }
+
+TNicheIndex CalcNicheIndexTables(const TExtMatrix& Observed, const std::vector<TRowState>& States,
+                                 size_t TabulatedPairs)
+{
+    const TOrientedRows Rows(Observed);
+    TExtMatrix Randomized;
+    Rows.Build(States.data(), Randomized);
+    const size_t C = Rows.Columns();
+    // What a run never tabulates: no pairs, no columns.
+    if (Rows.Species() < 2 || C == 0) return CalcNicheIndex(Randomized);
+    std::vector<uint16_t> Indexes;
+    for (const TRowState& State : States) Indexes.push_back(StateIndex(State, C));
+    TPairTables Tables(Observed, TabulatedPairs, nullptr);
+    TNicheIndex Result;
+    if (Tables.Index(Indexes.data(), 1, 1, &Result, nullptr)) return Result;
+    return CalcNicheIndex(Randomized);
+}

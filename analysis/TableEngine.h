@@ -81,3 +81,10 @@ private:
     std::unique_ptr<TEntry[]> Entries;
     std::unique_ptr<std::once_flag[]> Filled;  // [Pair * 4 + quarter]
 };
+
+// The indices of the one randomization of Observed given by its row states,
+// through tables for the first TabulatedPairs pairs: the bits of
+// CalcNicheIndex of the randomized matrix, or its error. For tests and
+// benchmarks; a run keeps its tables from one block to the next.
+TNicheIndex CalcNicheIndexTables(const TExtMatrix& Observed, const std::vector<TRowState>& States,
+                                 size_t TabulatedPairs);

@@ -1,7 +1,9 @@
-// Both implementations of the overlap indices, the checked one statement by
-// statement and the fast blocked one, against the same cases; then the fast one
-// against the checked one bit for bit on many random matrices.
+// Every implementation of the overlap indices (the checked one statement by
+// statement, the fast blocked one, the table engine with tables for every pair
+// or for half of them) against the same cases; then each against the checked
+// one bit for bit on many random matrices.
 #include "NicheIndex.h"
+#include "TableEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +26,24 @@ struct TKernelCase {
 
 void PrintTo(const TKernelCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
+size_t PairCount(const TExtMatrix& M) { return M.size() < 2 ? 0 : M.size() * (M.size() - 1) / 2; }
+
+// The table engine on the matrix itself: every row unmirrored and unrotated.
+TNicheIndex AllTables(const TExtMatrix& M)
+{
+    return CalcNicheIndexTables(M, std::vector<TRowState>(M.size()), PairCount(M));
+}
+TNicheIndex HalfTables(const TExtMatrix& M)
+{
+    return CalcNicheIndexTables(M, std::vector<TRowState>(M.size()), PairCount(M) / 2);
+}
+
 class NicheIndexKernel : public testing::TestWithParam<TKernelCase> {};
 
 INSTANTIATE_TEST_SUITE_P(All, NicheIndexKernel,
                          testing::Values(TKernelCase{"Fast", CalcNicheIndex},
-                                         TKernelCase{"Checked", CalcNicheIndexChecked}),
+                                         TKernelCase{"Checked", CalcNicheIndexChecked},
+                                         TKernelCase{"Tables", AllTables}, TKernelCase{"HalfTables", HalfTables}),
                          [](const testing::TestParamInfo<TKernelCase>& Info) { return Info.param.Name; });
 
 // What a kernel did with a matrix: its two values, or the message it raised.
@@ -38,7 +53,8 @@ struct TOutcome {
     TNicheIndex Index;
 };
 
-TOutcome Apply(TKernel Kernel, const TExtMatrix& M)
+template <class TCalc>
+TOutcome Apply(TCalc Kernel, const TExtMatrix& M)
 {
     TOutcome Out;
     try {
@@ -152,6 +168,16 @@ TNicheIndex CalcWithPairTerms(const TExtMatrix& M)
     return CalcNicheIndex(M, Terms);
 }
 
+void ExpectSameOutcome(const TOutcome& Got, const TOutcome& Want)
+{
+    ASSERT_EQ(Got.Raised, Want.Raised) << Want.Message << Got.Message;
+    ASSERT_EQ(Got.Message, Want.Message);
+    ASSERT_EQ(std::memcmp(&Got.Index.Pianka, &Want.Index.Pianka, sizeof(double)), 0)
+        << Got.Index.Pianka << " vs " << Want.Index.Pianka;
+    ASSERT_EQ(std::memcmp(&Got.Index.Czechanowski, &Want.Index.Czechanowski, sizeof(double)), 0)
+        << Got.Index.Czechanowski << " vs " << Want.Index.Czechanowski;
+}
+
 TEST(NicheIndexFast, SameBitsAsCheckedOnRandomMatrices)
 {
     std::mt19937_64 Gen(20240501);
@@ -160,19 +186,42 @@ TEST(NicheIndexFast, SameBitsAsCheckedOnRandomMatrices)
         const TExtMatrix M = RandomMatrix(Gen);
         const TOutcome Want = Apply(CalcNicheIndexChecked, M);
         // Every other matrix through the form that also hands out the pair terms.
-        const TOutcome Got = n % 2 ? Apply(CalcNicheIndex, M) : Apply(CalcWithPairTerms, M);
+        const TOutcome Got = n % 2 ? Apply(TKernel{CalcNicheIndex}, M) : Apply(CalcWithPairTerms, M);
         SCOPED_TRACE("matrix " + std::to_string(n) + ": " + std::to_string(M.size()) + " rows x " +
                      std::to_string(M.empty() ? 0 : M[0].size()) + " columns");
-        ASSERT_EQ(Got.Raised, Want.Raised) << Want.Message << Got.Message;
-        ASSERT_EQ(Got.Message, Want.Message);
-        ASSERT_EQ(std::memcmp(&Got.Index.Pianka, &Want.Index.Pianka, sizeof(double)), 0)
-            << Got.Index.Pianka << " vs " << Want.Index.Pianka;
-        ASSERT_EQ(std::memcmp(&Got.Index.Czechanowski, &Want.Index.Czechanowski, sizeof(double)), 0)
-            << Got.Index.Czechanowski << " vs " << Want.Index.Czechanowski;
+        ExpectSameOutcome(Got, Want);
         ++Seen[Want.Raised ? Want.Message : "value"];
     }
     EXPECT_GT(Seen["value"], 2000);
     EXPECT_GT(Seen["Invalid floating point operation"], 0);
+    EXPECT_GT(Seen["Floating point overflow"], 0);
+    EXPECT_GT(Seen["Floating point division by zero"], 0);
+}
+
+// The table engine on random row states of random matrices, some pairs
+// tabulated and the others computed directly, against the checked kernel on
+// the randomized matrix.
+TEST(NicheIndexTables, SameBitsAsCheckedOnRandomRandomizations)
+{
+    std::mt19937_64 Gen(20261215);
+    std::map<std::string, int> Seen;
+    for (int n = 0; n < 600; ++n) {
+        const TExtMatrix M = RandomMatrix(Gen);
+        const size_t C = M.empty() ? 0 : M[0].size();
+        std::vector<TRowState> States(M.size());
+        for (TRowState& State : States)
+            State = {Gen() % 2 == 0, C == 0 ? 0 : static_cast<uint32_t>(Gen() % C)};
+        const size_t Tabulated = Gen() % (PairCount(M) + 1);
+        TExtMatrix R;
+        TOrientedRows(M).Build(States.data(), R);
+        SCOPED_TRACE("matrix " + std::to_string(n) + ": " + std::to_string(M.size()) + " rows x " +
+                     std::to_string(C) + " columns, " + std::to_string(Tabulated) + " pairs tabulated");
+        const TOutcome Want = Apply(CalcNicheIndexChecked, R);
+        ExpectSameOutcome(Apply([&](const TExtMatrix&) { return CalcNicheIndexTables(M, States, Tabulated); }, M),
+                          Want);
+        ++Seen[Want.Raised ? Want.Message : "value"];
+    }
+    EXPECT_GT(Seen["value"], 300);
     EXPECT_GT(Seen["Floating point overflow"], 0);
     EXPECT_GT(Seen["Floating point division by zero"], 0);
 }
