@@ -48,7 +48,20 @@ struct TRunRecord {
     TRecordingSink Sink;
 };
 
-TRunRecord RunWith(unsigned Threads, const std::string& Input, int N, uint32_t Seed, size_t FailAtAdd = SIZE_MAX)
+// How a run may compute its indices: the direct kernel (no table memory),
+// tables for a few pairs and the rest direct, or the default budget.
+struct TEngineCase {
+    const char* Name;
+    size_t TableMemory;
+};
+const TEngineCase Engines[] = {
+    {"direct", 0},
+    {"tables for some pairs", 3 * PairTableBytes(24) + 3 * PairTableBytes(6)},
+    {"default table memory", DefaultTableMemory},
+};
+
+TRunRecord RunWith(unsigned Threads, const std::string& Input, int N, uint32_t Seed, size_t FailAtAdd = SIZE_MAX,
+                   size_t TableMemory = DefaultTableMemory)
 {
     TRunRecord Rec;
     TTestRun Run;
@@ -57,6 +70,7 @@ TRunRecord RunWith(unsigned Threads, const std::string& Input, int N, uint32_t S
     std::remove(Run.Output.c_str());
     Run.Count = std::to_string(N);
     Run.Threads = Threads;
+    Run.TableMemory = TableMemory;
     Rec.Sink.FailAtAdd = FailAtAdd;
     Run.RandomizationSink = &Rec.Sink;
     SetRandomSeed(Seed);
@@ -110,29 +124,41 @@ TExtMatrix RandomPercentMatrix(size_t S, size_t C, uint64_t Seed)
     return M;
 }
 
-TEST(RunThreads, SameResultsForAnyThreadCount)
+// Every engine and thread count against one thread of the direct kernel.
+void ExpectSameForEveryEngine(const TRunRecord& Want, const std::string& Input, int N, uint32_t Seed,
+                              size_t FailAtAdd = SIZE_MAX)
 {
-    // Many blocks of randomizations per run, whatever the block size.
-    const std::string Input = WriteMatrix("threads-ok.txt", RandomPercentMatrix(12, 24, 7));
-    const TRunRecord One = RunWith(1, Input, 1000, 12345);
-    ASSERT_EQ(One.Error, "");
-    ASSERT_EQ(One.Sink.Added.size(), 1000u);
-    for (unsigned Threads : {2u, 5u}) {
-        SCOPED_TRACE(std::to_string(Threads) + " threads");
-        ExpectSameRun(RunWith(Threads, Input, 1000, 12345), One);
-    }
+    for (const TEngineCase& Engine : Engines)
+        for (unsigned Threads : {1u, 2u, 5u}) {
+            SCOPED_TRACE(std::string(Engine.Name) + ", " + std::to_string(Threads) + " threads");
+            ExpectSameRun(RunWith(Threads, Input, N, Seed, FailAtAdd, Engine.TableMemory), Want);
+        }
+}
 
-    // The bits of a plain loop over the checked kernel, from the same seed.
-    TExtMatrix M, R;
-    LoadMatrix(Input, M);
-    EXPECT_TRUE(One.Sink.Started == M);
-    SetRandomSeed(12345);
-    std::vector<TNicheIndex> Plain;
-    for (int t = 0; t < 1000; ++t) {
-        ShuffleMat(M, R);
-        Plain.push_back(CalcNicheIndexChecked(R));
+TEST(RunThreads, SameResultsForAnyThreadCountAndEngine)
+{
+    // Many blocks of randomizations per run, whatever the block size; with 6
+    // intervals, 1000 randomizations are enough for the tables to pay.
+    for (const size_t C : {24u, 6u}) {
+        SCOPED_TRACE(std::to_string(C) + " intervals");
+        const std::string Input = WriteMatrix("threads-ok-" + std::to_string(C) + ".txt", RandomPercentMatrix(12, C, 7));
+        const TRunRecord One = RunWith(1, Input, 1000, 12345, SIZE_MAX, 0);
+        ASSERT_EQ(One.Error, "");
+        ASSERT_EQ(One.Sink.Added.size(), 1000u);
+        ExpectSameForEveryEngine(One, Input, 1000, 12345);
+
+        // The bits of a plain loop over the checked kernel, from the same seed.
+        TExtMatrix M, R;
+        LoadMatrix(Input, M);
+        EXPECT_TRUE(One.Sink.Started == M);
+        SetRandomSeed(12345);
+        std::vector<TNicheIndex> Plain;
+        for (int t = 0; t < 1000; ++t) {
+            ShuffleMat(M, R);
+            Plain.push_back(CalcNicheIndexChecked(R));
+        }
+        EXPECT_TRUE(SameBits(One.RandIndexes, Plain));
     }
-    EXPECT_TRUE(SameBits(One.RandIndexes, Plain));
 }
 
 TEST(RunThreads, FewerRandomizationsThanThreads)
@@ -176,28 +202,23 @@ TEST(RunThreads, FirstFailingIterationWins)
         if (t >= 60 && t < 1000) break;
     }
 
+    // 5000 randomizations of 20 x 24: the default budget tabulates every pair.
     const std::string Input = WriteMatrix("threads-trap.txt", Trap);
-    const TRunRecord One = RunWith(1, Input, 5000, Seed);
+    const TRunRecord One = RunWith(1, Input, 5000, Seed, SIZE_MAX, 0);
     ASSERT_EQ(One.Error, "Floating point overflow");
     ASSERT_GE(One.Sink.Added.size(), 60u);
     EXPECT_FALSE(One.FileExists);
     EXPECT_EQ(One.Summary, "");
-    for (unsigned Threads : {2u, 5u}) {
-        SCOPED_TRACE(std::to_string(Threads) + " threads");
-        ExpectSameRun(RunWith(Threads, Input, 5000, Seed), One);
-    }
+    ExpectSameForEveryEngine(One, Input, 5000, Seed);
 }
 
 TEST(RunThreads, SinkFailureStopsAtTheSameIteration)
 {
-    const std::string Input = WriteMatrix("threads-sink.txt", RandomPercentMatrix(12, 24, 10));
-    const TRunRecord One = RunWith(1, Input, 1000, 4242, 300);
+    const std::string Input = WriteMatrix("threads-sink.txt", RandomPercentMatrix(12, 6, 10));
+    const TRunRecord One = RunWith(1, Input, 1000, 4242, 300, 0);
     ASSERT_EQ(One.Error, "Sink full");
     ASSERT_EQ(One.Sink.Added.size(), 300u);
-    for (unsigned Threads : {2u, 5u}) {
-        SCOPED_TRACE(std::to_string(Threads) + " threads");
-        ExpectSameRun(RunWith(Threads, Input, 1000, 4242, 300), One);
-    }
+    ExpectSameForEveryEngine(One, Input, 1000, 4242, 300);
 }
 
 }  // namespace
