@@ -44,12 +44,16 @@ constexpr size_t TableBlockSize = 4096;
 
 // How many pairs get tables, or nothing for the direct kernel.
 //
-// Per pair, the direct kernel costs about 1.4 ns a column a randomization (the
-// x87 unit's throughput). A table costs about as much for each of its (2C)^2
-// entries once, then 3 to 6 ns a look-up. So tables pay when N is somewhat
-// above (2C)^2, and always before N reaches 2 (2C)^2; measured on 50 x 24
-// (bench Engine/...): the direct kernel is faster at N = 1000 and 2000, the
-// tables from N = 5000 on.
+// Per pair, the direct kernel costs about 3.5 ns a column a randomization on a
+// busy 2-core machine; a table entry costs about as much to fill as one pair's
+// direct computation plus, when the tables take tens of MiB, the page faults
+// and memory traffic of writing them; a look-up then costs about 5 ns. Measured
+// on one thread (direct / tables, time of a run), tables pay from N about
+//   1.1 to 1.3 (2C)^2 when they stay small: 13 x 24 (3.7 MiB), 10 x 48, 5 x 24;
+//   2.5 to 5 (2C)^2 when they are large: 50 x 24 and 100 x 24 (57 and 230 MiB)
+//   were 0.84x at 2.2 (2C)^2 and 1.1x at 3 (2C)^2; 100 x 12 (60 MiB) was
+//   0.77x at 3.5 (2C)^2.
+// So the thresholds are 2 (2C)^2 up to 16 MiB of tables and 5 (2C)^2 above.
 std::optional<size_t> TabulatedPairs(size_t S, size_t C, int32_t N, const TRunOptions& Options)
 {
     const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
@@ -57,8 +61,9 @@ std::optional<size_t> TabulatedPairs(size_t S, size_t C, int32_t N, const TRunOp
     if (Options.Engine == TEngine::Direct || Pairs == 0 || C == 0 || 2 * C > UINT16_MAX) return {};
     const size_t Fit = std::min(Pairs, Options.TableMemory / PairTableBytes(C));
     if (Options.Engine == TEngine::Tables) return Fit;
-    const size_t States = 2 * C;
-    if (Fit == 0 || static_cast<size_t>(N) < 2 * States * States) return {};
+    const size_t Entries = 4 * C * C;
+    const size_t Factor = Fit * PairTableBytes(C) <= (size_t{16} << 20) ? 2 : 5;
+    if (Fit == 0 || static_cast<size_t>(N) < Factor * Entries) return {};
     return Fit;
 }
 

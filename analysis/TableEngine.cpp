@@ -58,13 +58,17 @@ inline const long double* StateRow(const long double* RowBase, size_t State, siz
 
 }  // namespace
 
-// An 80-bit value at any address. A copy through a local variable would be
-// written as 8 + 2 bytes and read back as 10, which the processor cannot
-// forward from its store buffer: a stall of several cycles on every look-up.
-using TUnalignedTerm = long double __attribute__((may_alias, aligned(1)));
-
-inline long double LoadTerm(const unsigned char* Bytes) { return *reinterpret_cast<const TUnalignedTerm*>(Bytes); }
-inline void StoreTerm(unsigned char* Bytes, long double Value) { *reinterpret_cast<TUnalignedTerm*>(Bytes) = Value; }
+// An 80-bit value at any address. It is read as a whole long double (16 bytes,
+// the last 6 unused) in one copy: a copy of 8 + 2 bytes would be read back as
+// 10, which the processor cannot forward from its store buffer, a stall of
+// several cycles on every look-up. Entries are followed by at least 16 bytes.
+inline long double LoadTerm(const unsigned char* Bytes)
+{
+    long double Value;
+    std::memcpy(&Value, Bytes, sizeof Value);
+    return Value;
+}
+inline void StoreTerm(unsigned char* Bytes, long double Value) { std::memcpy(Bytes, &Value, 10); }
 
 // 80-bit terms kept unrounded, as the mean sums add them; 21 bytes, so that
 // more pairs fit in memory and a table in the caches.
@@ -73,7 +77,8 @@ struct TPairTables::TEntry {
     unsigned char Czechanowski[10];
     uint8_t Flags;
 };
-static_assert(sizeof(long double) >= 10 && std::numeric_limits<long double>::digits == 64);
+static_assert(sizeof(long double) == 16 && std::numeric_limits<long double>::digits == 64);
+static_assert(sizeof(TPairTables::TEntry) == 21);
 
 size_t PairTableBytes(size_t C) { return 4 * C * C * sizeof(TPairTables::TEntry); }
 
@@ -87,7 +92,7 @@ TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs,
       PairObserved(PairObserved),
       SumSq(S * E),
       SumSqFault(S * E),
-      Entries(std::make_unique_for_overwrite<TEntry[]>(Tabulated * E * E)),
+      Entries(std::make_unique_for_overwrite<TEntry[]>(Tabulated * E * E + 1)),
       Filled(std::make_unique<std::once_flag[]>(Tabulated * 4))
 {
     // Every row's sum of squares in every state, each with its own fault: a

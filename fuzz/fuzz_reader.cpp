@@ -1,9 +1,12 @@
 // libFuzzer target: any bytes as an input file. The reader and the overlap
 // computation must either succeed or raise EQuarvelError, never crash or hang;
-// and the fast overlap computation must give the checked one's bits or error.
+// the fast overlap computation must give the checked one's bits or error, and
+// so must the table engine on a randomization of the matrix.
 #include "NicheIndex.h"
+#include "TableEngine.h"
 #include "UntFuncs.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +15,10 @@
 
 namespace {
 
-std::string Outcome(TNicheIndex (*Calc)(const TExtMatrix&), const TExtMatrix& M)
+using TKernel = TNicheIndex (*)(const TExtMatrix&);
+
+template <class TCalc>
+std::string Outcome(TCalc Calc, const TExtMatrix& M)
 {
     try {
         const TNicheIndex I = Calc(M);
@@ -41,6 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     for (const TExtVector& Row : M)
         if (Row.size() != M[0].size()) __builtin_trap();  // rows must be rectangular
     const std::string Checked = Outcome(CalcNicheIndexChecked, M);
-    if (Outcome(CalcNicheIndex, M) != Checked || Outcome(WithPairTerms, M) != Checked) __builtin_trap();
+    if (Outcome(TKernel{CalcNicheIndex}, M) != Checked || Outcome(WithPairTerms, M) != Checked) __builtin_trap();
+
+    // A randomization taken from the input's size, half of the pairs tabulated.
+    const size_t C = M.empty() ? 0 : M[0].size();
+    std::vector<TRowState> States(M.size());
+    for (size_t i = 0; i < States.size(); ++i)
+        States[i] = {(Size >> i) % 2 == 1, C == 0 ? 0 : static_cast<uint32_t>((Size + 7 * i) % C)};
+    TExtMatrix R;
+    TOrientedRows(M).Build(States.data(), R);
+    // A table of C^2 entries (one quarter) costs C^3 to fill: kept small enough
+    // that an input never times out.
+    const size_t Pairs = M.size() < 2 ? 0 : M.size() * (M.size() - 1) / 2;
+    const size_t Tabulated = std::min(Pairs / 2, C == 0 ? Pairs : 10'000'000 / (C * C * C));
+    const auto Tables = [&](const TExtMatrix&) { return CalcNicheIndexTables(M, States, Tabulated); };
+    if (Outcome(Tables, M) != Outcome(CalcNicheIndexChecked, R)) __builtin_trap();
     return 0;
 }

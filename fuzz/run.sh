@@ -7,6 +7,7 @@ seconds=${1:-300}
 src=..
 clang++ -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -I"$src/funcs" -I"$src/analysis" fuzz_reader.cpp "$src/funcs/UntFuncs.cpp" "$src/analysis/NicheIndex.cpp" \
+  "$src/analysis/Shuffle.cpp" "$src/analysis/TableEngine.cpp" \
   -o fuzz_reader
 mkdir -p corpus-run
 cp -n corpus/* corpus-run/

@@ -72,17 +72,18 @@ private:
     static void Tally(double V, double O, TPosResCount& C) { ++(V < O ? C.Less : V == O ? C.Equal : C.Higher); }
 };
 
-TEST(PairTests, CountsOfARunMatchAnIndependentTallyAndAddUpToN)
+void ExpectIndependentTally(int32_t N, size_t TableMemory)
 {
     const TempFolder Folder;
-    TTestRun Run(QUARVEL_EXAMPLES "/kerinci_zone4.txt", (Folder / "out.txt").string(), 300);
+    TTestRun Run(QUARVEL_EXAMPLES "/kerinci_zone4.txt", (Folder / "out.txt").string(), N);
+    Run.TableMemory = TableMemory;
     TCheckedSink Sink;
     Run.RandomizationSink = &Sink;
     Run.BtnRunClick();
 
     const std::vector<TPairResult>& Pairs = Sink.Tested.Results();
     ASSERT_EQ(Pairs.size(), 15u);
-    EXPECT_EQ(Sink.Tested.Iterations(), 300);
+    EXPECT_EQ(Sink.Tested.Iterations(), N);
     for (size_t p = 0; p < Pairs.size(); ++p) {
         SCOPED_TRACE(p);
         EXPECT_EQ(Pairs[p].Observed.Pianka, Sink.Observed[p].Pianka);
@@ -90,10 +91,22 @@ TEST(PairTests, CountsOfARunMatchAnIndependentTallyAndAddUpToN)
         ExpectCount(Pairs[p].Count.Pianka, Sink.Counts[p].Pianka);
         ExpectCount(Pairs[p].Count.Czechanowski, Sink.Counts[p].Czechanowski);
         for (const TPosResCount& C : {Pairs[p].Count.Pianka, Pairs[p].Count.Czechanowski})
-            EXPECT_EQ(C.Less + C.Equal + C.Higher, 300u);
+            EXPECT_EQ(C.Less + C.Equal + C.Higher, static_cast<uint32_t>(N));
     }
     EXPECT_EQ(Pairs[14].I, 4u);
     EXPECT_EQ(Pairs[14].J, 5u);
+}
+
+// With 300 randomizations the run computes every matrix directly; with 5000
+// the pairs' tallies come from the outcomes stored in the tables, for every
+// pair or for some.
+TEST(PairTests, CountsOfARunMatchAnIndependentTallyAndAddUpToN)
+{
+    for (const auto& [N, TableMemory] : {std::pair{300, DefaultTableMemory}, {5000, DefaultTableMemory},
+                                         {5000, 5 * PairTableBytes(24)}}) {
+        SCOPED_TRACE(std::to_string(N) + " randomizations, " + std::to_string(TableMemory) + " bytes of tables");
+        ExpectIndependentTally(N, TableMemory);
+    }
 }
 
 // Species a and b are each active in one interval of four, apart; c is active

@@ -1,0 +1,61 @@
+// The randomization loop with the direct kernel against the table engine, one
+// thread, on S x C matrices and N randomizations: the draws and the indices of
+// every randomization, no results file. Counter table_MiB: the memory the
+// tables take (the default budget of 256 MiB caps it; the pairs beyond it are
+// computed directly).
+#include "BenchMatrix.h"
+#include "Randomizations.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+template <TEngine Engine>
+void BM_Engine(benchmark::State& State)
+{
+    const auto S = static_cast<size_t>(State.range(0));
+    const auto C = static_cast<size_t>(State.range(1));
+    const auto N = static_cast<int32_t>(State.range(2));
+    const TExtMatrix M = BenchMatrix(S, C);
+    TRunOptions Options;
+    Options.Engine = Engine;
+    double Sum = 0;
+    for (auto _ : State) {
+        SetRandomSeed(0);
+        RunRandomizations(M, N, Options, [&](int32_t, const TRandomization&, const TNicheIndex& Index) {
+            Sum += Index.Pianka;
+        });
+    }
+    benchmark::DoNotOptimize(Sum);
+    const size_t Pairs = S * (S - 1) / 2;
+    const size_t Tabulated = Engine == TEngine::Tables ? std::min(Pairs, Options.TableMemory / PairTableBytes(C)) : 0;
+    State.counters["table_MiB"] = static_cast<double>(Tabulated * PairTableBytes(C)) / (1 << 20);
+    State.counters["per_randomization"] =
+        benchmark::Counter(N, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Sizes whose direct run takes at most a few seconds (N * pairs * C up to 2e9
+// pair-columns, about 1.5 ns each).
+void Sizes(benchmark::internal::Benchmark* B)
+{
+    B->ArgNames({"S", "C", "N"});
+    for (int64_t S : {5, 13, 20, 50, 100})
+        for (int64_t C : {12, 24, 48})
+            for (int64_t N : {1000, 10000, 100000, 1000000})
+                if (N * S * (S - 1) / 2 * C <= 2'000'000'000) B->Args({S, C, N});
+}
+
+BENCHMARK(BM_Engine<TEngine::Direct>)
+    ->Name("Engine/Direct")
+    ->Apply(Sizes)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine<TEngine::Tables>)
+    ->Name("Engine/Tables")
+    ->Apply(Sizes)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

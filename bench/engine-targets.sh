@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# quarvel-cli with the table engine against an earlier quarvel-cli, whole
+# processes side by side (hyperfine, medians of interleaved runs): the cases
+# in docs/performance.md, "Table engine". Checks first that both write the
+# same results file and summary.
+# Usage: bench/engine-targets.sh BASELINE-CLI NEW-CLI [RUNS]   (default 5 runs)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+base=$(realpath "$1")
+new=$(realpath "$2")
+runs=${3:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# S species x C intervals, rows in percent, a fifth of the cells empty; the
+# same file every time.
+matrix() {
+  awk -v S="$1" -v C="$2" 'BEGIN {
+    seed = S * 7 + C
+    for (i = 0; i < S; i++) {
+      sum = 0
+      for (k = 0; k < C; k++) {
+        seed = (seed * 1103515245 + 12345) % 2147483648
+        v[k] = seed % 5 == 0 ? 0 : seed % 1000; sum += v[k]
+      }
+      if (sum == 0) { v[0] = 1; sum = 1 }
+      line = ""
+      for (k = 0; k < C; k++) line = line (k ? "\t" : "") sprintf("%.6f", v[k] * 100 / sum)
+      print line
+    }
+  }' > "$work/m$1x$2.txt"
+}
+matrix 20 24
+matrix 50 24
+matrix 100 48
+cp examples/InputData.txt "$work/InputData.txt"
+
+echo "machine: $(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+median() {  # hyperfine JSON file, command index -> median seconds
+  awk -v want="$2" '/"median"/ { if (n++ == want) { gsub(/[^0-9.e-]/, "", $2); print $2 } }' "$1"
+}
+
+# name, file, N, threads of the baseline, threads of the new program
+compare() {
+  local name=$1 file=$work/$2 n=$3 tb=$4 tn=$5
+  "$base" "$file" -o "$work/base.txt" -n "$n" --seed 11 --threads "$tb" > "$work/base.sum"
+  "$new" "$file" -o "$work/new.txt" -n "$n" --seed 11 --threads "$tn" > "$work/new.sum"
+  cmp -s "$work/base.txt" "$work/new.txt" && cmp -s "$work/base.sum" "$work/new.sum" \
+    || { echo "$name: the outputs differ"; exit 1; }
+  hyperfine -N --runs "$runs" --export-json "$work/h.json" \
+    "$base $file -o $work/base.txt -n $n --threads $tb" "$new $file -o $work/new.txt -n $n --threads $tn" >/dev/null
+  local b n2
+  b=$(median "$work/h.json" 0)
+  n2=$(median "$work/h.json" 1)
+  awk -v name="$name" -v b="$b" -v n="$n2" 'BEGIN { printf "%-45s %9.3f s %9.3f s %7.2f x\n", name, b, n, b / n }'
+}
+
+printf "%-45s %11s %11s %9s\n" "case (medians of $runs)" "baseline" "new" "speed-up"
+compare "20 x 24, N = 200 000, 1 thread" m20x24.txt 200000 1 1
+compare "50 x 24, N = 100 000, 1 thread" m50x24.txt 100000 1 1
+compare "50 x 24, N = 1000, 1 thread" m50x24.txt 1000 1 1
+compare "InputData.txt, N = 10 000, 1 thread" InputData.txt 10000 1 1
+compare "InputData.txt, N = 10 000, $(nproc) threads" InputData.txt 10000 "$(nproc)" "$(nproc)"
+compare "100 x 48, N = 100 000, 1 thread" m100x48.txt 100000 1 1
+# The new program against itself: two threads against one.
+hyperfine -N --runs "$runs" --export-json "$work/h.json" \
+  "$new $work/m50x24.txt -o $work/new.txt -n 100000 --threads 1" \
+  "$new $work/m50x24.txt -o $work/new.txt -n 100000 --threads 2" >/dev/null
+awk -v name="new, 50 x 24, N = 100 000: 1 against 2 threads" -v b="$(median "$work/h.json" 0)" \
+  -v n="$(median "$work/h.json" 1)" 'BEGIN { printf "%-45s %9.3f s %9.3f s %7.2f x\n", name, b, n, b / n }'
+for p in "$base" "$new"; do
+  /usr/bin/time -f "peak RSS, 100 x 48, N = 100 000, $(basename "$(dirname "$p")")/$(basename "$p"): %M KiB" \
+    "$p" "$work/m100x48.txt" -o "$work/out.txt" -n 100000 --threads 1 >/dev/null
+done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
