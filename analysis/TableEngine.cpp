@@ -93,7 +93,7 @@ TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs,
       SumSq(S * E),
       SumSqFault(S * E),
       Entries(std::make_unique_for_overwrite<TEntry[]>(Tabulated * E * E + 1)),
-      Filled(std::make_unique<std::once_flag[]>(Tabulated * 4))
+      QuarterState(std::make_unique<std::atomic<uint8_t>[]>(Tabulated * 4))
 {
     // Every row's sum of squares in every state, each with its own fault: a
     // state never drawn must not fail the run.
@@ -200,6 +200,31 @@ void TPairTables::FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter)
     std::feraiseexcept(Saved);
 }
 
+// Threads working on the same pair fill different quarters of its table and
+// wait for the quarters another thread is filling.
+void TPairTables::EnsureFilled(size_t Pair, size_t I, size_t J, unsigned OrientationsI, unsigned OrientationsJ)
+{
+    enum : uint8_t { Empty, Filling, Full };
+    std::atomic<uint8_t>* State = QuarterState.get() + Pair * 4;
+    unsigned Needed = 0;
+    for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
+        if ((OrientationsI >> (Quarter >> 1) & 1) && (OrientationsJ >> (Quarter & 1) & 1) &&
+            State[Quarter].load(std::memory_order_acquire) != Full)
+            Needed |= 1u << Quarter;
+    for (unsigned Quarter = 0; Quarter < 4; ++Quarter) {
+        uint8_t Expected = Empty;
+        if ((Needed >> Quarter & 1) && State[Quarter].compare_exchange_strong(Expected, Filling)) {
+            FillQuarter(Pair, I, J, Quarter);
+            State[Quarter].store(Full, std::memory_order_release);
+            State[Quarter].notify_all();
+        }
+    }
+    for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
+        if (Needed >> Quarter & 1)
+            for (uint8_t Now; (Now = State[Quarter].load(std::memory_order_acquire)) != Full;)
+                State[Quarter].wait(Now, std::memory_order_acquire);
+}
+
 namespace {
 
 // The running mean sums of a block's randomizations, and the faults seen.
@@ -217,7 +242,8 @@ void LookUpPair(const TPairTables::TEntry* T, const uint16_t* Si, const uint16_t
                 const TPairTables::TEntry* NextT, size_t NextBytes, TBlockSums& Sums, TResCount* PairCount)
 {
     uint8_t Faults = 0;
-    TOutcomeSlots Slots(*PairCount);
+    TResCount Untallied;
+    TOutcomeSlots Slots(Tallied ? *PairCount : Untallied);
     const char* Next = reinterpret_cast<const char*>(NextT);
     const char* NextEnd = Next + NextBytes;
     // Cache lines of the next table per look-up, so that all of it is fetched
@@ -261,9 +287,7 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, TNi
             const uint16_t* Sj = States + j * Stride;
             TResCount* PairCount = PairCounts ? &PairCounts[Pair] : nullptr;
             if (Pair < Tabulated) {
-                for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
-                    if ((Orientations[i] >> (Quarter >> 1) & 1) && (Orientations[j] >> (Quarter & 1) & 1))
-                        std::call_once(Filled[Pair * 4 + Quarter], [&] { FillQuarter(Pair, i, j, Quarter); });
+                EnsureFilled(Pair, i, j, Orientations[i], Orientations[j]);
                 // The next pair in pair order, if it has a table.
                 const bool Next = Pair + 1 < Tabulated;
                 const TEntry* NextT = Next ? Table(Pair + 1) : nullptr;

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <atomic>
 #include <vector>
 
 // How many randomizations of one index came out below, equal to and above the
@@ -48,8 +48,8 @@ size_t PairTableBytes(size_t C);
 // Tables for the first TabulatedPairs pairs in pair order ((0, 1), (0, 2), ...,
 // (1, 2), ...); the other pairs are computed directly from the rows. A pair's
 // table is filled a quarter at a time (one for each orientation of its two
-// rows) when a randomization first needs that quarter. Index may run on several
-// threads at once.
+// rows) when a randomization first needs that quarter, by whichever thread
+// needs it first. Index may run on several threads at once.
 class TPairTables {
 public:
     // With PairObserved (one entry per pair), every entry also keeps how its
@@ -69,6 +69,7 @@ public:
     struct TEntry;  // one table entry, defined where it is used
 
 private:
+    void EnsureFilled(size_t Pair, size_t I, size_t J, unsigned OrientationsI, unsigned OrientationsJ);
     void FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter);
     TEntry* Table(size_t Pair) const;
 
@@ -79,7 +80,7 @@ private:
     std::vector<double> SumSq;        // [I * E + state]: a row's sum of squares
     std::vector<uint8_t> SumSqFault;  // [I * E + state]: it raised a fault
     std::unique_ptr<TEntry[]> Entries;
-    std::unique_ptr<std::once_flag[]> Filled;  // [Pair * 4 + quarter]
+    std::unique_ptr<std::atomic<uint8_t>[]> QuarterState;  // [Pair * 4 + quarter]: empty, filling, full
 };
 
 // The indices of the one randomization of Observed given by its row states,
