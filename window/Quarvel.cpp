@@ -2,6 +2,7 @@
 #include "UntMainForm.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@ int main(int, char** argv)
     // handed the program's name alone.
     int QtArgc = 1;
     QApplication Application(QtArgc, argv);
+    Application.setWindowIcon(QIcon(QStringLiteral(":/quarvel.svg")));
     TFrmMain FrmMain;
     FrmMain.show();
     return Application.exec();
