@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const size_t C = M.empty() ? 0 : M[0].size();
     std::vector<TRowState> States(M.size());
     for (size_t i = 0; i < States.size(); ++i)
-        States[i] = {(Size >> i) % 2 == 1, C == 0 ? 0 : static_cast<uint32_t>((Size + 7 * i) % C)};
+        States[i] = {(Size >> i % 16) % 2 == 1, C == 0 ? 0 : static_cast<uint32_t>((Size + 7 * i) % C)};
     TExtMatrix R;
     TOrientedRows(M).Build(States.data(), R);
     // A table of C^2 entries (one quarter) costs C^3 to fill: kept small enough
