@@ -151,20 +151,21 @@ void AddPair(TMeanSums& Means, const TPairSums& Pair, double Sxx, double Syy)
     if (Means.Terms) *Means.Terms++ = {static_cast<double>(Pianka), static_cast<double>(Czechanowski)};
 }
 
+}  // namespace
+
 // A first pass finds every row's sum of squares and the sums of the pairs
 // (I, I + 1), I even. Then rows are taken two at a time: rows I and I + 1
 // against partners j, j + 1 make a block of four pairs, each partner value
 // loaded once for two pairs. Pairs (I, j) are added to the means at once; pairs
 // (I + 1, j) wait in Pending until row I is complete, so the means still add
 // the pairs in pair order.
-TNicheIndex FastNicheIndex(const TExtMatrix& M, std::vector<TNicheIndex>* PairTerms)
+TNicheIndex SumPairTermsBefore(const TExtMatrix& M, size_t RowEnd, TNicheIndex* PairTerms)
 {
     const size_t S = M.size();
     const size_t C = ColumnCount(M);
     thread_local std::vector<TRowScratch> Scratch;
     if (Scratch.size() < S) Scratch.resize(S);
 
-    std::feclearexcept(FE_ALL_EXCEPT);
     size_t i = 0;
     for (; i + 4 <= S; i += 4) SumRowPairs<2>(M, i, C, Scratch.data());
     if (i + 2 <= S) {
@@ -173,13 +174,9 @@ TNicheIndex FastNicheIndex(const TExtMatrix& M, std::vector<TNicheIndex>* PairTe
     }
     if (i < S) Scratch[i].SumSq = SumSquares(M[i].data(), C);
 
-    const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
     TMeanSums Means;
-    if (PairTerms) {
-        PairTerms->resize(Pairs);
-        Means.Terms = PairTerms->data();
-    }
-    for (i = 0; i + 1 < S; i += 2) {
+    Means.Terms = PairTerms;
+    for (i = 0; i + 1 < S && i < RowEnd; i += 2) {
         const double SqI = Scratch[i].SumSq, SqNext = Scratch[i + 1].SumSq;
         AddPair(Means, Scratch[i].Own, SqI, SqNext);
 
@@ -200,12 +197,24 @@ TNicheIndex FastNicheIndex(const TExtMatrix& M, std::vector<TNicheIndex>* PairTe
         }
         for (j = i + 2; j < S; ++j) AddPair(Means, Scratch[j].Pending, SqNext, Scratch[j].SumSq);
     }
+    return Means.Sum;
+}
+
+namespace {
+
+TNicheIndex FastNicheIndex(const TExtMatrix& M, std::vector<TNicheIndex>* PairTerms)
+{
+    const size_t S = M.size();
+    const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
+    if (PairTerms) PairTerms->resize(Pairs);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const TNicheIndex Sums = SumPairTermsBefore(M, S, PairTerms ? PairTerms->data() : nullptr);
 
     // S < 2 leaves no pair: 0 / 0, the invalid operation the checked version raises too.
     const auto Count = static_cast<long double>(Pairs);
     TNicheIndex Result;
-    Result.Pianka = Means.Sum.Pianka / Count;
-    Result.Czechanowski = Means.Sum.Czechanowski / Count;
+    Result.Pianka = Sums.Pianka / Count;
+    Result.Czechanowski = Sums.Czechanowski / Count;
     // All of the arithmetic above is done before the flags are read.
     asm volatile("" : "+m"(Result));
     // The same operations on the same values raise the same flags as the checked

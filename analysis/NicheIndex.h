@@ -36,6 +36,13 @@ TNicheIndex CalcNicheIndex(const TExtMatrix& M);
 // double: the index of a matrix of those two rows alone.
 TNicheIndex CalcNicheIndex(const TExtMatrix& M, std::vector<TNicheIndex>& PairTerms);
 
+// The sums of the two terms of the pairs (i, j) with i < RowEnd (even, or at
+// least the species count), in pair order, with the arithmetic of
+// CalcNicheIndex: its means before the division. Each pair's terms go to
+// PairTerms when given. The floating-point fault flags are neither cleared nor
+// read: the caller does both.
+TNicheIndex SumPairTermsBefore(const TExtMatrix& M, size_t RowEnd, TNicheIndex* PairTerms);
+
 // The same computation written statement by statement, each statement checked
 // for a fault as soon as it is done. Slow; it names the first fault exactly.
 TNicheIndex CalcNicheIndexChecked(const TExtMatrix& M);

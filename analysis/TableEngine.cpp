@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -82,13 +83,30 @@ static_assert(sizeof(TPairTables::TEntry) == 21);
 
 size_t PairTableBytes(size_t C) { return 4 * C * C * sizeof(TPairTables::TEntry); }
 
+namespace {
+
+size_t PairsOf(size_t S) { return S < 2 ? 0 : S * (S - 1) / 2; }
+
+// The first row of the tabulated pairs: even, as the direct kernel takes its
+// rows two at a time, and with at most Pairs pairs from it to the end.
+size_t FirstTabulatedRow(size_t S, size_t Pairs)
+{
+    size_t Row = 0;
+    while (Row < S && PairsOf(S - Row) > Pairs) Row += 2;
+    return std::min(Row, S);
+}
+
+}  // namespace
+
 TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs,
                          const std::vector<TNicheIndex>* PairObserved)
     : Rows(Observed),
       S(Rows.Species()),
       C(Rows.Columns()),
       E(2 * C),
-      Tabulated(TabulatedPairs),
+      FirstRow(FirstTabulatedRow(S, TabulatedPairs)),
+      FirstPair(PairsOf(S) - PairsOf(S - FirstRow)),
+      Tabulated(PairsOf(S - FirstRow)),
       PairObserved(PairObserved),
       SumSq(S * E),
       SumSqFault(S * E),
@@ -114,7 +132,10 @@ TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs,
 
 TPairTables::~TPairTables() = default;
 
-TPairTables::TEntry* TPairTables::Table(size_t Pair) const { return Entries.get() + Pair * E * E; }
+TPairTables::TEntry* TPairTables::Table(size_t Pair) const
+{
+    return Entries.get() + (Pair - FirstPair) * E * E;
+}
 
 namespace {
 
@@ -205,7 +226,7 @@ void TPairTables::FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter)
 void TPairTables::EnsureFilled(size_t Pair, size_t I, size_t J, unsigned OrientationsI, unsigned OrientationsJ)
 {
     enum : uint8_t { Empty, Filling, Full };
-    std::atomic<uint8_t>* State = QuarterState.get() + Pair * 4;
+    std::atomic<uint8_t>* State = QuarterState.get() + (Pair - FirstPair) * 4;
     unsigned Needed = 0;
     for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
         if ((OrientationsI >> (Quarter >> 1) & 1) && (OrientationsJ >> (Quarter & 1) & 1) &&
@@ -272,76 +293,57 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, TNi
     Pianka.assign(Count, 0.0);
     Czechanowski.assign(Count, 0.0);
     TBlockSums Sums{Pianka.data(), Czechanowski.data()};
+    std::feclearexcept(FaultFlags);
+
+    // The pairs before the tables: the direct kernel on each randomized matrix,
+    // up to the first tabulated row.
+    if (FirstRow > 0) {
+        thread_local std::vector<TRowState> RowStates;
+        thread_local TExtMatrix Randomized;
+        thread_local std::vector<TNicheIndex> Terms;
+        RowStates.resize(S);
+        Terms.resize(PairCounts ? FirstPair : 0);
+        for (size_t b = 0; b < Count; ++b) {
+            for (size_t i = 0; i < S; ++i) {
+                const size_t State = States[i * Stride + b];
+                RowStates[i] = {State >= C, static_cast<uint32_t>(State % C)};
+            }
+            Rows.Build(RowStates.data(), Randomized);
+            const TNicheIndex Prefix = SumPairTermsBefore(Randomized, FirstRow, PairCounts ? Terms.data() : nullptr);
+            Sums.Pianka[b] = Prefix.Pianka;
+            Sums.Czechanowski[b] = Prefix.Czechanowski;
+            if (PairCounts)
+                for (size_t p = 0; p < FirstPair; ++p) {
+                    Tally(Terms[p].Pianka, (*PairObserved)[p].Pianka, PairCounts[p].Pianka);
+                    Tally(Terms[p].Czechanowski, (*PairObserved)[p].Czechanowski, PairCounts[p].Czechanowski);
+                }
+        }
+    }
 
     // The orientations each row takes in the block: the quarters its pairs need.
     thread_local std::vector<unsigned> Orientations;
     Orientations.assign(S, 0);
-    for (size_t i = 0; i < S; ++i)
+    for (size_t i = FirstRow; i < S; ++i)
         for (size_t b = 0; b < Count; ++b) Orientations[i] |= States[i * Stride + b] >= C ? 2u : 1u;
 
-    std::feclearexcept(FaultFlags);
-    size_t Pair = 0;
-    for (size_t i = 0; i < S; ++i)
+    size_t Pair = FirstPair;
+    for (size_t i = FirstRow; i < S; ++i)
         for (size_t j = i + 1; j < S; ++j, ++Pair) {
+            EnsureFilled(Pair, i, j, Orientations[i], Orientations[j]);
+            // The next pair's table, if any, is fetched meanwhile.
+            const bool Next = Pair + 1 < FirstPair + Tabulated;
+            const TEntry* NextT = Next ? Table(Pair + 1) : nullptr;
+            const size_t NextBytes = Next ? E * E * sizeof(TEntry) : 0;
             const uint16_t* Si = States + i * Stride;
             const uint16_t* Sj = States + j * Stride;
-            TResCount* PairCount = PairCounts ? &PairCounts[Pair] : nullptr;
-            if (Pair < Tabulated) {
-                EnsureFilled(Pair, i, j, Orientations[i], Orientations[j]);
-                // The next pair in pair order, if it has a table.
-                const bool Next = Pair + 1 < Tabulated;
-                const TEntry* NextT = Next ? Table(Pair + 1) : nullptr;
-                const size_t NextBytes = Next ? E * E * sizeof(TEntry) : 0;
-                if (PairCount)
-                    LookUpPair<true>(Table(Pair), Si, Sj, E, Count, NextT, NextBytes, Sums, PairCount);
-                else
-                    LookUpPair<false>(Table(Pair), Si, Sj, E, Count, NextT, NextBytes, Sums, PairCount);
-                continue;
-            }
-            // No table: the pair's sums for four randomizations at a time.
-            const long double* BaseI = Rows.Row(i, {});
-            const long double* BaseJ = Rows.Row(j, {});
-            const double* SqI = SumSq.data() + i * E;
-            const double* SqJ = SumSq.data() + j * E;
-            const TNicheIndex* Observed = PairCount ? &(*PairObserved)[Pair] : nullptr;
-            auto Add = [&](size_t b, double Sxy, double D) {
-                const long double P = PiankaTerm(Sxy, SqI[Si[b]], SqJ[Sj[b]]);
-                const long double Cz = CzekanowskiTerm(D);
-                Sums.Pianka[b] = Sums.Pianka[b] + P;
-                Sums.Czechanowski[b] = Sums.Czechanowski[b] + Cz;
-                Sums.Faults |= SumSqFault[i * E + Si[b]] | SumSqFault[j * E + Sj[b]];
-                if (PairCount) {
-                    Tally(static_cast<double>(P), Observed->Pianka, PairCount->Pianka);
-                    Tally(static_cast<double>(Cz), Observed->Czechanowski, PairCount->Czechanowski);
-                }
-            };
-            size_t b = 0;
-            for (; b + 4 <= Count; b += 4) {
-                double Sxy[4] = {}, D[4] = {};
-                const long double* X[4];
-                const long double* Y[4];
-                for (size_t q = 0; q < 4; ++q) {
-                    X[q] = StateRow(BaseI, Si[b + q], C);
-                    Y[q] = StateRow(BaseJ, Sj[b + q], C);
-                }
-                for (size_t k = 0; k < C; ++k)
-                    for (size_t q = 0; q < 4; ++q) {
-                        const long double Xk = X[q][k], Yk = Y[q][k];
-                        Sxy[q] = Sxy[q] + Xk * Yk;
-                        D[q] = D[q] + std::fabs(Xk - Yk);
-                    }
-                for (size_t q = 0; q < 4; ++q) Add(b + q, Sxy[q], D[q]);
-            }
-            for (; b < Count; ++b) {
-                const long double* Y[1] = {StateRow(BaseJ, Sj[b], C)};
-                double Sxy[1], D[1];
-                PairSums<1>(StateRow(BaseI, Si[b], C), Y, C, Sxy, D);
-                Add(b, Sxy[0], D[0]);
-            }
+            if (PairCounts)
+                LookUpPair<true>(Table(Pair), Si, Sj, E, Count, NextT, NextBytes, Sums, &PairCounts[Pair]);
+            else
+                LookUpPair<false>(Table(Pair), Si, Sj, E, Count, NextT, NextBytes, Sums, nullptr);
         }
 
     // S < 2 leaves no pair: 0 / 0, the invalid operation CalcNicheIndex raises too.
-    const auto Pairs = static_cast<long double>(S < 2 ? 0 : S * (S - 1) / 2);
+    const auto Pairs = static_cast<long double>(PairsOf(S));
     for (size_t b = 0; b < Count; ++b) {
         Out[b].Pianka = Sums.Pianka[b] / Pairs;
         Out[b].Czechanowski = Sums.Czechanowski[b] / Pairs;

@@ -45,8 +45,9 @@ inline uint16_t StateIndex(TRowState State, size_t C)
 // The bytes of one pair's table for C columns.
 size_t PairTableBytes(size_t C);
 
-// Tables for the first TabulatedPairs pairs in pair order ((0, 1), (0, 2), ...,
-// (1, 2), ...); the other pairs are computed directly from the rows. A pair's
+// Tables for at most TabulatedPairs pairs: the last ones in pair order ((0, 1),
+// (0, 2), ..., (1, 2), ...), from an even row to the end. The pairs before them
+// are computed by the direct kernel on the randomized matrix. A pair's
 // table is filled a quarter at a time (one for each orientation of its two
 // rows) when a randomization first needs that quarter, by whichever thread
 // needs it first. Index may run on several threads at once.
@@ -75,7 +76,7 @@ private:
 
     TOrientedRows Rows;
     size_t S, C, E;  // species, columns, states (2C)
-    size_t Tabulated;
+    size_t FirstRow, FirstPair, Tabulated;  // the tables: pairs from row FirstRow on
     const std::vector<TNicheIndex>* PairObserved;
     std::vector<double> SumSq;        // [I * E + state]: a row's sum of squares
     std::vector<uint8_t> SumSqFault;  // [I * E + state]: it raised a fault
@@ -84,7 +85,7 @@ private:
 };
 
 // The indices of the one randomization of Observed given by its row states,
-// through tables for the first TabulatedPairs pairs: the bits of
+// through tables for at most TabulatedPairs pairs: the bits of
 // CalcNicheIndex of the randomized matrix, or its error. For tests and
 // benchmarks; a run keeps its tables from one block to the next.
 TNicheIndex CalcNicheIndexTables(const TExtMatrix& Observed, const std::vector<TRowState>& States,
