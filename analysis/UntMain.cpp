@@ -67,7 +67,7 @@ void TFrmMainAnalysis::BtnRunClick()
 void TFrmMainAnalysis::Run()
 {
     TExtMatrix M;
-    LoadMatrix(InputDataText(), M);
+    LoadInput(M);
     ObsIndex = CalcNicheIndex(M);
     ResCount = TResCount{};
 
@@ -83,6 +83,7 @@ void TFrmMainAnalysis::Run()
         if (RandomizationSink) RandomizationSink->Add(R);
         Tally(Index.Pianka, ObsIndex.Pianka, ResCount.Pianka);
         Tally(Index.Czechanowski, ObsIndex.Czechanowski, ResCount.Czechanowski);
+        if (Progress) Progress(t + 1, N);
     });
 
     ExportResults();

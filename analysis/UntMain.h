@@ -8,6 +8,7 @@
 #include "UntFuncs.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ public:
     // Threads that compute the randomizations' indices (0 counts as 1). The
     // results are the same bits for any count.
     unsigned Threads = DefaultThreadCount();
+    // Optional; called on the run's thread after each randomization with the
+    // number done so far and N.
+    std::function<void(int32_t Done, int32_t Total)> Progress;
 
     // One analysis run: load, observe, randomize and tally, write the results
     // file, then hand the summary to the clipboard and the message box. Errors
@@ -70,6 +74,8 @@ public:
     void ExportResults();
 
 protected:
+    // Fills M from the input file; the window's reader unless a host reads more.
+    virtual void LoadInput(TExtMatrix& M) { LoadMatrix(InputDataText(), M); }
     virtual std::string InputDataText() const = 0;
     virtual std::string OutPutDataText() const = 0;
     virtual std::string NumIteractionsText() const = 0;

@@ -89,6 +89,12 @@ void TReport::Prepare(TFrmMainAnalysis& Run)
     if (!Options.PairsFile.empty()) Run.RandomizationSink = &Pairs;
 }
 
+void TReport::SetMatrixSize(size_t SpeciesCount, size_t IntervalCount)
+{
+    Species = SpeciesCount;
+    Intervals = IntervalCount;
+}
+
 void TReport::Finish(const TFrmMainAnalysis& Run, std::ostream& Out)
 {
     // A plain run costs nothing beyond the run itself.
@@ -112,6 +118,8 @@ void TReport::Finish(const TFrmMainAnalysis& Run, std::ostream& Out)
                         {"input", Facts.Input},
                         {"results_file", Facts.Output},
                         {"seed", Facts.Seed},
+                        {"species", Species},
+                        {"intervals", Intervals},
                         {"iterations", Run.RandIndexes.size()},
                         {"observed", {{"pianka", Run.ObsIndex.Pianka}, {"czechanowski", Run.ObsIndex.Czechanowski}}},
                         {"counts",

@@ -40,8 +40,14 @@ public:
     // (after the summary) or the JSON object to Out.
     void Finish(const TFrmMainAnalysis& Run, std::ostream& Out);
 
+    // The names of the pair table and the JSON, in row order (empty: row numbers).
+    std::vector<std::string>& SpeciesNames() { return Pairs.Names; }
+    // The matrix the run reads, for the JSON.
+    void SetMatrixSize(size_t Species, size_t Intervals);
+
 private:
     TReportOptions Options;
     TRunFacts Facts;
     TPairTestSink Pairs;
+    size_t Species = 0, Intervals = 0;
 };

@@ -1,6 +1,8 @@
 // quarvel-cli: the analysis run of the window, for scripts and pipelines.
+#include "Progress.h"
 #include "Report.h"
 #include "UntMain.h"
+#include "InputTable.h"
 
 #include <CLI/CLI.hpp>
 
@@ -9,6 +11,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -21,13 +24,91 @@ public:
     std::string Iterations = "10000";
     std::string Summary;  // kept until the report files are written too
 
+    TInputFormat Format = TInputFormat::Auto;
+    bool Quiet = false;
+    bool Rescale = false;
+    bool DropEmpty = false;
+    // The report's species names: from --names, else from the table.
+    std::vector<std::string>* Names = nullptr;
+    TReport* Report = nullptr;
+
 protected:
+    // The window's reader and more: tables, positions in errors, the checks
+    // and warnings, on standard error.
+    void LoadInput(TExtMatrix& M) override
+    {
+        TInputMatrix In = ReadInputMatrix(Input, Format);
+        const std::string Read = "Read " + MatrixSizeText(In) + " from " + Input;
+        if (!Names->empty()) {
+            CheckNamesCount(*Names, In.M.size());
+            In.Names = *Names;
+        }
+        if (DropEmpty)
+            for (const std::string& Species : DropEmptySpecies(In)) Note("left out " + Species + ": no activity");
+        CheckMatrix(In);
+        for (const std::string& Warning : InputWarnings(In, Rescale)) Note("warning: " + Warning);
+        if (Rescale) RescaleRows(In);
+        Note(Read);
+        *Names = In.Names;
+        Report->SetMatrixSize(In.M.size(), In.M[0].size());
+        M = std::move(In.M);
+    }
     std::string InputDataText() const override { return Input; }
     std::string OutPutDataText() const override { return Output; }
     std::string NumIteractionsText() const override { return Iterations; }
     void CopyToClipboard(const std::string&) override {}
     void ShowMessage(const std::string& Text) override { Summary = Text; }
+
+private:
+    void Note(const std::string& Line) const
+    {
+        if (!Quiet) std::cerr << (Line.starts_with("Read ") ? "" : "quarvel-cli: ") << Line << '\n';
+    }
 };
+
+// The count as a script may write it: 1e5, 1e+05 and 2.5e3 are whole numbers
+// too. Returns the digits of such a number, any other text as it is.
+std::string CountText(const std::string& Text)
+{
+    const size_t E = Text.find_first_of("eE");
+    if (E == std::string::npos || E == 0) return Text;
+    const std::string Mantissa = Text.substr(0, E);
+    std::string Exponent = Text.substr(E + 1);
+    const size_t Point = Mantissa.find('.');
+    std::string Digits = Mantissa;
+    if (Point != std::string::npos) Digits.erase(Point, 1);
+    if (!Exponent.empty() && (Exponent[0] == '+' || Exponent[0] == '-')) Exponent.erase(0, 1);
+    const auto AllDigits = [](const std::string& S) {
+        return !S.empty() && S.size() <= 4 && S.find_first_not_of("0123456789") == std::string::npos;
+    };
+    const bool Valid = AllDigits(Exponent) && !Digits.empty() && Digits.size() <= 20 &&
+                       Digits.find_first_not_of("0123456789") == std::string::npos;
+    if (!Valid) return Text;
+    // Shift the decimal point: value = Digits x 10^(Shift).
+    long Shift = std::stol(Exponent) * (Text[E + 1] == '-' ? -1 : 1) -
+                 (Point == std::string::npos ? 0 : static_cast<long>(Mantissa.size() - Point - 1));
+    for (; Shift < 0; ++Shift) {
+        if (Digits.size() < 2 || Digits.back() != '0') return Text;  // not a whole number
+        Digits.pop_back();
+    }
+    if (Shift > 12) return Text;  // far beyond any valid count
+    return Digits + std::string(static_cast<size_t>(Shift), '0');
+}
+
+// Makes Iterations the text the run will read, or raises the run's error for it.
+void CheckCount(std::string& Iterations)
+{
+    const std::string Digits = CountText(Iterations);
+    int32_t N = 0;
+    try {
+        N = StrToInt(Digits);
+    } catch (const EQuarvelError&) {
+        StrToInt(Iterations);  // the message names the text as it was given
+        throw;
+    }
+    if (N < 1) throw EQuarvelError("The number of iterations must be at least 1");
+    Iterations = Digits;
+}
 
 // Every line but the one about the clipboard, with LF line ends.
 void PrintSummary(const std::string& Summary, std::ostream& Out)
@@ -67,30 +148,56 @@ int main(int argc, char** argv)
         ->check(CLI::Range(1u, 256u));
     TReportOptions ReportOptions;
     AddReportOptions(App, ReportOptions);
+    std::string Format;
+    App.add_option("--format", Format, "Read the input as a table (csv, tsv) or the matrix format (matrix)\n"
+                                       "instead of by its name's ending (.csv, .tsv, anything else)")
+        ->check(CLI::IsMember({"csv", "tsv", "matrix"}));
+    App.add_flag("--rescale", Run.Rescale, "Scale each species' values to sum to 100 before the analysis");
+    App.add_flag("--drop-empty", Run.DropEmpty, "Leave out species whose values are all zero");
+    App.add_flag("--quiet", Run.Quiet, "No notes or warnings about the input on standard error");
+    bool ShowProgress = false, HideProgress = false;
+    CLI::Option* Progress =
+        App.add_flag("--progress", ShowProgress, "Show a progress line on standard error (default: on a terminal, for runs over a second)");
+    App.add_flag("--no-progress", HideProgress, "Show no progress line")->excludes(Progress);
     try {
         App.parse(argc, argv);
+        if (!Format.empty()) Run.Format = InputFormatNamed(Format);
+        CheckCount(Run.Iterations);
     } catch (const CLI::ParseError& Error) {
         // --help and --version end here too, with 0; every usage error with 2.
         return App.exit(Error) == 0 ? 0 : 2;
+    } catch (const EQuarvelError& Error) {
+        std::cerr << "quarvel-cli: " << ErrorDisplayText(Error.what()) << '\n';
+        return 2;
     }
 
     // The window takes the locale from the environment; so does this program,
     // so that both write the same summary.
     std::setlocale(LC_ALL, "");
     SetRandomSeed(Seed);
+    TProgressLine ProgressLine(std::cerr, ShowProgress   ? TProgressLine::TMode::Always
+                                          : HideProgress ? TProgressLine::TMode::Never
+                                          : ::isatty(STDERR_FILENO) ? TProgressLine::TMode::Auto
+                                                                    : TProgressLine::TMode::Never);
+    Run.Progress = [&](int32_t Done, int32_t Total) { ProgressLine.Update(Done, Total); };
     try {
         TReport Report(ReportOptions, {Run.Input, Run.Output, Seed});
         Report.Prepare(Run);
+        Run.Names = &Report.SpeciesNames();
+        Run.Report = &Report;
         Run.BtnRunClick();
+        ProgressLine.Clear();
         // Nothing reaches standard output unless every file was written.
         std::ostringstream ReportText;
         Report.Finish(Run, ReportText);
         if (!ReportOptions.Json) PrintSummary(Run.Summary, std::cout);
         std::cout << ReportText.str() << std::flush;
     } catch (const std::exception& Error) {
+        ProgressLine.Clear();
         // The report's own work after the run may run out of memory too.
         const std::string Message = dynamic_cast<const std::bad_alloc*>(&Error) ? "Out of memory" : Error.what();
-        std::cerr << "quarvel-cli: " << ErrorDisplayText(Message) << '\n';
+        const auto* InInput = dynamic_cast<const EInputError*>(&Error);
+        std::cerr << "quarvel-cli: " << (InInput ? InInput->Located() : ErrorDisplayText(Message)) << '\n';
         return 1;
     }
     return 0;

@@ -1,0 +1,217 @@
+#include "InputTable.h"
+
+#include <csv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <new>
+
+namespace {
+
+struct TField {
+    std::string Text;
+    size_t Line = 0;
+    bool Quoted = false;
+};
+using TRecord = std::vector<TField>;
+
+// libcsv's callbacks do not say where a field was; the parser is fed one byte
+// at a time so that the state here always belongs to the byte being parsed.
+struct TFieldCollector {
+    std::vector<TRecord> Records;
+    TRecord Current;
+    size_t Line = 1;
+    bool FieldOpen = false;
+    size_t FieldLine = 1;
+    bool FieldQuoted = false;
+
+    static void EndField(void* Data, size_t Size, void* Self)
+    {
+        auto& C = *static_cast<TFieldCollector*>(Self);
+        C.Current.push_back({std::string(static_cast<const char*>(Data), Size), C.FieldOpen ? C.FieldLine : C.Line,
+                             C.FieldOpen && C.FieldQuoted});
+        C.FieldOpen = false;
+    }
+    static void EndRecord(int, void* Self)
+    {
+        auto& C = *static_cast<TFieldCollector*>(Self);
+        // A line of blanks alone is no record.
+        if (!(C.Current.size() == 1 && C.Current[0].Text.empty() && !C.Current[0].Quoted))
+            C.Records.push_back(std::move(C.Current));
+        C.Current.clear();
+        C.FieldOpen = false;
+    }
+};
+
+int IsBlank(unsigned char Ch) { return Ch == ' ' || Ch == '\t'; }
+int IsBlankButTab(unsigned char Ch) { return Ch == ' '; }
+int IsBlankButSpace(unsigned char Ch) { return Ch == '\t'; }
+
+[[noreturn]] void Raise(EInputError Error, const std::string& File)
+{
+    Error.File = File;
+    throw Error;
+}
+
+// The delimiter of a csv file: ";" (with decimal commas) when the first line
+// has one outside quotes, else ",", else a tab, else a blank (R's write.table).
+char CsvDelimiter(const std::string& Text)
+{
+    bool Quoted = false;
+    bool Seen[4] = {};
+    const char Candidates[4] = {';', ',', '\t', ' '};
+    for (const char Ch : Text) {
+        if (Ch == '"') Quoted = !Quoted;
+        if (Quoted) continue;
+        if (Ch == '\r' || Ch == '\n') break;
+        for (int k = 0; k < 4; ++k) Seen[k] |= Ch == Candidates[k];
+    }
+    for (int k = 0; k < 4; ++k)
+        if (Seen[k]) return Candidates[k];
+    return ',';
+}
+
+std::vector<TRecord> SplitRecords(const std::string& Text, char Delimiter, const std::string& File)
+{
+    csv_parser Parser;
+    if (csv_init(&Parser, CSV_STRICT | CSV_STRICT_FINI) != 0) throw std::bad_alloc();
+    csv_set_delim(&Parser, static_cast<unsigned char>(Delimiter));
+    // Blanks around a field are dropped, unless the blank is the delimiter.
+    csv_set_space_func(&Parser, Delimiter == '\t' ? IsBlankButTab : Delimiter == ' ' ? IsBlankButSpace : IsBlank);
+
+    TFieldCollector C;
+    const auto Fail = [&] {
+        const int Error = csv_error(&Parser);
+        csv_free(&Parser);
+        if (Error == CSV_ENOMEM || Error == CSV_ETOOBIG) throw std::bad_alloc();
+        Raise(EInputError("A quote that neither opens nor closes a field", C.FieldOpen ? C.FieldLine : C.Line), File);
+    };
+    for (size_t Pos = 0; Pos < Text.size(); ++Pos) {
+        const char Ch = Text[Pos];
+        const bool LineEnd = Ch == '\n' || Ch == '\r';
+        if (!C.FieldOpen && !LineEnd && !(Ch != Delimiter && IsBlank(static_cast<unsigned char>(Ch)))) {
+            C.FieldOpen = true;
+            C.FieldLine = C.Line;
+            C.FieldQuoted = Ch == '"';
+        }
+        if (csv_parse(&Parser, &Text[Pos], 1, TFieldCollector::EndField, TFieldCollector::EndRecord, &C) != 1)
+            Fail();
+        if (Ch == '\n' || (Ch == '\r' && (Pos + 1 == Text.size() || Text[Pos + 1] != '\n'))) ++C.Line;
+    }
+    if (csv_fini(&Parser, TFieldCollector::EndField, TFieldCollector::EndRecord, &C) != 0 ||
+        csv_error(&Parser) == CSV_EPARSE)
+        Fail();
+    csv_free(&Parser);
+    return std::move(C.Records);
+}
+
+// The field as a value; with decimal commas "12,5" is 12.5.
+bool TryValue(const TField& Field, bool DecimalComma, long double& Value)
+{
+    std::string Text = Field.Text;
+    if (DecimalComma) std::replace(Text.begin(), Text.end(), ',', '.');
+    try {
+        Value = ParseValue(Text.data(), Text.data() + Text.size());
+        return true;
+    } catch (const EQuarvelError&) {
+        return false;
+    }
+}
+
+bool IsNumber(const TField& Field, bool DecimalComma)
+{
+    long double Ignored;
+    return TryValue(Field, DecimalComma, Ignored);
+}
+
+// Names label the pair table: one line each, no tab.
+void CheckName(const TField& Field, const std::string& File)
+{
+    if (Field.Text.empty()) Raise(EInputError("The name is empty", Field.Line, 1, Field.Text), File);
+    for (const char Ch : Field.Text)
+        if (static_cast<unsigned char>(Ch) < 32 || Ch == 127)
+            Raise(EInputError("The name holds a control character", Field.Line, 1, Field.Text), File);
+}
+
+}  // namespace
+
+TInputFormat InputFormatNamed(const std::string& Name)
+{
+    if (Name == "csv") return TInputFormat::Csv;
+    if (Name == "tsv") return TInputFormat::Tsv;
+    if (Name == "matrix") return TInputFormat::Matrix;
+    throw EQuarvelError("Unknown input format \"" + Name + "\"");
+}
+
+TInputFormat InputFormatOf(const std::string& FileName, TInputFormat Asked)
+{
+    if (Asked != TInputFormat::Auto) return Asked;
+    std::string Tail = FileName.size() >= 4 ? FileName.substr(FileName.size() - 4) : "";
+    std::transform(Tail.begin(), Tail.end(), Tail.begin(), [](unsigned char Ch) { return std::tolower(Ch); });
+    if (Tail == ".csv") return TInputFormat::Csv;
+    if (Tail == ".tsv") return TInputFormat::Tsv;
+    return TInputFormat::Matrix;
+}
+
+TInputMatrix ReadInputMatrix(const std::string& FileName, TInputFormat Format)
+{
+    Format = InputFormatOf(FileName, Format);
+    if (Format == TInputFormat::Matrix) return ReadMatrixFile(FileName);
+    std::string Text;
+    try {
+        Text = ReadWholeFile(FileName);
+    } catch (const EQuarvelError& Error) {
+        Raise(EInputError(Error.what()), FileName);
+    }
+    return ParseTableText(Text, Format, FileName);
+}
+
+TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const std::string& File)
+{
+    // Spreadsheets start their UTF-8 text with a byte-order mark.
+    const std::string Body = Text.starts_with("\xEF\xBB\xBF") ? Text.substr(3) : Text;
+    const char Delimiter = Format == TInputFormat::Tsv ? '\t' : CsvDelimiter(Body);
+    const bool DecimalComma = Delimiter == ';';
+    std::vector<TRecord> Records = SplitRecords(Body, Delimiter, File);
+
+    // A header is a first row with a quoted field or a field that is not a number.
+    bool HasHeader = false;
+    if (!Records.empty())
+        for (const TField& Field : Records[0]) HasHeader |= Field.Quoted || !IsNumber(Field, DecimalComma);
+    const size_t First = HasHeader ? 1 : 0;
+
+    // A column of names: an empty first header field (write.csv, pandas), a header
+    // one field short (write.table), or a first field that is not a number.
+    bool HasNames = false;
+    if (HasHeader && Records.size() > 1)
+        HasNames = Records[0][0].Text.empty() || Records[0].size() + 1 == Records[1].size();
+    for (size_t r = First; r < Records.size() && !HasNames; ++r) HasNames = !IsNumber(Records[r][0], DecimalComma);
+
+    TInputMatrix In;
+    In.File = File;
+    In.FirstValueColumn = HasNames ? 2 : 1;
+    const size_t Skip = HasNames ? 1 : 0;
+    const size_t Columns = Records.size() > First ? Records[First].size() - std::min(Skip, Records[First].size()) : 0;
+    for (size_t r = First; r < Records.size(); ++r) {
+        const TRecord& Record = Records[r];
+        const size_t Line = Record[0].Line;
+        if (Record.size() - std::min(Skip, Record.size()) != Columns)
+            Raise(EInputError("Line " + std::to_string(Line) + " holds " +
+                                  std::to_string(Record.size() - std::min(Skip, Record.size())) +
+                                  " values; the first data line holds " + std::to_string(Columns),
+                              Line),
+                  File);
+        if (HasNames) {
+            CheckName(Record[0], File);
+            In.Names.push_back(Record[0].Text);
+        }
+        TExtVector Row(Columns);
+        for (size_t c = 0; c < Columns; ++c)
+            if (!TryValue(Record[Skip + c], DecimalComma, Row[c]))
+                Raise(EInputError("Invalid numeric input", Record[Skip + c].Line, Skip + c + 1, Record[Skip + c].Text),
+                      File);
+        In.M.push_back(std::move(Row));
+        In.Lines.push_back(Line);
+    }
+    return In;
+}
