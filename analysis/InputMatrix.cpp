@@ -22,6 +22,20 @@ long double RowSum(const TExtVector& Row)
 
 std::string Number(long double Value) { return FormatGeneral(static_cast<double>(Value), "."); }
 
+std::string Capitalized(std::string Text)
+{
+    Text[0] = static_cast<char>(Text[0] - 'a' + 'A');
+    return Text;
+}
+
+// The message names the species and its line itself.
+[[noreturn]] void RaiseAbout(const TInputMatrix& In, const std::string& Message)
+{
+    EInputError Error(Message);
+    Error.File = In.File;
+    throw Error;
+}
+
 // Row sums within this of 100 are percentages rounded for the file.
 constexpr long double SumTolerance = 1.0L;
 
@@ -61,19 +75,12 @@ std::string MatrixSizeText(const TInputMatrix& In)
 
 void CheckMatrix(const TInputMatrix& In)
 {
-    const auto Fail = [&](const std::string& Message, size_t Line) {
-        EInputError Error(Message + ": Invalid floating point operation", Line);
-        Error.File = In.File;
-        throw Error;
-    };
     if (In.M.size() < 2)
-        Fail("The matrix holds " + std::to_string(In.M.size()) + " species; the overlap needs at least 2", 0);
+        RaiseAbout(In, "The matrix holds " + std::to_string(In.M.size()) +
+                           " species; the overlap needs at least 2: Invalid floating point operation");
     for (size_t r = 0; r < In.M.size(); ++r)
-        if (AllZero(In.M[r])) {
-            std::string Species = SpeciesText(In, r);
-            Species[0] = 'S';
-            Fail(Species + " has no activity", In.Lines[r]);
-        }
+        if (AllZero(In.M[r]))
+            RaiseAbout(In, Capitalized(SpeciesText(In, r)) + " has no activity: Invalid floating point operation");
 }
 
 std::vector<std::string> DropEmptySpecies(TInputMatrix& In)
@@ -99,14 +106,9 @@ void RescaleRows(TInputMatrix& In)
 {
     for (size_t r = 0; r < In.M.size(); ++r) {
         const long double Sum = RowSum(In.M[r]);
-        if (Sum == 0.0L || !std::isfinite(Sum)) {
-            std::string Species = SpeciesText(In, r);
-            Species[0] = 'S';
-            EInputError Error(Species + " sums to " + Number(Sum) + " and cannot be rescaled: Invalid floating point operation",
-                              In.Lines[r]);
-            Error.File = In.File;
-            throw Error;
-        }
+        if (Sum == 0.0L || !std::isfinite(Sum))
+            RaiseAbout(In, Capitalized(SpeciesText(In, r)) + " sums to " + Number(Sum) +
+                               " and cannot be rescaled: Invalid floating point operation");
         for (long double& Value : In.M[r]) Value = Value * 100.0L / Sum;
     }
 }
@@ -129,9 +131,9 @@ std::vector<std::string> InputWarnings(const TInputMatrix& In, bool Rescaling)
         }
         if (Off > 0)
             Warnings.push_back(std::to_string(Off) + " of " + std::to_string(In.M.size()) +
-                               " species do not sum to 100, the most off " + SpeciesText(In, Worst) + " with " +
-                               Number(WorstSum) +
-                               "; Czekanowski's index reads the values as percent (--rescale makes each row sum to 100)");
+                               " species do not sum to 100 (the farthest off, " + SpeciesText(In, Worst) +
+                               ", sums to " + Number(WorstSum) +
+                               "); Czekanowski's index reads the values as percent, --rescale makes each row sum to 100");
     }
 
     size_t Negative = 0;

@@ -38,7 +38,7 @@ protected:
     void LoadInput(TExtMatrix& M) override
     {
         TInputMatrix In = ReadInputMatrix(Input, Format);
-        const std::string Read = "Read " + MatrixSizeText(In) + " from " + Input;
+        Note("Read " + MatrixSizeText(In) + " from " + Input);
         if (!Names->empty()) {
             CheckNamesCount(*Names, In.M.size());
             In.Names = *Names;
@@ -48,7 +48,6 @@ protected:
         CheckMatrix(In);
         for (const std::string& Warning : InputWarnings(In, Rescale)) Note("warning: " + Warning);
         if (Rescale) RescaleRows(In);
-        Note(Read);
         *Names = In.Names;
         Report->SetMatrixSize(In.M.size(), In.M[0].size());
         M = std::move(In.M);

@@ -17,6 +17,7 @@ using TRecord = std::vector<TField>;
 
 // libcsv's callbacks do not say where a field was; the parser is fed one byte
 // at a time so that the state here always belongs to the byte being parsed.
+// No exception may cross libcsv's C frames: a failure is kept for later.
 struct TFieldCollector {
     std::vector<TRecord> Records;
     TRecord Current;
@@ -24,23 +25,44 @@ struct TFieldCollector {
     bool FieldOpen = false;
     size_t FieldLine = 1;
     bool FieldQuoted = false;
+    bool OutOfMemory = false;
 
-    static void EndField(void* Data, size_t Size, void* Self)
+    static void EndField(void* Data, size_t Size, void* Self) noexcept
     {
         auto& C = *static_cast<TFieldCollector*>(Self);
-        C.Current.push_back({std::string(static_cast<const char*>(Data), Size), C.FieldOpen ? C.FieldLine : C.Line,
-                             C.FieldOpen && C.FieldQuoted});
+        try {
+            C.Current.push_back({std::string(static_cast<const char*>(Data), Size),
+                                 C.FieldOpen ? C.FieldLine : C.Line, C.FieldOpen && C.FieldQuoted});
+        } catch (const std::bad_alloc&) {
+            C.OutOfMemory = true;
+        }
         C.FieldOpen = false;
     }
-    static void EndRecord(int, void* Self)
+    static void EndRecord(int, void* Self) noexcept
     {
         auto& C = *static_cast<TFieldCollector*>(Self);
         // A line of blanks alone is no record.
-        if (!(C.Current.size() == 1 && C.Current[0].Text.empty() && !C.Current[0].Quoted))
-            C.Records.push_back(std::move(C.Current));
+        try {
+            if (!(C.Current.size() == 1 && C.Current[0].Text.empty() && !C.Current[0].Quoted))
+                C.Records.push_back(std::move(C.Current));
+        } catch (const std::bad_alloc&) {
+            C.OutOfMemory = true;
+        }
         C.Current.clear();
         C.FieldOpen = false;
     }
+};
+
+// Frees the parser whichever way SplitRecords ends.
+struct TParser {
+    csv_parser P;
+    TParser()
+    {
+        if (csv_init(&P, 0) != 0) throw std::bad_alloc();
+    }
+    ~TParser() { csv_free(&P); }
+    TParser(const TParser&) = delete;
+    TParser& operator=(const TParser&) = delete;
 };
 
 int IsBlank(unsigned char Ch) { return Ch == ' ' || Ch == '\t'; }
@@ -71,21 +93,15 @@ char CsvDelimiter(const std::string& Text)
     return ',';
 }
 
-std::vector<TRecord> SplitRecords(const std::string& Text, char Delimiter, const std::string& File)
+std::vector<TRecord> SplitRecords(const std::string& Text, char Delimiter)
 {
-    csv_parser Parser;
-    if (csv_init(&Parser, CSV_STRICT | CSV_STRICT_FINI) != 0) throw std::bad_alloc();
-    csv_set_delim(&Parser, static_cast<unsigned char>(Delimiter));
+    TParser Parser;
+    csv_set_delim(&Parser.P, static_cast<unsigned char>(Delimiter));
     // Blanks around a field are dropped, unless the blank is the delimiter.
-    csv_set_space_func(&Parser, Delimiter == '\t' ? IsBlankButTab : Delimiter == ' ' ? IsBlankButSpace : IsBlank);
+    csv_set_space_func(&Parser.P, Delimiter == '\t' ? IsBlankButTab : Delimiter == ' ' ? IsBlankButSpace : IsBlank);
 
+    // libcsv's lenient mode takes a stray quote as text: only memory can fail.
     TFieldCollector C;
-    const auto Fail = [&] {
-        const int Error = csv_error(&Parser);
-        csv_free(&Parser);
-        if (Error == CSV_ENOMEM || Error == CSV_ETOOBIG) throw std::bad_alloc();
-        Raise(EInputError("A quote that neither opens nor closes a field", C.FieldOpen ? C.FieldLine : C.Line), File);
-    };
     for (size_t Pos = 0; Pos < Text.size(); ++Pos) {
         const char Ch = Text[Pos];
         const bool LineEnd = Ch == '\n' || Ch == '\r';
@@ -94,14 +110,13 @@ std::vector<TRecord> SplitRecords(const std::string& Text, char Delimiter, const
             C.FieldLine = C.Line;
             C.FieldQuoted = Ch == '"';
         }
-        if (csv_parse(&Parser, &Text[Pos], 1, TFieldCollector::EndField, TFieldCollector::EndRecord, &C) != 1)
-            Fail();
+        if (csv_parse(&Parser.P, &Text[Pos], 1, TFieldCollector::EndField, TFieldCollector::EndRecord, &C) != 1 ||
+            C.OutOfMemory)
+            throw std::bad_alloc();
         if (Ch == '\n' || (Ch == '\r' && (Pos + 1 == Text.size() || Text[Pos + 1] != '\n'))) ++C.Line;
     }
-    if (csv_fini(&Parser, TFieldCollector::EndField, TFieldCollector::EndRecord, &C) != 0 ||
-        csv_error(&Parser) == CSV_EPARSE)
-        Fail();
-    csv_free(&Parser);
+    if (csv_fini(&Parser.P, TFieldCollector::EndField, TFieldCollector::EndRecord, &C) != 0 || C.OutOfMemory)
+        throw std::bad_alloc();
     return std::move(C.Records);
 }
 
@@ -172,10 +187,11 @@ TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const 
     const std::string Body = Text.starts_with("\xEF\xBB\xBF") ? Text.substr(3) : Text;
     const char Delimiter = Format == TInputFormat::Tsv ? '\t' : CsvDelimiter(Body);
     const bool DecimalComma = Delimiter == ';';
-    std::vector<TRecord> Records = SplitRecords(Body, Delimiter, File);
+    std::vector<TRecord> Records = SplitRecords(Body, Delimiter);
 
-    // A header is a first row with a quoted field or a field that is not a number.
-    bool HasHeader = false;
+    // A header is a first row with a quoted field or a field that is not a
+    // number, or one field shorter than the next (write.table's row names).
+    bool HasHeader = Records.size() > 1 && Records[0].size() + 1 == Records[1].size();
     if (!Records.empty())
         for (const TField& Field : Records[0]) HasHeader |= Field.Quoted || !IsNumber(Field, DecimalComma);
     const size_t First = HasHeader ? 1 : 0;
