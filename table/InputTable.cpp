@@ -139,6 +139,34 @@ bool IsNumber(const TField& Field, bool DecimalComma)
     return TryValue(Field, DecimalComma, Ignored);
 }
 
+// The values 0, 1, ... or 1, 2, ... in the fields from the second on.
+bool IntervalNumbers(const TRecord& Record, bool DecimalComma)
+{
+    for (const long double From : {0.0L, 1.0L}) {
+        bool Numbers = true;
+        for (size_t k = 1; k < Record.size() && Numbers; ++k) {
+            long double Value;
+            Numbers = TryValue(Record[k], DecimalComma, Value) && Value == From + (k - 1);
+        }
+        if (Numbers) return true;
+    }
+    return false;
+}
+
+// The first row is a header when it is one field shorter than the next
+// (write.table's row names), or has a quoted or empty field or one that is not
+// a number after the first. A first field of text before numbers is a species
+// name unless the numbers count the intervals ("Species,0,1,...,23").
+bool IsHeader(const std::vector<TRecord>& Records, bool DecimalComma)
+{
+    if (Records.empty()) return false;
+    const TRecord& First = Records[0];
+    if (Records.size() > 1 && First.size() + 1 == Records[1].size()) return true;
+    for (size_t k = 0; k < First.size(); ++k)
+        if (First[k].Quoted || First[k].Text.empty() || (k > 0 && !IsNumber(First[k], DecimalComma))) return true;
+    return !IsNumber(First[0], DecimalComma) && IntervalNumbers(First, DecimalComma);
+}
+
 // Names label the pair table: one line each, no tab.
 void CheckName(const TField& Field, const std::string& File)
 {
@@ -189,11 +217,7 @@ TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const 
     const bool DecimalComma = Delimiter == ';';
     std::vector<TRecord> Records = SplitRecords(Body, Delimiter);
 
-    // A header is a first row with a quoted field or a field that is not a
-    // number, or one field shorter than the next (write.table's row names).
-    bool HasHeader = Records.size() > 1 && Records[0].size() + 1 == Records[1].size();
-    if (!Records.empty())
-        for (const TField& Field : Records[0]) HasHeader |= Field.Quoted || !IsNumber(Field, DecimalComma);
+    const bool HasHeader = IsHeader(Records, DecimalComma);
     const size_t First = HasHeader ? 1 : 0;
 
     // A column of names: an empty first header field (write.csv, pandas), a header
