@@ -13,10 +13,10 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// Runs quarvel-cli in Folder under the C locale.
+// Runs quarvel-cli in Folder under the C locale, without the notes on the input.
 TCliResult RunCli(const TempFolder& Folder, const std::string& Args)
 {
-    return RunProgram(QUARVEL_CLI_PATH, Folder, Args, "LC_ALL=C");
+    return RunProgram(QUARVEL_CLI_PATH, Folder, "--quiet " + Args, "LC_ALL=C");
 }
 
 // A test folder with a copy of InputData.txt (in.txt) and its names (names.txt).
@@ -103,6 +103,8 @@ TEST(CliReport, JsonAgreesWithTheTextAndThePairFile)
     EXPECT_EQ(J["results_file"], "out.txt");
     EXPECT_EQ(J["seed"], 5);
     EXPECT_EQ(J["iterations"], 200);
+    EXPECT_EQ(J["species"], 13);
+    EXPECT_EQ(J["intervals"], 24);
 
     for (const auto& [Key, Name] : {std::pair{"pianka", "Pianka"}, {"czechanowski", "Czechanowski"}}) {
         const json& S = J["stats"][Key];
