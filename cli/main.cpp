@@ -136,7 +136,7 @@ int main(int argc, char** argv)
                  "rotate each species' activity profile in circular time.",
                  "quarvel-cli"};
     App.set_version_flag("--version", std::string("quarvel-cli ") + QUARVEL_VERSION);
-    App.add_option("INPUT", Run.Input, "Input matrix file (species x time)")->capture_default_str();
+    App.add_option("INPUT", Run.Input, "Input matrix or table (species x time)")->capture_default_str();
     App.add_option("-o,--output", Run.Output, "Results file, one line per randomization")->capture_default_str();
     App.add_option("-n,--iterations", Run.Iterations, "Number of randomizations")->capture_default_str();
     App.add_option("--seed", Seed, "Seed of the random generator before the first draw")
@@ -145,8 +145,6 @@ int main(int argc, char** argv)
     App.add_option("--threads", Run.Threads,
                    "Threads computing the randomizations (default: all cores; the results do not depend on it)")
         ->check(CLI::Range(1u, 256u));
-    TReportOptions ReportOptions;
-    AddReportOptions(App, ReportOptions);
     std::string Format;
     App.add_option("--format", Format, "Read the input as a table (csv, tsv) or the matrix format (matrix)\n"
                                        "instead of by its name's ending (.csv, .tsv, anything else)")
@@ -158,6 +156,8 @@ int main(int argc, char** argv)
     CLI::Option* Progress =
         App.add_flag("--progress", ShowProgress, "Show a progress line on standard error (default: on a terminal, for runs over a second)");
     App.add_flag("--no-progress", HideProgress, "Show no progress line")->excludes(Progress);
+    TReportOptions ReportOptions;
+    AddReportOptions(App, ReportOptions);
     try {
         App.parse(argc, argv);
         if (!Format.empty()) Run.Format = InputFormatNamed(Format);
