@@ -51,10 +51,6 @@ TInputMatrix ReadMatrixFile(const std::string& FileName)
     } catch (EInputError& Error) {
         Error.File = FileName;
         throw;
-    } catch (const EQuarvelError& Error) {
-        EInputError Named(Error.what());
-        Named.File = FileName;
-        throw Named;
     }
     for (size_t r = 0; r < In.M.size(); ++r) In.Lines.push_back(FirstLine + r);
     return In;

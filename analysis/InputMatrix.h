@@ -16,8 +16,8 @@ struct TInputMatrix {
     size_t FirstValueColumn = 1;     // the column of a row's first value: 2 after a column of names
 };
 
-// The program's own matrix format (LoadMatrix), with positions: every error is an
-// EInputError naming the file.
+// The program's own matrix format (LoadMatrix), with positions: an error in the
+// content is an EInputError naming the file; one in reading it, an EFileError.
 TInputMatrix ReadMatrixFile(const std::string& FileName);
 
 // "species 10 (line 11, "ocelot")"; the name only when the file has names.

@@ -6,7 +6,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -28,8 +30,7 @@ public:
     bool Quiet = false;
     bool Rescale = false;
     bool DropEmpty = false;
-    // The report's species names: from --names, else from the table.
-    std::vector<std::string>* Names = nullptr;
+    // Its species names (from --names, else from the table) and the JSON's size.
     TReport* Report = nullptr;
 
 protected:
@@ -39,16 +40,17 @@ protected:
     {
         TInputMatrix In = ReadInputMatrix(Input, Format);
         Note("Read " + MatrixSizeText(In) + " from " + Input);
-        if (!Names->empty()) {
-            CheckNamesCount(*Names, In.M.size());
-            In.Names = *Names;
-        }
+        // A names file of another length is refused where the run checks it.
+        std::vector<std::string>& Names = Report->SpeciesNames();
+        const bool NamesFileFits = !Names.empty() && Names.size() == In.M.size();
+        const bool NamesFileWrong = !Names.empty() && !NamesFileFits;
+        if (NamesFileFits) In.Names = Names;
         if (DropEmpty)
             for (const std::string& Species : DropEmptySpecies(In)) Note("left out " + Species + ": no activity");
         CheckMatrix(In);
         for (const std::string& Warning : InputWarnings(In, Rescale)) Note("warning: " + Warning);
         if (Rescale) RescaleRows(In);
-        *Names = In.Names;
+        if (!NamesFileWrong) Names = In.Names;
         Report->SetMatrixSize(In.M.size(), In.M[0].size());
         M = std::move(In.M);
     }
@@ -124,6 +126,27 @@ void PrintSummary(const std::string& Summary, std::ostream& Out)
     }
 }
 
+// Standard output may be a full disk or a closed pipe like any file: a report
+// that did not arrive whole is a failed run.
+void WriteStandardOutput(const std::string& Text)
+{
+    size_t Done = 0;
+    while (Done < Text.size()) {
+        const ssize_t Wrote = ::write(STDOUT_FILENO, Text.data() + Done, Text.size() - Done);
+        if (Wrote < 0 && errno == EINTR) continue;
+        if (Wrote < 0) throw EQuarvelError("standard output: " + InOutErrorMessage(errno, ""));
+        Done += static_cast<size_t>(Wrote);
+    }
+}
+
+std::string ErrorText(const std::exception& Error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&Error)) return "Out of memory";
+    if (const auto* FileError = dynamic_cast<const EFileError*>(&Error)) return FileError->WithFileName();
+    if (const auto* InputError = dynamic_cast<const EInputError*>(&Error)) return InputError->Located();
+    return Error.what();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -164,7 +187,13 @@ int main(int argc, char** argv)
         CheckCount(Run.Iterations);
     } catch (const CLI::ParseError& Error) {
         // --help and --version end here too, with 0; every usage error with 2.
-        return App.exit(Error) == 0 ? 0 : 2;
+        const int Code = App.exit(Error) == 0 ? 0 : 2;
+        if (std::fflush(stdout) != 0 || !std::cout.flush()) {
+            std::cerr << "quarvel-cli: " << ErrorDisplayText("standard output: " + InOutErrorMessage(errno, ""))
+                      << '\n';
+            return 1;
+        }
+        return Code;
     } catch (const EQuarvelError& Error) {
         std::cerr << "quarvel-cli: " << ErrorDisplayText(Error.what()) << '\n';
         return 2;
@@ -174,6 +203,7 @@ int main(int argc, char** argv)
     // so that both write the same summary.
     std::setlocale(LC_ALL, "");
     SetRandomSeed(Seed);
+    RemoveTemporariesOnSignals();
     TProgressLine ProgressLine(std::cerr, ShowProgress   ? TProgressLine::TMode::Always
                                           : HideProgress ? TProgressLine::TMode::Never
                                           : ::isatty(STDERR_FILENO) ? TProgressLine::TMode::Auto
@@ -182,21 +212,18 @@ int main(int argc, char** argv)
     try {
         TReport Report(ReportOptions, {Run.Input, Run.Output, Seed});
         Report.Prepare(Run);
-        Run.Names = &Report.SpeciesNames();
         Run.Report = &Report;
         Run.BtnRunClick();
         ProgressLine.Clear();
         // Nothing reaches standard output unless every file was written.
-        std::ostringstream ReportText;
-        Report.Finish(Run, ReportText);
-        if (!ReportOptions.Json) PrintSummary(Run.Summary, std::cout);
-        std::cout << ReportText.str() << std::flush;
+        std::ostringstream Text;
+        if (!ReportOptions.Json) PrintSummary(Run.Summary, Text);
+        Report.Finish(Run, Text);
+        WriteStandardOutput(Text.str());
     } catch (const std::exception& Error) {
         ProgressLine.Clear();
         // The report's own work after the run may run out of memory too.
-        const std::string Message = dynamic_cast<const std::bad_alloc*>(&Error) ? "Out of memory" : Error.what();
-        const auto* InInput = dynamic_cast<const EInputError*>(&Error);
-        std::cerr << "quarvel-cli: " << (InInput ? InInput->Located() : ErrorDisplayText(Message)) << '\n';
+        std::cerr << "quarvel-cli: " << ErrorDisplayText(ErrorText(Error)) << '\n';
         return 1;
     }
     return 0;

@@ -200,13 +200,7 @@ TInputMatrix ReadInputMatrix(const std::string& FileName, TInputFormat Format)
 {
     Format = InputFormatOf(FileName, Format);
     if (Format == TInputFormat::Matrix) return ReadMatrixFile(FileName);
-    std::string Text;
-    try {
-        Text = ReadWholeFile(FileName);
-    } catch (const EQuarvelError& Error) {
-        Raise(EInputError(Error.what()), FileName);
-    }
-    return ParseTableText(Text, Format, FileName);
+    return ParseTableText(ReadWholeFile(FileName), Format, FileName);
 }
 
 TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const std::string& File)

@@ -17,8 +17,9 @@ TInputFormat InputFormatNamed(const std::string& Name);
 // program's own matrix format.
 TInputFormat InputFormatOf(const std::string& FileName, TInputFormat Asked);
 
-// Reads FileName in Format (Auto as InputFormatOf). Every error is an
-// EInputError naming the file and, where it has them, line, column and text.
+// Reads FileName in Format (Auto as InputFormatOf). An error in the content is
+// an EInputError naming the file and, where it has them, line, column and text;
+// one in reading the file, an EFileError.
 TInputMatrix ReadInputMatrix(const std::string& FileName, TInputFormat Format = TInputFormat::Auto);
 
 // A delimited table already in memory (Format Csv or Tsv); File names it in errors.

@@ -97,7 +97,7 @@ TEST(InputTable, SmallTables)
     // A quoted field may hold the delimiter, quotes and a line end; lines are
     // counted in the file, so the error after it is on line 4.
     EXPECT_EQ(LocatedErrorOf([] { ParseTableText("s,a\n\"x\"\"y, z\",1\n\"p\nq\",NA\n", TInputFormat::Csv, "t.csv"); }),
-              "\"t.csv\", line 3, column 1 (\"p\nq\"): The name holds a control character.");
+              "\"t.csv\", line 3, column 1 (\"p\nq\"): The name holds a control character");
     EXPECT_EQ(ParseTableText("s,a\n\"x\"\"y, z\",1\nz,2\n", TInputFormat::Csv, "t.csv").Names,
               (std::vector<std::string>{"x\"y, z", "z"}));
 }
@@ -114,24 +114,24 @@ TEST(InputTable, ErrorsSayWhere)
         const char* Message;
     } Cases[] = {
         {"site01.csv", "species,0,1,2\nfox,1,2,3\nhen,4,5,6\nowl,7,8,NA\n",
-         "\"site01.csv\", line 4, column 4 (\"NA\"): Invalid numeric input.", "Invalid numeric input"},
-        {"crlf.csv", "s,a,b\r\nfox,1,2\r\n\r\nhen,1,x\r\n", "\"crlf.csv\", line 4, column 3 (\"x\"): Invalid numeric input.",
+         "\"site01.csv\", line 4, column 4 (\"NA\"): Invalid numeric input", "Invalid numeric input"},
+        {"crlf.csv", "s,a,b\r\nfox,1,2\r\n\r\nhen,1,x\r\n", "\"crlf.csv\", line 4, column 3 (\"x\"): Invalid numeric input",
          "Invalid numeric input"},
-        {"hours.txt", "00:00 01:00\n1 2\n", "\"hours.txt\", line 1, column 1 (\"00:00\"): Invalid numeric input.",
+        {"hours.txt", "00:00 01:00\n1 2\n", "\"hours.txt\", line 1, column 1 (\"00:00\"): Invalid numeric input",
          "Invalid numeric input"},
-        {"comma.txt", "H\n1 2\n1,5 3\n", "\"comma.txt\", line 3, column 1 (\"1,5\"): Invalid numeric input.",
+        {"comma.txt", "H\n1 2\n1,5 3\n", "\"comma.txt\", line 3, column 1 (\"1,5\"): Invalid numeric input",
          "Invalid numeric input"},
-        {"ragged.txt", "H\n1 2\n1 2 3\n", "\"ragged.txt\", line 3: Line 3 holds 3 values; the first data line holds 2.",
+        {"ragged.txt", "H\n1 2\n1 2 3\n", "\"ragged.txt\", line 3: Line 3 holds 3 values; the first data line holds 2",
          "Line 3 holds 3 values; the first data line holds 2"},
         {"ragged.tsv", "s\ta\tb\nfox\t1\t2\nred fox\t1\n",
-         "\"ragged.tsv\", line 3: Line 3 holds 1 values; the first data line holds 2.",
+         "\"ragged.tsv\", line 3: Line 3 holds 1 values; the first data line holds 2",
          "Line 3 holds 1 values; the first data line holds 2"},
-        {"decimal.csv", "a,b\n1.5,2\n1,5,2\n", "\"decimal.csv\", line 3: Line 3 holds 3 values; the first data line holds 2.",
+        {"decimal.csv", "a,b\n1.5,2\n1,5,2\n", "\"decimal.csv\", line 3: Line 3 holds 3 values; the first data line holds 2",
          "Line 3 holds 3 values; the first data line holds 2"},
-        {"noname.csv", ",a,b\nfox,1,2\n\"\",3,4\n", "\"noname.csv\", line 3, column 1 (\"\"): The name is empty.",
+        {"noname.csv", ",a,b\nfox,1,2\n\"\",3,4\n", "\"noname.csv\", line 3, column 1 (\"\"): The name is empty",
          "The name is empty"},
         {"long.txt", "1 " + std::string(100, 'x') + "\n",
-         "\"long.txt\", line 1, column 2 (\"" + std::string(60, 'x') + "...\"): Invalid numeric input.",
+         "\"long.txt\", line 1, column 2 (\"" + std::string(60, 'x') + "...\"): Invalid numeric input",
          "Invalid numeric input"},
     };
     for (const auto& Case : Cases) {
@@ -147,10 +147,8 @@ TEST(InputTable, ErrorsSayWhere)
             EXPECT_STREQ(Error.what(), Case.Message);
         }
     }
-    EXPECT_EQ(LocatedErrorOf([&] { ReadInputMatrix(Dir.File("missing.csv")); }),
-              "\"" + Dir.File("missing.csv") + "\": File not found.");
-    EXPECT_EQ(LocatedErrorOf([&] { ReadInputMatrix(Dir.File("missing.txt")); }),
-              "\"" + Dir.File("missing.txt") + "\": File not found.");
+    for (const char* Missing : {"missing.csv", "missing.txt"})
+        EXPECT_EQ(ErrorOf([&] { ReadInputMatrix(Dir.File(Missing)); }), "File not found");
 }
 
 TInputMatrix Matrix(TExtMatrix M, std::vector<std::string> Names = {})
@@ -167,13 +165,13 @@ TInputMatrix Matrix(TExtMatrix M, std::vector<std::string> Names = {})
 TEST(InputCheck, NamesWhatWouldStopTheOverlapComputation)
 {
     EXPECT_EQ(LocatedErrorOf([] { CheckMatrix(Matrix({{50, 50}})); }),
-              "\"m.csv\": The matrix holds 1 species; the overlap needs at least 2: Invalid floating point operation.");
+              "\"m.csv\": The matrix holds 1 species; the overlap needs at least 2: Invalid floating point operation");
     EXPECT_EQ(LocatedErrorOf([] { CheckMatrix(Matrix({})); }),
-              "\"m.csv\": The matrix holds 0 species; the overlap needs at least 2: Invalid floating point operation.");
+              "\"m.csv\": The matrix holds 0 species; the overlap needs at least 2: Invalid floating point operation");
     EXPECT_EQ(LocatedErrorOf([] { CheckMatrix(Matrix({{50, 50}, {0, 0}, {0, 0}}, {"fox", "ocelot", "owl"})); }),
-              "\"m.csv\": Species 2 (line 3, \"ocelot\") has no activity: Invalid floating point operation.");
+              "\"m.csv\": Species 2 (line 3, \"ocelot\") has no activity: Invalid floating point operation");
     EXPECT_EQ(LocatedErrorOf([] { CheckMatrix(Matrix({{50, 50}, {-0.0L, 0}})); }),
-              "\"m.csv\": Species 2 (line 3) has no activity: Invalid floating point operation.");
+              "\"m.csv\": Species 2 (line 3) has no activity: Invalid floating point operation");
     EXPECT_EQ(LocatedErrorOf([] { CheckMatrix(Matrix({{50, 50}, {-1, 0}})); }), "(no error)");
 }
 
@@ -198,7 +196,7 @@ TEST(InputCheck, RescaleMakesEachRowSumTo100In80Bits)
 
     TInputMatrix Zero = Matrix({{1, -1}});
     EXPECT_EQ(LocatedErrorOf([&] { RescaleRows(Zero); }),
-              "\"m.csv\": Species 1 (line 2) sums to 0 and cannot be rescaled: Invalid floating point operation.");
+              "\"m.csv\": Species 1 (line 2) sums to 0 and cannot be rescaled: Invalid floating point operation");
 }
 
 TEST(InputCheck, WarnsOfSilentlyWrongAnswers)
