@@ -1,7 +1,6 @@
 #include "InputMatrix.h"
 
-#include "Formats.h"
-
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -20,7 +19,13 @@ long double RowSum(const TExtVector& Row)
     return Sum;
 }
 
-std::string Number(long double Value) { return FormatGeneral(static_cast<double>(Value), "."); }
+// At most 15 significant digits, "." whatever the locale; any 80-bit value.
+std::string Number(long double Value)
+{
+    char Buffer[64];
+    const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value, std::chars_format::general, 15);
+    return std::string(Buffer, Result.ptr);
+}
 
 std::string Capitalized(std::string Text)
 {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <new>
@@ -71,29 +72,15 @@ private:
 // too. Returns the digits of such a number, any other text as it is.
 std::string CountText(const std::string& Text)
 {
-    const size_t E = Text.find_first_of("eE");
-    if (E == std::string::npos || E == 0) return Text;
-    const std::string Mantissa = Text.substr(0, E);
-    std::string Exponent = Text.substr(E + 1);
-    const size_t Point = Mantissa.find('.');
-    std::string Digits = Mantissa;
-    if (Point != std::string::npos) Digits.erase(Point, 1);
-    if (!Exponent.empty() && (Exponent[0] == '+' || Exponent[0] == '-')) Exponent.erase(0, 1);
-    const auto AllDigits = [](const std::string& S) {
-        return !S.empty() && S.size() <= 4 && S.find_first_not_of("0123456789") == std::string::npos;
-    };
-    const bool Valid = AllDigits(Exponent) && !Digits.empty() && Digits.size() <= 20 &&
-                       Digits.find_first_not_of("0123456789") == std::string::npos;
-    if (!Valid) return Text;
-    // Shift the decimal point: value = Digits x 10^(Shift).
-    long Shift = std::stol(Exponent) * (Text[E + 1] == '-' ? -1 : 1) -
-                 (Point == std::string::npos ? 0 : static_cast<long>(Mantissa.size() - Point - 1));
-    for (; Shift < 0; ++Shift) {
-        if (Digits.size() < 2 || Digits.back() != '0') return Text;  // not a whole number
-        Digits.pop_back();
+    if (Text.find_first_of("eE") == std::string::npos) return Text;
+    try {
+        const long double Value = ParseValue(Text.data(), Text.data() + Text.size());
+        // Far beyond any valid count, but still exact as a long long.
+        if (Value == std::trunc(Value) && std::fabs(Value) < 1e15L)
+            return std::to_string(static_cast<long long>(Value));
+    } catch (const EQuarvelError&) {
     }
-    if (Shift > 12) return Text;  // far beyond any valid count
-    return Digits + std::string(static_cast<size_t>(Shift), '0');
+    return Text;
 }
 
 // Makes Iterations the text the run will read, or raises the run's error for it.

@@ -223,6 +223,11 @@ TEST(InputCheck, WarnsOfSilentlyWrongAnswers)
          {"line 1 (0 ... 2) looks like a header of interval numbers but was read as species 1"}},
         {"HeaderFromOne", [] { auto In = Matrix({{1, 2, 3}, {50, 50, 0}}); In.Lines = {1, 2}; return In; }(), true,
          {"line 1 (1 ... 3) looks like a header of interval numbers but was read as species 1"}},
+        {"BeyondADouble", Matrix({{11e4000L, 0}, {-1e-4940L, 100}}), false,
+         {"1 of 2 species do not sum to 100 (the farthest off, species 1 (line 2), sums to 1.1e+4001); "
+          "Czekanowski's index reads the values as percent, --rescale makes each row sum to 100",
+          "1 negative value, the first in species 2 (line 3), column 1: -9.99999999996053e-4941; activity cannot be "
+          "negative"}},
         {"SameValuesAfterAHeaderAreData", Matrix({{0, 1, 2}, {50, 50, 0}}), true, {}},
     };
     for (const auto& Case : Cases) EXPECT_EQ(InputWarnings(Case.In, Case.Rescaling), Case.Warnings) << Case.Name;
