@@ -10,7 +10,7 @@ flags=(-std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined -
   -I"$src/funcs" -I"$src/analysis" -I"$src/table")
 clang++ "${flags[@]}" fuzz_reader.cpp "$src/funcs/UntFuncs.cpp" "$src/analysis/NicheIndex.cpp" -o fuzz_reader
 clang++ "${flags[@]}" fuzz_table.cpp "$src/table/InputTable.cpp" "$src/analysis/InputMatrix.cpp" \
-  "$src/analysis/Formats.cpp" "$src/funcs/UntFuncs.cpp" -lcsv -o fuzz_table
+  "$src/funcs/UntFuncs.cpp" -lcsv -o fuzz_table
 for target in fuzz_reader fuzz_table; do
   mkdir -p "corpus-run/$target"
   cp -n corpus/* "$src/tests/data/tables/"*.csv "$src/tests/data/tables/"*.tsv "corpus-run/$target/" 2>/dev/null || true
