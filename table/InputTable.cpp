@@ -225,13 +225,13 @@ TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const 
     In.File = File;
     In.FirstValueColumn = HasNames ? 2 : 1;
     const size_t Skip = HasNames ? 1 : 0;
-    const size_t Columns = Records.size() > First ? Records[First].size() - std::min(Skip, Records[First].size()) : 0;
+    // Every record has a field, so Skip never exceeds its size.
+    const size_t Columns = Records.size() > First ? Records[First].size() - Skip : 0;
     for (size_t r = First; r < Records.size(); ++r) {
         const TRecord& Record = Records[r];
         const size_t Line = Record[0].Line;
-        if (Record.size() - std::min(Skip, Record.size()) != Columns)
-            Raise(EInputError("Line " + std::to_string(Line) + " holds " +
-                                  std::to_string(Record.size() - std::min(Skip, Record.size())) +
+        if (Record.size() - Skip != Columns)
+            Raise(EInputError("Line " + std::to_string(Line) + " holds " + std::to_string(Record.size() - Skip) +
                                   " values; the first data line holds " + std::to_string(Columns),
                               Line),
                   File);
