@@ -10,6 +10,7 @@ packages=(
   bsdutils                                                # script: quarvel-cli's progress test
   clang libclang-rt-14-dev                                # fuzz/run.sh
   hyperfine time                                          # bench/time-cli.sh
+  help2man man-db desktop-file-utils dpkg-dev file        # manual pages, desktop entry, .deb
 )
 missing=()
 for p in "${packages[@]}"; do
