@@ -66,12 +66,16 @@ void TFrmMainAnalysis::BtnRunClick()
 
 void TFrmMainAnalysis::Run()
 {
+    Facts.Begin(InputDataText(), NullModel, Threads);
     TExtMatrix M;
     LoadMatrix(InputDataText(), M);
+    Facts.Species = M.size();
+    Facts.Intervals = M.empty() ? 0 : M[0].size();
     ObsIndex = CalcNicheIndex(M);
     ResCount = TResCount{};
 
     const int32_t N = ReadIterationCount(NumIteractionsText());
+    Facts.Iterations = N;
     // Writing the results would destroy the data they came from.
     if (SameFile(InputDataText(), OutPutDataText()))
         throw EQuarvelError("The results file would overwrite the input file");
@@ -83,9 +87,10 @@ void TFrmMainAnalysis::Run()
         if (RandomizationSink) RandomizationSink->Add(R);
         Tally(Index.Pianka, ObsIndex.Pianka, ResCount.Pianka);
         Tally(Index.Czechanowski, ObsIndex.Czechanowski, ResCount.Czechanowski);
-    });
+    }, NullModel);
 
     ExportResults();
+    Facts.End();
     const std::string Summary = BuildSummary(ObsIndex, ResCount, DecimalSeparator);
     CopyToClipboard(Summary);
     ShowMessage(Summary);

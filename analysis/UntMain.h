@@ -4,6 +4,7 @@
 #include "Formats.h"
 #include "NicheIndex.h"
 #include "Randomizations.h"
+#include "RunFacts.h"
 #include "Shuffle.h"
 #include "UntFuncs.h"
 
@@ -61,6 +62,10 @@ public:
     // Threads that compute the randomizations' indices (0 counts as 1). The
     // results are the same bits for any count.
     unsigned Threads = DefaultThreadCount();
+    // How the randomizations are drawn; Classic is the window's.
+    TNullModel NullModel = TNullModel::Classic;
+    // How the last run was made; the host sets Program and Version.
+    TRunFacts Facts;
 
     // One analysis run: load, observe, randomize and tally, write the results
     // file, then hand the summary to the clipboard and the message box. Errors

@@ -7,7 +7,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,18 +19,17 @@ struct TReportOptions {
     std::string PlotFile;
 };
 
-// What the report says about the run besides its results.
-struct TRunFacts {
+// The run's files, which no report file may replace.
+struct TRunFiles {
     std::string Input;
     std::string Output;
-    uint32_t Seed = 0;
 };
 
 void AddReportOptions(CLI::App& App, TReportOptions& Options);
 
 class TReport {
 public:
-    TReport(const TReportOptions& Options, const TRunFacts& Facts);
+    TReport(const TReportOptions& Options, const TRunFiles& Files);
 
     // Before the run: reads the names, refuses report files that would replace
     // the input, the results or each other, and attaches the pair test.
@@ -42,6 +40,6 @@ public:
 
 private:
     TReportOptions Options;
-    TRunFacts Facts;
+    TRunFiles Files;
     TPairTestSink Pairs;
 };

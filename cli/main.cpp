@@ -65,6 +65,12 @@ int main(int argc, char** argv)
     App.add_option("--threads", Run.Threads,
                    "Threads computing the randomizations (default: all cores; the results do not depend on it)")
         ->check(CLI::Range(1u, 256u));
+    std::string NullModel = "classic";
+    App.add_option("--null", NullModel,
+                   "Null model: classic (mirror, shift 0...C with C as 0), uniform (mirror, shift\n"
+                   "0...C-1) or rotate (shift 0...C-1, never mirror); see README")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"classic", "uniform", "rotate"}));
     TReportOptions ReportOptions;
     AddReportOptions(App, ReportOptions);
     try {
@@ -78,8 +84,11 @@ int main(int argc, char** argv)
     // so that both write the same summary.
     std::setlocale(LC_ALL, "");
     SetRandomSeed(Seed);
+    Run.NullModel = NullModelByName(NullModel);
+    Run.Facts.Program = "quarvel-cli";
+    Run.Facts.Version = QUARVEL_VERSION;
     try {
-        TReport Report(ReportOptions, {Run.Input, Run.Output, Seed});
+        TReport Report(ReportOptions, {Run.Input, Run.Output});
         Report.Prepare(Run);
         Run.BtnRunClick();
         // Nothing reaches standard output unless every file was written.
