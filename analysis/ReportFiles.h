@@ -17,6 +17,3 @@ std::vector<std::string> ReadSpeciesNames(const std::string& FileName);
 // or Names when there are any (one per species). A standard deviation or
 // effect size that does not exist is NA.
 std::string PairsFileText(const std::vector<TPairStats>& Pairs, const std::vector<std::string>& Names);
-
-// Replaces the file with Bytes. What names the file in error messages.
-void WriteFileBytes(const std::string& FileName, const std::string& Bytes, const std::string& What);

@@ -14,7 +14,8 @@ struct TRunFacts {
     std::string Program;
     std::string Version;
     // Filled in by the run.
-    std::string Input;  // the input file as named
+    std::string Input;   // the input file as named
+    std::string Output;  // the results file as named
     size_t Species = 0;
     size_t Intervals = 0;
     uint32_t Seed = 0;  // the random seed before the first draw
@@ -25,7 +26,7 @@ struct TRunFacts {
     double ElapsedSeconds = 0.0;  // from Begin to End
 
     // At the start of a run: the time, the seed and the run's settings.
-    void Begin(const std::string& InputFile, TNullModel Model, unsigned ThreadCount);
+    void Begin(const std::string& InputFile, const std::string& OutputFile, TNullModel Model, unsigned ThreadCount);
     // Once the results file is written.
     void End();
 

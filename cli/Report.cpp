@@ -80,54 +80,71 @@ void AddReportOptions(CLI::App& App, TReportOptions& Options)
     App.add_flag("--json", Options.Json, "Print one JSON object instead of the text");
 }
 
-TReport::TReport(const TReportOptions& Options, const TRunFiles& Files) : Options(Options), Files(Files) {}
+TReport::TReport(const TReportOptions& Options) : Options(Options) {}
 
 void TReport::Prepare(TFrmMainAnalysis& Run)
 {
-    const std::pair<std::string, std::string> Kept[] = {
-        {Files.Input, "input file"}, {Files.Output, "results file"}, {Options.NamesFile, "names file"}};
-    const std::pair<std::string, std::string> Written[] = {{Options.PairsFile, "pairs file"},
-                                                           {Options.PlotFile, "picture file"}};
-    for (const auto& [Name, What] : Written) {
-        if (Name.empty()) continue;
-        for (const auto& [Other, OtherWhat] : Kept)
-            if (!Other.empty() && SameFile(Name, Other))
-                throw EQuarvelError("The " + What + " would overwrite the " + OtherWhat);
-    }
-    if (!Options.PairsFile.empty() && !Options.PlotFile.empty() && SameFile(Options.PairsFile, Options.PlotFile))
-        throw EQuarvelError("The pairs file and the picture file are the same file");
-
     if (!Options.NamesFile.empty()) Pairs.Names = ReadSpeciesNames(Options.NamesFile);
     if (!Options.PairsFile.empty()) Run.RandomizationSink = &Pairs;
+    Run.Extras = this;
+}
+
+std::vector<TRunFile> TReport::Inputs() const
+{
+    if (Options.NamesFile.empty()) return {};
+    return {{Options.NamesFile, "names file"}};
+}
+
+std::vector<TRunFile> TReport::Outputs() const
+{
+    std::vector<TRunFile> Files;
+    if (!Options.PairsFile.empty()) Files.push_back({Options.PairsFile, "pairs file"});
+    if (!Options.PlotFile.empty()) Files.push_back({Options.PlotFile, "picture file"});
+    return Files;
+}
+
+const TRunStats& TReport::Stats(const TFrmMainAnalysis& Run)
+{
+    if (!RunStats) RunStats = CalcRunStats(Run.ObsIndex, SplitIndexes(Run.RandIndexes), Run.ResCount);
+    return *RunStats;
+}
+
+const std::vector<TPairStats>& TReport::PairStats()
+{
+    if (!PairTable) PairTable = CalcPairStats(Pairs.Results(), Pairs.Iterations());
+    return *PairTable;
+}
+
+void TReport::WriteOutputs(const TFrmMainAnalysis& Run, const std::vector<TOutputFile*>& Files)
+{
+    auto File = Files.begin();
+    if (!Options.PairsFile.empty()) (*File++)->Write(PairsFileText(PairStats(), Pairs.Names));
+    if (!Options.PlotFile.empty()) {
+        TIndexValues Values = SplitIndexes(Run.RandIndexes);
+        const TRunStats& S = Stats(Run);
+        const TRunFacts& F = Run.Facts;
+        const std::string Title = "Mean overlap in " + F.Input + " (" + std::to_string(F.Species) + " species x " +
+                                  std::to_string(F.Intervals) + " intervals) against the " +
+                                  NullModelName(F.NullModel) + " null model";
+        (*File++)->Write(NullPlotBytes(
+            Options.PlotFile, Title,
+            {{"Pianka", "Mean Pianka index of a matrix", std::move(Values.Pianka), S.Pianka},
+             {"Czekanowski", "Mean Czekanowski index of a matrix", std::move(Values.Czechanowski), S.Czechanowski}}));
+    }
 }
 
 void TReport::Finish(const TFrmMainAnalysis& Run, std::ostream& Out)
 {
     // A plain run costs nothing beyond the run itself.
-    if (!Options.Stats && !Options.Json && Options.PairsFile.empty() && Options.PlotFile.empty()) return;
-
-    TIndexValues Values = SplitIndexes(Run.RandIndexes);
-    const TRunStats Stats = CalcRunStats(Run.ObsIndex, Values, Run.ResCount);
+    if (!Options.Stats && !Options.Json) return;
+    const TRunStats& Stats = this->Stats(Run);
     const TRunFacts& Facts = Run.Facts;
-    std::vector<TPairStats> PairStats;
-    if (!Options.PairsFile.empty()) {
-        PairStats = CalcPairStats(Pairs.Results(), Pairs.Iterations());
-        WriteFileBytes(Options.PairsFile, PairsFileText(PairStats, Pairs.Names), "Pairs file");
-    }
-    if (!Options.PlotFile.empty())
-        WriteNullPlot(Options.PlotFile,
-                      "Mean overlap in " + Facts.Input + " (" + std::to_string(Facts.Species) + " species x " +
-                          std::to_string(Facts.Intervals) + " intervals) against the " +
-                          NullModelName(Facts.NullModel) + " null model",
-                      {{"Pianka", "Mean Pianka index of a matrix", std::move(Values.Pianka), Stats.Pianka},
-                       {"Czekanowski", "Mean Czekanowski index of a matrix", std::move(Values.Czechanowski),
-                        Stats.Czechanowski}});
 
     if (Options.Json) {
         TJson Report = {{"program", Facts.Program},
                         {"version", Facts.Version},
                         {"input", Facts.Input},
-                        {"results_file", Files.Output},
+                        {"results_file", Facts.Output},
                         {"species", Facts.Species},
                         {"intervals", Facts.Intervals},
                         {"seed", Facts.Seed},
@@ -143,7 +160,7 @@ void TReport::Finish(const TFrmMainAnalysis& Run, std::ostream& Out)
                         {"stats", {{"pianka", StatsJson(Stats.Pianka)}, {"czekanowski", StatsJson(Stats.Czechanowski)}}}};
         if (!Options.PairsFile.empty()) {
             TJson List = TJson::array();
-            for (const TPairStats& P : PairStats) List.push_back(PairJson(P, Pairs.Names));
+            for (const TPairStats& P : PairStats()) List.push_back(PairJson(P, Pairs.Names));
             Report["pairs"] = std::move(List);
         }
         // File and species names need not be UTF-8; JSON must be.
@@ -152,5 +169,4 @@ void TReport::Finish(const TFrmMainAnalysis& Run, std::ostream& Out)
         for (const std::string& Line : RunFactsTextLines(Facts, Run.DecimalSeparator)) Out << Line << '\n';
         for (const std::string& Line : StatsTextLines(Stats, Run.DecimalSeparator)) Out << Line << '\n';
     }
-    Out.flush();
 }

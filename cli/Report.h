@@ -2,11 +2,13 @@
 // per-pair test, the picture and JSON output, all from the run's single pass.
 #pragma once
 
+#include "NullStats.h"
 #include "PairTests.h"
 #include "UntMain.h"
 
 #include <CLI/CLI.hpp>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,27 +21,32 @@ struct TReportOptions {
     std::string PlotFile;
 };
 
-// The run's files, which no report file may replace.
-struct TRunFiles {
-    std::string Input;
-    std::string Output;
-};
-
 void AddReportOptions(CLI::App& App, TReportOptions& Options);
 
-class TReport {
+// The report's files are outputs of the run itself: checked against every
+// other file and opened before the randomizations, written after them, and put
+// in place together with the results file.
+class TReport : public TRunExtras {
 public:
-    TReport(const TReportOptions& Options, const TRunFiles& Files);
+    explicit TReport(const TReportOptions& Options);
 
-    // Before the run: reads the names, refuses report files that would replace
-    // the input, the results or each other, and attaches the pair test.
+    // Before the run: reads the names and attaches the pair test and the
+    // report's files.
     void Prepare(TFrmMainAnalysis& Run);
-    // After the run: writes the pair table and the picture, then the statistics
-    // (after the summary) or the JSON object to Out.
+    // After the run: the statistics (after the summary) or the JSON object.
     void Finish(const TFrmMainAnalysis& Run, std::ostream& Out);
 
+    std::vector<TRunFile> Inputs() const override;
+    std::vector<TRunFile> Outputs() const override;
+    void WriteOutputs(const TFrmMainAnalysis& Run, const std::vector<TOutputFile*>& Files) override;
+
 private:
+    const TRunStats& Stats(const TFrmMainAnalysis& Run);
+    const std::vector<TPairStats>& PairStats();
+
     TReportOptions Options;
-    TRunFiles Files;
     TPairTestSink Pairs;
+    // Made once, when first needed.
+    std::optional<TRunStats> RunStats;
+    std::optional<std::vector<TPairStats>> PairTable;
 };

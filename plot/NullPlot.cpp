@@ -225,7 +225,7 @@ bool IsPlotFileName(const std::string& FileName)
     return EndsWith(FileName, ".svg") || EndsWith(FileName, ".png") || EndsWith(FileName, ".pdf");
 }
 
-void WriteNullPlot(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels)
+std::string NullPlotBytes(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels)
 {
     if (!IsPlotFileName(FileName)) throw EQuarvelError("The picture file must end in .svg, .png or .pdf");
     for (const TPlotPanel& Panel : Panels)
@@ -280,5 +280,5 @@ void WriteNullPlot(const std::string& FileName, const std::string& Title, const 
         P.end();
         if (!Image.save(&Bytes, "PNG")) throw EQuarvelError("The picture could not be encoded as PNG");
     }
-    WriteFileBytes(FileName, Bytes.data().toStdString(), "Picture file");
+    return Bytes.data().toStdString();
 }

@@ -18,8 +18,8 @@ struct TPlotPanel {
 // True for a name ending in .svg, .png or .pdf (any letter case).
 bool IsPlotFileName(const std::string& FileName);
 
-// Draws Title and the panels side by side into FileName, SVG, PNG or PDF by its
-// ending. PNG and PDF have the same physical size, 8 inches (20.3 cm) wide for
-// two panels; the PNG has 300 pixels an inch. Needs no display. Errors raise
-// EQuarvelError.
-void WriteNullPlot(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels);
+// Title and the panels side by side: the bytes of an SVG, PNG or PDF file, by
+// the ending of FileName. PNG and PDF have the same physical size, 8 inches
+// (20.3 cm) wide for two panels; the PNG has 300 pixels an inch. Needs no
+// display. Errors raise EQuarvelError.
+std::string NullPlotBytes(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels);

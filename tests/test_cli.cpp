@@ -68,7 +68,8 @@ TEST_F(Cli, ErrorsAndUsage)
         int Code;
         const char* Err;  // exact text, or nullptr for CLI11's own message
     } Cases[] = {
-        {"missing.txt -n '10 000'", 1, "quarvel-cli: File not found.\n"},
+        {"missing.txt -n '10 000'", 1, "quarvel-cli: Input file \"missing.txt\": File not found.\n"},
+        {"-o nodir/x.txt -n 2000000", 1, "quarvel-cli: Results file \"nodir/x.txt\": Invalid filename.\n"},
         {"-n '10 000'", 1, "quarvel-cli: '10 000' is not a valid integer value.\n"},
         {"-n 0", 1, "quarvel-cli: The number of iterations must be at least 1.\n"},
         {"-o InputData.txt", 1, "quarvel-cli: The results file would overwrite the input file.\n"},
