@@ -196,7 +196,9 @@ void DrawAll(QPainter& P, const std::string& Title, const std::vector<TPlotPanel
     Font.setBold(true);
     P.setFont(Font);
     P.setPen(Qt::black);
-    P.drawText(QRectF(0, 10, Size.width(), TitleHeight - 10), Qt::AlignHCenter | Qt::AlignTop, Text(Title));
+    // A long path loses its middle rather than running off the picture.
+    const QString Shown = QFontMetricsF(Font).elidedText(Text(Title), Qt::ElideMiddle, Size.width() - 80);
+    P.drawText(QRectF(0, 10, Size.width(), TitleHeight - 10), Qt::AlignHCenter | Qt::AlignTop, Shown);
     for (size_t i = 0; i < Panels.size(); ++i)
         DrawPanel(P, QRectF(static_cast<double>(i) * PanelWidth, TitleHeight, PanelWidth, PanelHeight), Panels[i]);
 }
