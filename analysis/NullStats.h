@@ -90,7 +90,6 @@ public:
         SumDev += D;
         SumSqDev += D * D;
     }
-    int64_t Values() const { return Count; }
     long double Mean() const { return Count == 0 ? 0.0L : Shift + SumDev / Count; }
     // The sum of squared deviations from the mean.
     long double SumSqDevFromMean() const { return Count == 0 ? 0.0L : SumSqDev - SumDev * SumDev / Count; }

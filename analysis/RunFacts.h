@@ -27,7 +27,7 @@ struct TRunFacts {
 
     // At the start of a run: the time, the seed and the run's settings.
     void Begin(const std::string& InputFile, const std::string& OutputFile, TNullModel Model, unsigned ThreadCount);
-    // Once the results file is written.
+    // Once every output of the run is in place.
     void End();
 
 private:
