@@ -273,6 +273,7 @@ TEST(CliReport, Errors)
          "quarvel-cli: The names file holds 2 names; the matrix has 13 species.\n"},
         {"--pairs p.txt --names none.txt", false, "quarvel-cli: Names file \"none.txt\": File not found.\n"},
         {"--pairs in.txt", false, "quarvel-cli: The pairs file would overwrite the input file.\n"},
+        {"--pairs p.txt --names out.txt", false, "quarvel-cli: The results file would overwrite the names file.\n"},
         {"--pairs names.txt --names names.txt", false, "quarvel-cli: The pairs file would overwrite the names file.\n"},
         {"--plot ./out.svg --pairs out.svg", false,
          "quarvel-cli: The pairs file and the picture file are the same file.\n"},
