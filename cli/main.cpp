@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     std::string NullModel = "classic";
     App.add_option("--null", NullModel,
                    "Null model: classic (mirror, shift 0...C with C as 0), uniform (mirror, shift\n"
-                   "0...C-1) or rotate (shift 0...C-1, never mirror); see README")
+                   "0...C-1) or rotate (shift 0...C-1, never mirror)")
         ->capture_default_str()
         ->check(CLI::IsMember({"classic", "uniform", "rotate"}));
     TReportOptions ReportOptions;
