@@ -79,24 +79,32 @@ std::vector<double> HolmAdjusted(const std::vector<double>& P);
 std::vector<double> BenjaminiHochbergAdjusted(const std::vector<double>& P);
 
 // Mean and spread of values seen one at a time, for null distributions too long
-// to keep: sums of the deviations from the first value, in 80-bit precision.
-// That value lies inside the distribution, so nothing cancels.
+// to keep: sums of the deviations from a centre inside the distribution (a
+// pair's observed value), in 80-bit precision, so that nothing cancels. Parts
+// with the same centre add up, in a fixed order for the same bits.
 class TRunningMoments {
 public:
+    explicit TRunningMoments(double Center = 0.0) : Center(Center) {}
     void Add(double X)
     {
-        if (Count++ == 0) Shift = X;
-        const long double D = X - Shift;
+        const long double D = X - Center;
+        ++Count;
         SumDev += D;
         SumSqDev += D * D;
     }
-    long double Mean() const { return Count == 0 ? 0.0L : Shift + SumDev / Count; }
+    void Add(const TRunningMoments& Part)
+    {
+        Count += Part.Count;
+        SumDev += Part.SumDev;
+        SumSqDev += Part.SumSqDev;
+    }
+    long double Mean() const { return Count == 0 ? 0.0L : Center + SumDev / Count; }
     // The sum of squared deviations from the mean.
     long double SumSqDevFromMean() const { return Count == 0 ? 0.0L : SumSqDev - SumDev * SumDev / Count; }
 
 private:
+    long double Center;
     int64_t Count = 0;
-    long double Shift = 0.0L;
     long double SumDev = 0.0L;
     long double SumSqDev = 0.0L;
 };

@@ -26,7 +26,10 @@ void TPairTestSink::Start(const TExtMatrix& Observed, int32_t Iterations)
     Pairs.reserve(ObservedTerms.size());
     size_t Pair = 0;
     for (size_t i = 0; i < Species; ++i)
-        for (size_t j = i + 1; j < Species; ++j) Pairs.push_back({i, j, ObservedTerms[Pair++], {}, {}, {}});
+        for (size_t j = i + 1; j < Species; ++j, ++Pair) {
+            const TNicheIndex& Term = ObservedTerms[Pair];
+            Pairs.push_back({i, j, Term, {}, TRunningMoments(Term.Pianka), TRunningMoments(Term.Czechanowski)});
+        }
     Terms.reserve(Pairs.size());
 }
 

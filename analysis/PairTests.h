@@ -15,6 +15,7 @@ struct TPairResult {
     size_t J = 0;
     TNicheIndex Observed;
     TResCount Count;
+    // The randomized terms' moments, centred on the observed terms.
     TRunningMoments Pianka;
     TRunningMoments Czechanowski;
 };

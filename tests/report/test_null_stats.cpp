@@ -148,6 +148,27 @@ TEST(NullStats, AllEqualRowsHaveNoEffectSize)
     EXPECT_EQ(Text.find("nan"), std::string::npos);
 }
 
+// The pair test's moments, kept on the fly around the observed value: the
+// narrow spread of HandComputedCases survives, and parts add up to the whole.
+TEST(NullStats, RunningMomentsKeepANarrowSpreadAndAddUpInParts)
+{
+    const double Observed = 0.5 + 2e-9;
+    TRunningMoments Whole(Observed), First(Observed), Second(Observed);
+    for (int i = 0; i < 1000; ++i) {
+        const double X = i % 2 ? 0.5 + 1e-9 : 0.5 - 1e-9;
+        Whole.Add(X);
+        (i < 300 ? First : Second).Add(X);
+    }
+    First.Add(Second);
+    const double NarrowSd = 1e-9 * std::sqrt(1000.0 / 999.0);
+    for (const TRunningMoments* M : {&Whole, &First}) {
+        const TNullTest T = CalcNullTest(Observed, {1000, 0, 0}, 1000, M->Mean(), M->SumSqDevFromMean());
+        EXPECT_NEAR(T.Mean, 0.5, 1e-16);
+        EXPECT_NEAR(*T.Sd, NarrowSd, NarrowSd * 1e-6);
+        EXPECT_NEAR(*T.Ses, 2e-9 / NarrowSd, 1e-6);
+    }
+}
+
 // No randomization at or above the observed value: the fraction says "< 1/N",
 // the P-value (0 + 1) / (N + 1).
 TEST(NullStats, TextUsesTheSummarySeparatorAndNeverSaysZero)
