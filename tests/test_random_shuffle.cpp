@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
+#include <cmath>
 
 namespace {
 
@@ -79,9 +79,10 @@ TEST(NullModel, FirstCallFromAFreshStart)
 }
 
 // 240 000 rows of 24 intervals from seed 1. Each shift of uniform and rotate
-// is expected 10 000 times (standard deviation about 98); classic's shift 0
+// is expected 10 000 times (standard deviation under 100); classic's shift 0
 // 19 200 times and every other 9 600 times. The bounds are 5 standard
-// deviations; a model that drew 0 ... C for uniform would miss them by far.
+// deviations (of a Poisson count, a little wider than the binomial's); a model
+// that drew 0 ... C for uniform would miss them by far.
 TEST(NullModel, ShiftFrequenciesOverALongRun)
 {
     constexpr size_t C = 24, Rows = 24, Calls = 10000;
@@ -102,7 +103,7 @@ TEST(NullModel, ShiftFrequenciesOverALongRun)
                 Mirrored += Src[i] != Before[i];
             }
         }
-        const double Total = C * Calls;
+        const double Total = Rows * Calls;
         for (size_t s = 0; s < C; ++s) {
             const double Want = Model != TNullModel::Classic ? Total / C : Total / (C + 1) * (s == 0 ? 2 : 1);
             EXPECT_NEAR(Shifts[s], Want, 5 * std::sqrt(Want)) << "shift " << s;
