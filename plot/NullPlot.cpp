@@ -248,7 +248,7 @@ std::string NullPlotBytes(const std::string& FileName, const std::string& Title,
     const QSize Size = PictureSize(Panels);
     QBuffer Bytes;
     Bytes.open(QIODevice::WriteOnly);
-    QPainter P;
+    // Each painter is made after its device, so that it ends first.
     if (EndsWith(FileName, ".svg")) {
         QSvgGenerator Svg;
         Svg.setOutputDevice(&Bytes);
@@ -256,6 +256,7 @@ std::string NullPlotBytes(const std::string& FileName, const std::string& Title,
         Svg.setViewBox(QRect(QPoint(0, 0), Size));
         Svg.setResolution(96);
         Svg.setTitle(Text(Title));
+        QPainter P;
         if (!P.begin(&Svg)) throw EQuarvelError("The picture could not be drawn");
         DrawAll(P, Title, Panels);
         P.end();
@@ -266,6 +267,7 @@ std::string NullPlotBytes(const std::string& FileName, const std::string& Title,
         Pdf.setResolution(static_cast<int>(Dpi));
         Pdf.setTitle(Text(Title));
         Pdf.setCreator("quarvel-cli");
+        QPainter P;
         if (!P.begin(&Pdf)) throw EQuarvelError("The picture could not be drawn");
         P.scale(Pdf.width() / static_cast<double>(Size.width()), Pdf.height() / static_cast<double>(Size.height()));
         DrawAll(P, Title, Panels);
@@ -277,6 +279,7 @@ std::string NullPlotBytes(const std::string& FileName, const std::string& Title,
         const int DotsPerMeter = qRound(Dpi / 0.0254);
         Image.setDotsPerMeterX(DotsPerMeter);
         Image.setDotsPerMeterY(DotsPerMeter);
+        QPainter P;
         if (!P.begin(&Image)) throw EQuarvelError("The picture could not be drawn");
         DrawAll(P, Title, Panels);
         P.end();
