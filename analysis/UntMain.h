@@ -4,6 +4,7 @@
 #include "Formats.h"
 #include "NicheIndex.h"
 #include "Randomizations.h"
+#include "RunFacts.h"
 #include "Shuffle.h"
 #include "OutputFile.h"
 #include "UntFuncs.h"
@@ -89,6 +90,10 @@ public:
     // Optional; called on the run's thread after each randomization with the
     // number done so far and N.
     std::function<void(int32_t Done, int32_t Total)> Progress;
+    // How the randomizations are drawn; Classic is the window's.
+    TNullModel NullModel = TNullModel::Classic;
+    // How the last run was made; the host sets Program and Version.
+    TRunFacts Facts;
 
     // One analysis run: load, observe, check the count and the files, open the
     // outputs, randomize and tally, write the outputs and put them in place,

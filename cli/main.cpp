@@ -52,7 +52,6 @@ protected:
         for (const std::string& Warning : InputWarnings(In, Rescale)) Note("warning: " + Warning);
         if (Rescale) RescaleRows(In);
         if (!NamesFileWrong) Names = In.Names;
-        Report->SetMatrixSize(In.M.size(), In.M[0].size());
         M = std::move(In.M);
     }
     std::string InputDataText() const override { return Input; }
@@ -166,6 +165,12 @@ int main(int argc, char** argv)
     CLI::Option* Progress =
         App.add_flag("--progress", ShowProgress, "Show a progress line on standard error (default: on a terminal, for runs over a second)");
     App.add_flag("--no-progress", HideProgress, "Show no progress line")->excludes(Progress);
+    std::string NullModel = "classic";
+    App.add_option("--null", NullModel,
+                   "Null model: classic (mirror, shift 0...C with C as 0), uniform (mirror, shift\n"
+                   "0...C-1) or rotate (shift 0...C-1, never mirror)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"classic", "uniform", "rotate"}));
     TReportOptions ReportOptions;
     AddReportOptions(App, ReportOptions);
     try {
@@ -190,6 +195,9 @@ int main(int argc, char** argv)
     // so that both write the same summary.
     std::setlocale(LC_ALL, "");
     SetRandomSeed(Seed);
+    Run.NullModel = NullModelByName(NullModel);
+    Run.Facts.Program = "quarvel-cli";
+    Run.Facts.Version = QUARVEL_VERSION;
     RemoveTemporariesOnSignals();
     TProgressLine ProgressLine(std::cerr, ShowProgress   ? TProgressLine::TMode::Always
                                           : HideProgress ? TProgressLine::TMode::Never
@@ -197,7 +205,7 @@ int main(int argc, char** argv)
                                                                     : TProgressLine::TMode::Never);
     Run.Progress = [&](int32_t Done, int32_t Total) { ProgressLine.Update(Done, Total); };
     try {
-        TReport Report(ReportOptions, {Run.Input, Run.Output, Seed});
+        TReport Report(ReportOptions);
         Report.Prepare(Run);
         Run.Report = &Report;
         Run.BtnRunClick();

@@ -308,28 +308,27 @@ TEST_F(Cli, DropEmptyLeavesOutSpeciesWithoutActivity)
     EXPECT_EQ(ReadFile(Dir.File("named-pairs.txt")), Pairs);
 }
 
-// A progress line on a terminal (a pseudo-terminal here) for a run of more than
-// a second, cleared at the end; none when standard error is a file.
+// A progress line on a terminal (a pseudo-terminal here), cleared at the end;
+// none for a short run, none when asked for none, none when standard error is a
+// file. Whether a run counts as long depends on the machine's speed, so the line
+// itself is asked for with --progress.
 TEST_F(Cli, ProgressOnlyOnATerminal)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    const std::string Long = "'" QUARVEL_EXAMPLES "/InputData.txt' -n 20000 --threads 1 -o out.txt";
-#else
-    const std::string Long = "'" QUARVEL_EXAMPLES "/InputData.txt' -n 100000 --threads 1 -o out.txt";
-#endif
     const auto OnTerminal = [&](const std::string& Options) {
         // script gives the program a pseudo-terminal and copies what it shows.
-        const std::string Inner = "'" QUARVEL_CLI "' --quiet " + Long + " " + Options + " >/dev/null";
+        const std::string Inner = "'" QUARVEL_CLI "' --quiet '" QUARVEL_EXAMPLES
+                                  "/InputData.txt' --threads 1 -o out.txt " + Options + " >/dev/null";
         const TCliResult R = RunProgram("/usr/bin/script", Dir, "-qec \"" + Inner + "\" /dev/null", "");
         EXPECT_EQ(R.Code, 0) << Options;
         return R.Out;
     };
-    const std::string Shown = OnTerminal("");
+    const std::string Shown = OnTerminal("-n 20000 --progress");
     EXPECT_NE(Shown.find(" randomizations, "), std::string::npos) << Shown;
     EXPECT_NE(Shown.find(" left"), std::string::npos) << Shown;
     EXPECT_TRUE(Shown.ends_with("\r")) << "the line is cleared at the end";
     EXPECT_EQ(Shown.substr(Shown.find_last_not_of(" \r") + 1).find_first_not_of(" \r"), std::string::npos);
-    EXPECT_EQ(OnTerminal("--no-progress"), "");
+    EXPECT_EQ(OnTerminal("-n 100"), "");
+    EXPECT_EQ(OnTerminal("-n 20000 --no-progress"), "");
 
     const TCliResult ToFile = Run("--quiet -n 2000 -o out.txt");
     EXPECT_EQ(ToFile.Err, "");
