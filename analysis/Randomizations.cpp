@@ -22,7 +22,6 @@ struct TBlock {
     std::vector<TExtMatrix> Matrices;  // direct kernel only
     std::vector<TNicheIndex> Indexes;
     std::vector<uint32_t> SeedAfter;   // the random seed right after each entry's draws
-    std::vector<TResCount> PairCounts; // this block's per-pair tallies
     size_t Failed = 0;                 // the first entry that failed, Count if none
     std::exception_ptr Error;          // its error
     bool Done = false;                 // indexed; guarded by TWorkers::Lock
@@ -71,10 +70,10 @@ std::optional<size_t> TabulatedPairs(size_t S, size_t C, int32_t N, const TRunOp
 class TRun {
 public:
     TRun(const TExtMatrix& M, int32_t N, const TRunOptions& Options)
-        : Rows(M), S(Rows.Species()), C(Rows.Columns()), Pairs(Options.Pairs), Mirrored(S)
+        : Rows(M), S(Rows.Species()), C(Rows.Columns()), Model(Options.Model), Mirrored(S)
     {
         if (const std::optional<size_t> Tabulated = TabulatedPairs(S, C, N, Options))
-            Tables = std::make_unique<TPairTables>(M, *Tabulated, Pairs ? &Pairs->Observed : nullptr);
+            Tables = std::make_unique<TPairTables>(M, *Tabulated);
         Capacity = std::min<size_t>(Tables ? TableBlockSize : DirectBlockSize(S, C), static_cast<size_t>(N));
     }
 
@@ -84,7 +83,6 @@ public:
         (Tables ? Block.StateIndex.resize(Capacity * S) : Block.Matrices.resize(Capacity));
         Block.Indexes.resize(Capacity);
         Block.SeedAfter.resize(Capacity);
-        if (Pairs) Block.PairCounts.resize(Pairs->Counts.size());
     }
 
     size_t BlockSize() const { return Capacity; }
@@ -101,7 +99,7 @@ public:
             try {
                 TRowState* States = &Block.States[b * S];
                 for (size_t i = 0; i < S; ++i) {
-                    const TRowDraw Draw = DrawRow(C);
+                    const TRowDraw Draw = DrawRow(Model, C);
                     Mirrored[i] = Mirrored[i] != Draw.Mirror;
                     States[i] = {Mirrored[i], static_cast<uint32_t>(Draw.Shift)};
                     if (Tables) Block.StateIndex[i * Capacity + b] = StateIndex(States[i], C);
@@ -120,16 +118,11 @@ public:
     // Any thread: the indices of every entry before the first failure.
     void Index(TBlock& Block)
     {
-        std::fill(Block.PairCounts.begin(), Block.PairCounts.end(), TResCount{});
-        TResCount* PairCounts = Pairs ? Block.PairCounts.data() : nullptr;
-        if (Tables && Tables->Index(Block.StateIndex.data(), Capacity, Block.Failed, Block.Indexes.data(), PairCounts))
-            return;
+        if (Tables && Tables->Index(Block.StateIndex.data(), Capacity, Block.Failed, Block.Indexes.data())) return;
         // The direct kernel, or a block in which some randomization raised a
         // fault: one randomization at a time, so that the first failing one,
         // its error and the seed after it are those of a plain loop.
-        std::fill(Block.PairCounts.begin(), Block.PairCounts.end(), TResCount{});
         thread_local TExtMatrix Scratch;
-        thread_local std::vector<TNicheIndex> Terms;
         for (size_t b = 0; b < Block.Failed; ++b) {
             try {
                 const TExtMatrix* R = &Scratch;
@@ -137,15 +130,7 @@ public:
                     Rows.Build(&Block.States[b * S], Scratch);
                 else
                     R = &Block.Matrices[b];
-                if (!Pairs) {
-                    Block.Indexes[b] = CalcNicheIndex(*R);
-                    continue;
-                }
-                Block.Indexes[b] = CalcNicheIndex(*R, Terms);
-                for (size_t p = 0; p < Terms.size(); ++p) {
-                    Tally(Terms[p].Pianka, Pairs->Observed[p].Pianka, PairCounts[p].Pianka);
-                    Tally(Terms[p].Czechanowski, Pairs->Observed[p].Czechanowski, PairCounts[p].Czechanowski);
-                }
+                Block.Indexes[b] = CalcNicheIndex(*R);
             } catch (...) {
                 Block.Error = std::current_exception();  // rethrown by Report
                 Block.Failed = b;
@@ -167,22 +152,12 @@ public:
                 throw;
             }
         }
-        if (Pairs)
-            for (size_t p = 0; p < Block.PairCounts.size(); ++p) {
-                const TResCount& From = Block.PairCounts[p];
-                TResCount& To = Pairs->Counts[p];
-                for (auto [F, T] : {std::pair{&From.Pianka, &To.Pianka}, {&From.Czechanowski, &To.Czechanowski}}) {
-                    T->Less += F->Less;
-                    T->Equal += F->Equal;
-                    T->Higher += F->Higher;
-                }
-            }
     }
 
 private:
     const TOrientedRows Rows;
     const size_t S, C;
-    TPairTally* Pairs;
+    const TNullModel Model;
     std::vector<bool> Mirrored;  // each row's orientation after the last draws
     std::unique_ptr<TPairTables> Tables;
     size_t Capacity = 1;

@@ -1,6 +1,6 @@
-// The randomization loop of a run: the draws, the indices of every
-// randomization (spread over several threads, from tables of pair terms when
-// they pay) and the per-pair tallies, with the results of a single thread.
+// The randomization loop of a run: the draws and the indices of every
+// randomization, spread over several threads, from tables of pair terms when
+// they pay, with the results of a single thread.
 #pragma once
 
 #include "NicheIndex.h"
@@ -41,13 +41,6 @@ private:
 // Receives randomization T (0-based) and its indices.
 using TRandomizationDone = std::function<void(int32_t T, const TRandomization& R, const TNicheIndex& Index)>;
 
-// The per-pair test of a run: each pair's randomized terms against its
-// observed terms, pairs in the order (0, 1), (0, 2), ..., (1, 2), ...
-struct TPairTally {
-    std::vector<TNicheIndex> Observed;
-    std::vector<TResCount> Counts;
-};
-
 // The table memory a run may use unless told otherwise. The tables of a 50 x 24
 // matrix take 57 MiB; larger matrices get tables for as many pairs as fit.
 constexpr size_t DefaultTableMemory = size_t{256} << 20;
@@ -62,14 +55,14 @@ struct TRunOptions {
     unsigned Threads = 1;  // 0 counts as 1
     size_t TableMemory = DefaultTableMemory;
     TEngine Engine = TEngine::Auto;
-    TPairTally* Pairs = nullptr;  // optional; Counts are added to
+    TNullModel Model = TNullModel::Classic;
 };
 
 // The thread count a run uses unless told otherwise: every core, at least 1.
 unsigned DefaultThreadCount();
 
 // N times: each row of M is mirrored (for the rest of the run) and rotated as
-// DrawRow says, the indices of the randomized matrix are computed, and
+// DrawRow(Options.Model, C) says, the indices of the randomized matrix are computed, and
 // Done(t, randomization, indices) is called. The results are the bits of
 // CalcNicheIndex of each randomized matrix whatever the engine, thread count
 // or memory budget.

@@ -5,16 +5,34 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-// The draws of one row: whether its source row is mirrored in place (and so
-// stays mirrored for the next randomization), then its left rotation, from 0
-// to C - 1. The null model's draws for a row are made here and nowhere else.
+// How a row's randomization is drawn. The draws, row by row in order:
+// - Classic: a uniform draw, mirror when it exceeds 0.5; then RandomInt(0, C),
+//   a shift of C counting as 0 (so 0 comes up twice as often as any other).
+// - Uniform: the same mirror draw; then RandomInt(0, C - 1).
+// - Rotate: RandomInt(0, C - 1) only; never mirrors.
+enum class TNullModel { Classic, Uniform, Rotate };
+
+// "classic", "uniform", "rotate".
+std::string NullModelName(TNullModel Model);
+// The model of that name; any other name is an error.
+TNullModel NullModelByName(const std::string& Name);
+
+// One row's randomization: mirror it (or not), then rotate it left by Shift.
 struct TRowDraw {
     bool Mirror = false;
-    size_t Shift = 0;
+    size_t Shift = 0;  // 0 ... C - 1
 };
-TRowDraw DrawRow(size_t C);
+
+// Takes one row's draws from the random source, for a row of C cells.
+TRowDraw DrawRow(TNullModel Model, size_t C);
+
+// Writes into Dst one randomized copy of Src: each row, in order, takes its
+// draws; a mirrored row is reversed in place in Src (so Src stays mirrored for
+// the next call), then the row is rotated left by the shift into Dst.
+void ShuffleMat(TExtMatrix& Src, TExtMatrix& Dst, TNullModel Model = TNullModel::Classic);
 
 // Where a randomized row stands against the observed row: mirrored or not (the
 // result of every mirroring so far), then rotated left by Shift places.
@@ -22,10 +40,6 @@ struct TRowState {
     bool Mirrored = false;
     uint32_t Shift = 0;
 };
-
-// Writes into Dst one randomized copy of Src: each row, in order, is mirrored in
-// place in Src when DrawRow says so, then rotated left into Dst.
-void ShuffleMat(TExtMatrix& Src, TExtMatrix& Dst);
 
 // Every observed row in both orientations, each written twice in a row, so
 // that the randomized row of any state is C consecutive values.

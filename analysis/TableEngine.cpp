@@ -6,49 +6,12 @@
 #include <cstring>
 #include <limits>
 
-void Tally(double Randomized, double Observed, TPosResCount& Count)
-{
-    if (Randomized < Observed)
-        ++Count.Less;
-    else if (Randomized == Observed)
-        ++Count.Equal;
-    else if (Randomized > Observed)
-        ++Count.Higher;
-}
-
 namespace {
 
 constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
-// Bits of an entry's Flags: the outcome of each term against the pair's
-// observed term, and whether computing the entry raised a fault.
-constexpr uint8_t OutcomeLess = 0, OutcomeEqual = 1, OutcomeHigher = 2, OutcomeNone = 3;
-constexpr unsigned CzekanowskiShift = 2;
-constexpr uint8_t FaultBit = 0x10;
-
-uint8_t Outcome(double Randomized, double Observed)
-{
-    return Randomized < Observed ? OutcomeLess
-           : Randomized == Observed ? OutcomeEqual
-           : Randomized > Observed ? OutcomeHigher
-                                   : OutcomeNone;
-}
-
-// The counters of one pair, by outcome; slot 3 (no outcome) and 7 count nothing.
-struct TOutcomeSlots {
-    uint32_t* Slot[8];
-    uint32_t None = 0;
-    explicit TOutcomeSlots(TResCount& Count)
-        : Slot{&Count.Pianka.Less,       &Count.Pianka.Equal,       &Count.Pianka.Higher,       &None,
-               &Count.Czechanowski.Less, &Count.Czechanowski.Equal, &Count.Czechanowski.Higher, &None}
-    {
-    }
-    void Add(uint8_t Flags)
-    {
-        ++*Slot[Flags & 3];
-        ++*Slot[4 + ((Flags >> CzekanowskiShift) & 3)];
-    }
-};
+// Set in an entry's Flags when computing it raised a fault.
+constexpr uint8_t FaultBit = 1;
 
 // The row of state index State among the rows of TOrientedRows: both
 // orientations of a row are written twice, 2C values each.
@@ -98,8 +61,7 @@ size_t FirstTabulatedRow(size_t S, size_t Pairs)
 
 }  // namespace
 
-TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs,
-                         const std::vector<TNicheIndex>* PairObserved)
+TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs)
     : Rows(Observed),
       S(Rows.Species()),
       C(Rows.Columns()),
@@ -107,7 +69,6 @@ TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs,
       FirstRow(FirstTabulatedRow(S, TabulatedPairs)),
       FirstPair(PairsOf(S) - PairsOf(S - FirstRow)),
       Tabulated(PairsOf(S - FirstRow)),
-      PairObserved(PairObserved),
       SumSq(S * E),
       SumSqFault(S * E),
       Entries(std::make_unique_for_overwrite<TEntry[]>(Tabulated * E * E + 1)),
@@ -206,15 +167,7 @@ void TPairTables::FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter)
                 asm volatile("" ::: "memory");
                 if (std::fetestexcept(FaultFlags)) Fault = FaultBit;
             }
-            TEntry& Entry = T[Ei * E + Ej];
-            Entry.Flags = Fault;
-            if (PairObserved && !Fault) {
-                const long double Pianka = LoadTerm(Entry.Pianka), Czechanowski = LoadTerm(Entry.Czechanowski);
-                const TNicheIndex& Observed = (*PairObserved)[Pair];
-                Entry.Flags = static_cast<uint8_t>(
-                    Outcome(static_cast<double>(Pianka), Observed.Pianka) |
-                    Outcome(static_cast<double>(Czechanowski), Observed.Czechanowski) << CzekanowskiShift);
-            }
+            T[Ei * E + Ej].Flags = Fault;
         }
     }
     std::feclearexcept(FaultFlags);
@@ -258,13 +211,10 @@ struct TBlockSums {
 // Adds one tabulated pair to every randomization of the block: one look-up
 // each. The next pair's entries are fetched meanwhile, so that its look-ups
 // find them in the cache.
-template <bool Tallied>
 void LookUpPair(const TPairTables::TEntry* T, const uint16_t* Si, const uint16_t* Sj, size_t E, size_t Count,
-                const TPairTables::TEntry* NextT, size_t NextBytes, TBlockSums& Sums, TResCount* PairCount)
+                const TPairTables::TEntry* NextT, size_t NextBytes, TBlockSums& Sums)
 {
     uint8_t Faults = 0;
-    TResCount Untallied;
-    TOutcomeSlots Slots(Tallied ? *PairCount : Untallied);
     const char* Next = reinterpret_cast<const char*>(NextT);
     const char* NextEnd = Next + NextBytes;
     // Cache lines of the next table per look-up, so that all of it is fetched
@@ -279,15 +229,13 @@ void LookUpPair(const TPairTables::TEntry* T, const uint16_t* Si, const uint16_t
         Sums.Pianka[b] = Sums.Pianka[b] + LoadTerm(Entry.Pianka);
         Sums.Czechanowski[b] = Sums.Czechanowski[b] + LoadTerm(Entry.Czechanowski);
         Faults |= Entry.Flags;
-        if constexpr (Tallied) Slots.Add(Entry.Flags);
     }
     Sums.Faults |= Faults;
 }
 
 }  // namespace
 
-bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, TNicheIndex* Out,
-                        TResCount* PairCounts)
+bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, TNicheIndex* Out)
 {
     thread_local std::vector<double> Pianka, Czechanowski;
     Pianka.assign(Count, 0.0);
@@ -300,23 +248,16 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, TNi
     if (FirstRow > 0) {
         thread_local std::vector<TRowState> RowStates;
         thread_local TExtMatrix Randomized;
-        thread_local std::vector<TNicheIndex> Terms;
         RowStates.resize(S);
-        Terms.resize(PairCounts ? FirstPair : 0);
         for (size_t b = 0; b < Count; ++b) {
             for (size_t i = 0; i < S; ++i) {
                 const size_t State = States[i * Stride + b];
                 RowStates[i] = {State >= C, static_cast<uint32_t>(State % C)};
             }
             Rows.Build(RowStates.data(), Randomized);
-            const TNicheIndex Prefix = SumPairTermsBefore(Randomized, FirstRow, PairCounts ? Terms.data() : nullptr);
+            const TNicheIndex Prefix = SumPairTermsBefore(Randomized, FirstRow, nullptr);
             Sums.Pianka[b] = Prefix.Pianka;
             Sums.Czechanowski[b] = Prefix.Czechanowski;
-            if (PairCounts)
-                for (size_t p = 0; p < FirstPair; ++p) {
-                    Tally(Terms[p].Pianka, (*PairObserved)[p].Pianka, PairCounts[p].Pianka);
-                    Tally(Terms[p].Czechanowski, (*PairObserved)[p].Czechanowski, PairCounts[p].Czechanowski);
-                }
         }
     }
 
@@ -336,10 +277,7 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, TNi
             const size_t NextBytes = Next ? E * E * sizeof(TEntry) : 0;
             const uint16_t* Si = States + i * Stride;
             const uint16_t* Sj = States + j * Stride;
-            if (PairCounts)
-                LookUpPair<true>(Table(Pair), Si, Sj, E, Count, NextT, NextBytes, Sums, &PairCounts[Pair]);
-            else
-                LookUpPair<false>(Table(Pair), Si, Sj, E, Count, NextT, NextBytes, Sums, nullptr);
+            LookUpPair(Table(Pair), Si, Sj, E, Count, NextT, NextBytes, Sums);
         }
 
     // S < 2 leaves no pair: 0 / 0, the invalid operation CalcNicheIndex raises too.
@@ -363,8 +301,8 @@ TNicheIndex CalcNicheIndexTables(const TExtMatrix& Observed, const std::vector<T
     if (Rows.Species() < 2 || C == 0) return CalcNicheIndex(Randomized);
     std::vector<uint16_t> Indexes;
     for (const TRowState& State : States) Indexes.push_back(StateIndex(State, C));
-    TPairTables Tables(Observed, TabulatedPairs, nullptr);
+    TPairTables Tables(Observed, TabulatedPairs);
     TNicheIndex Result;
-    if (Tables.Index(Indexes.data(), 1, 1, &Result, nullptr)) return Result;
+    if (Tables.Index(Indexes.data(), 1, 1, &Result)) return Result;
     return CalcNicheIndex(Randomized);
 }

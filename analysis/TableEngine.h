@@ -19,23 +19,6 @@
 #include <atomic>
 #include <vector>
 
-// How many randomizations of one index came out below, equal to and above the
-// observed value. 32-bit, so that long runs do not wrap.
-struct TPosResCount {
-    uint32_t Less = 0;
-    uint32_t Equal = 0;
-    uint32_t Higher = 0;
-};
-
-struct TResCount {
-    TPosResCount Pianka;
-    TPosResCount Czechanowski;
-};
-
-// Adds one randomization's value to the counter it falls in: an exact
-// comparison with the observed value, no tolerance.
-void Tally(double Randomized, double Observed, TPosResCount& Count);
-
 // The state of a row as a table index: Mirrored * C + Shift, below 2C.
 inline uint16_t StateIndex(TRowState State, size_t C)
 {
@@ -53,19 +36,16 @@ size_t PairTableBytes(size_t C);
 // needs it first. Index may run on several threads at once.
 class TPairTables {
 public:
-    // With PairObserved (one entry per pair), every entry also keeps how its
-    // terms compare with the pair's observed terms, for per-pair tallies.
-    TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs, const std::vector<TNicheIndex>* PairObserved);
+    TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs);
     ~TPairTables();
     TPairTables(const TPairTables&) = delete;
     TPairTables& operator=(const TPairTables&) = delete;
 
     // The indices of Count randomizations. States[I * Stride + b] is the
-    // StateIndex of row I in randomization b. With PairCounts (one per pair),
-    // adds each pair's tallies. Returns false when a floating-point fault may
-    // have happened in one of them: then nothing in Out or PairCounts is valid,
-    // and CalcNicheIndex of the matrices tells which one failed and how.
-    bool Index(const uint16_t* States, size_t Stride, size_t Count, TNicheIndex* Out, TResCount* PairCounts);
+    // StateIndex of row I in randomization b. Returns false when a
+    // floating-point fault may have happened in one of them: then nothing in Out
+    // is valid, and CalcNicheIndex of the matrices tells which one failed and how.
+    bool Index(const uint16_t* States, size_t Stride, size_t Count, TNicheIndex* Out);
 
     struct TEntry;  // one table entry, defined where it is used
 
@@ -77,7 +57,6 @@ private:
     TOrientedRows Rows;
     size_t S, C, E;  // species, columns, states (2C)
     size_t FirstRow, FirstPair, Tabulated;  // the tables: pairs from row FirstRow on
-    const std::vector<TNicheIndex>* PairObserved;
     std::vector<double> SumSq;        // [I * E + state]: a row's sum of squares
     std::vector<uint8_t> SumSqFault;  // [I * E + state]: it raised a fault
     std::unique_ptr<TEntry[]> Entries;

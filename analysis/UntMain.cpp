@@ -14,6 +14,16 @@ int32_t ReadIterationCount(const std::string& Text)
 
 }  // namespace
 
+void Tally(double Randomized, double Observed, TPosResCount& Count)
+{
+    if (Randomized < Observed)
+        ++Count.Less;
+    else if (Randomized == Observed)
+        ++Count.Equal;
+    else if (Randomized > Observed)
+        ++Count.Higher;
+}
+
 std::string BuildSummary(const TNicheIndex& ObsIndex, const TResCount& ResCount,
                          const std::string& DecimalSeparator)
 {
@@ -56,12 +66,16 @@ void TFrmMainAnalysis::BtnRunClick()
 
 void TFrmMainAnalysis::Run()
 {
+    Facts.Begin(InputDataText(), OutPutDataText(), NullModel, Threads);
     TExtMatrix M;
-    LoadMatrix(InputDataText(), M);
+    LoadInput(M);
+    Facts.Species = M.size();
+    Facts.Intervals = M.empty() ? 0 : M[0].size();
     ObsIndex = CalcNicheIndex(M);
     ResCount = TResCount{};
 
     const int32_t N = ReadIterationCount(NumIteractionsText());
+    Facts.Iterations = N;
 
     // No output may destroy an input or another output.
     std::vector<TRunFile> Inputs{{InputDataText(), "input file"}};
@@ -86,13 +100,13 @@ void TFrmMainAnalysis::Run()
     RandIndexes.assign(static_cast<size_t>(N), TNicheIndex{});
     if (RandomizationSink) RandomizationSink->Start(M, N);
 
-    const TRunOptions Options{Threads, TableMemory, TEngine::Auto,
-                              RandomizationSink ? RandomizationSink->PairTally() : nullptr};
+    const TRunOptions Options{Threads, TableMemory, TEngine::Auto, NullModel};
     RunRandomizations(M, N, Options, [&](int32_t t, const TRandomization& R, const TNicheIndex& Index) {
         RandIndexes[static_cast<size_t>(t)] = Index;
         if (RandomizationSink) RandomizationSink->Add(R);
         Tally(Index.Pianka, ObsIndex.Pianka, ResCount.Pianka);
         Tally(Index.Czechanowski, ObsIndex.Czechanowski, ResCount.Czechanowski);
+        if (Progress) Progress(t + 1, N);
     });
 
     ExportResults(*Files[0]);
@@ -104,6 +118,7 @@ void TFrmMainAnalysis::Run()
     // Every output complete before any target is replaced.
     for (const auto& File : Files) File->Finish();
     for (const auto& File : Files) File->Commit();
+    Facts.End();
 
     const std::string Summary = BuildSummary(ObsIndex, ResCount, DecimalSeparator);
     CopyToClipboard(Summary);

@@ -4,14 +4,33 @@
 #include "Formats.h"
 #include "NicheIndex.h"
 #include "Randomizations.h"
+#include "RunFacts.h"
 #include "Shuffle.h"
 #include "OutputFile.h"
 #include "UntFuncs.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+// How many randomizations of one index came out below, equal to and above the
+// observed value. 32-bit, so that long runs do not wrap.
+struct TPosResCount {
+    uint32_t Less = 0;
+    uint32_t Equal = 0;
+    uint32_t Higher = 0;
+};
+
+struct TResCount {
+    TPosResCount Pianka;
+    TPosResCount Czechanowski;
+};
+
+// Adds one randomization's value to the counter it falls in: an exact
+// comparison with the observed value, no tolerance.
+void Tally(double Randomized, double Observed, TPosResCount& Count);
 
 // Receives every randomization of a run, in iteration order, on the run's
 // thread, whatever the thread count; for analyses beyond the mean indices,
@@ -23,9 +42,6 @@ public:
     virtual void Start(const TExtMatrix& Observed, int32_t Iterations) = 0;
     // The row states; the matrix is built only if the sink asks for it.
     virtual void Add(const TRandomization& Randomized) = 0;
-    // A sink that tests every species pair returns its tally here after Start:
-    // the run then counts the pairs as it computes the indices.
-    virtual TPairTally* PairTally() { return nullptr; }
 };
 
 class TFrmMainAnalysis;
@@ -74,6 +90,13 @@ public:
     unsigned Threads = DefaultThreadCount();
     // Bytes the tables of pair terms may take; the results do not depend on it.
     size_t TableMemory = DefaultTableMemory;
+    // Optional; called on the run's thread after each randomization with the
+    // number done so far and N.
+    std::function<void(int32_t Done, int32_t Total)> Progress;
+    // How the randomizations are drawn; Classic is the window's.
+    TNullModel NullModel = TNullModel::Classic;
+    // How the last run was made; the host sets Program and Version.
+    TRunFacts Facts;
 
     // One analysis run: load, observe, check the count and the files, open the
     // outputs, randomize and tally, write the outputs and put them in place,
@@ -85,6 +108,8 @@ public:
     void ExportResults(TOutputFile& File) const;
 
 protected:
+    // Fills M from the input file; the window's reader unless a host reads more.
+    virtual void LoadInput(TExtMatrix& M) { LoadMatrix(InputDataText(), M); }
     virtual std::string InputDataText() const = 0;
     virtual std::string OutPutDataText() const = 0;
     virtual std::string NumIteractionsText() const = 0;
