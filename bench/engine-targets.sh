@@ -69,8 +69,8 @@ hyperfine -N --runs "$runs" --export-json "$work/h.json" \
   "$new $work/m50x24.txt -o $work/new.txt -n 100000 --threads 2" >/dev/null
 awk -v name="new, 50 x 24, N = 100 000: 1 against 2 threads" -v b="$(median "$work/h.json" 0)" \
   -v n="$(median "$work/h.json" 1)" 'BEGIN { printf "%-45s %9.3f s %9.3f s %7.2f x\n", name, b, n, b / n }'
-for p in "$base" "$new"; do
-  /usr/bin/time -f "peak RSS, 100 x 48, N = 100 000, $(basename "$(dirname "$p")")/$(basename "$p"): %M KiB" \
-    "$p" "$work/m100x48.txt" -o "$work/out.txt" -n 100000 --threads 1 >/dev/null
-done
+/usr/bin/time -f "peak RSS, 100 x 48, N = 100 000, baseline: %M KiB" \
+  "$base" "$work/m100x48.txt" -o "$work/out.txt" -n 100000 --threads 1 >/dev/null
+/usr/bin/time -f "peak RSS, 100 x 48, N = 100 000, new: %M KiB" \
+  "$new" "$work/m100x48.txt" -o "$work/out.txt" -n 100000 --threads 1 >/dev/null
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
