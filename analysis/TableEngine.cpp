@@ -1,8 +1,8 @@
 #include "TableEngine.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
-#include <algorithm>
 #include <cstring>
 #include <limits>
 
