@@ -67,13 +67,13 @@ void TFrmMainAnalysis::BtnRunClick()
 void TFrmMainAnalysis::Run()
 {
     TExtMatrix M;
-    LoadMatrix(InputDataText(), M);
+    LoadInput(M);
     ObsIndex = CalcNicheIndex(M);
     ResCount = TResCount{};
 
     const int32_t N = ReadIterationCount(NumIteractionsText());
     // Writing the results would destroy the data they came from.
-    if (SameFile(InputDataText(), OutPutDataText()))
+    if (WriteResultsFile && SameFile(InputDataText(), OutPutDataText()))
         throw EQuarvelError("The results file would overwrite the input file");
     RandIndexes.assign(static_cast<size_t>(N), TNicheIndex{});
     if (RandomizationSink) RandomizationSink->Start(M, N);
@@ -83,9 +83,10 @@ void TFrmMainAnalysis::Run()
         if (RandomizationSink) RandomizationSink->Add(R);
         Tally(Index.Pianka, ObsIndex.Pianka, ResCount.Pianka);
         Tally(Index.Czechanowski, ObsIndex.Czechanowski, ResCount.Czechanowski);
+        RandomizationDone(t + 1);
     });
 
-    ExportResults();
+    if (WriteResultsFile) ExportResults();
     const std::string Summary = BuildSummary(ObsIndex, ResCount, DecimalSeparator);
     CopyToClipboard(Summary);
     ShowMessage(Summary);

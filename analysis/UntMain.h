@@ -61,6 +61,9 @@ public:
     // Threads that compute the randomizations' indices (0 counts as 1). The
     // results are the same bits for any count.
     unsigned Threads = DefaultThreadCount();
+    // Off for a host that keeps RandIndexes itself (the R package): the run
+    // then neither names nor writes a results file.
+    bool WriteResultsFile = true;
 
     // One analysis run: load, observe, randomize and tally, write the results
     // file, then hand the summary to the clipboard and the message box. Errors
@@ -70,6 +73,11 @@ public:
     void ExportResults();
 
 protected:
+    // The observed matrix; by default the file named by the input edit.
+    virtual void LoadInput(TExtMatrix& M) { LoadMatrix(InputDataText(), M); }
+    // After randomization Done (1 ... N) is tallied, on the run's thread; a
+    // host may end the run here by throwing.
+    virtual void RandomizationDone(int32_t /*Done*/) {}
     virtual std::string InputDataText() const = 0;
     virtual std::string OutPutDataText() const = 0;
     virtual std::string NumIteractionsText() const = 0;
