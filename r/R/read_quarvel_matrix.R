@@ -1,0 +1,16 @@
+# The programs' own matrix files, read by the programs' own reader.
+
+read_quarvel_matrix <- function(file, names = NULL) {
+  if (!is.character(file) || length(file) != 1L || is.na(file))
+    stop("'file' must be one file name", call. = FALSE)
+  m <- tryCatch(.read_matrix(path.expand(file)),
+                error = function(e) stop(sprintf("\"%s\": %s", file, conditionMessage(e)), call. = FALSE))
+  if (!is.null(names)) {
+    # One name for a matrix of several species is the name of a names file.
+    species <- if (length(names) == 1L && nrow(m) != 1L) .read_names(path.expand(names)) else as.character(names)
+    if (length(species) != nrow(m))
+      stop(sprintf("%d names for the %d species of \"%s\"", length(species), nrow(m), file), call. = FALSE)
+    rownames(m) <- species
+  }
+  m
+}

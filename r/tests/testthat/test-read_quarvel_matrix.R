@@ -1,0 +1,25 @@
+test_that("the programs' reader reads the bundled matrices with their names", {
+  m <- read_quarvel_matrix(extdata("InputData.txt"), names = extdata("InputData.names.txt"))
+  expect_identical(dim(m), c(13L, 24L))
+  expect_identical(rownames(m)[1:2], c("agouti", "armadillo"))
+  expect_lte(max(abs(rowSums(m) - 100)), 5e-6)
+  expect_identical(rownames(read_quarvel_matrix(extdata("InputData.txt"), names = letters[1:13])), letters[1:13])
+})
+
+test_that("the reader's errors are the programs' messages with the file name", {
+  dir <- withr::local_tempdir()
+  bad <- file.path(dir, "bad.txt")
+  cases <- list(
+    list("Species\t0\t1\r\n1\t2\r\n1\t2\t3\r\n", "\"bad.txt\": Line 3 holds 3 values; the first data line holds 2"),
+    list("1\tNA\n2\t3\n", "\"bad.txt\": Invalid numeric input."),
+    list("1,5\t2\n", "Invalid numeric input.")
+  )
+  withr::with_dir(dir, for (case in cases) {
+    writeBin(charToRaw(case[[1]]), bad)
+    expect_error(read_quarvel_matrix("bad.txt"), case[[2]], fixed = TRUE)
+  })
+  expect_error(read_quarvel_matrix(file.path(dir, "missing.txt")), "File not found.", fixed = TRUE)
+  expect_error(read_quarvel_matrix(extdata("InputData.txt"), names = letters[1:3]), "3 names for the 13 species")
+  expect_error(read_quarvel_matrix(extdata("InputData.txt"), names = file.path(dir, "none.txt")),
+               "Names file .*File not found")
+})
