@@ -15,7 +15,7 @@ overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NUL
   threads <- check_whole(threads, "threads", 0, 256)
   stopifnot(is.logical(pairs), length(pairs) == 1L, !is.na(pairs))
 
-  run <- .overlap_run(input$values, input$rescale, as.integer(n), seed, as.integer(threads),
+  run <- .overlap_run(input$values, input$exact, input$rescale, as.integer(n), seed, as.integer(threads),
                       pairs, getOption("OutDec", "."))
   index <- c("pianka", "czekanowski")
   stats <- do.call(rbind, lapply(run$stats, as.data.frame))
@@ -60,6 +60,9 @@ check_activity <- function(m, rescale, drop_empty) {
   }
   if (!is.matrix(m) || !is.numeric(m))
     stop("'m' must be a numeric matrix or data frame (species in rows, intervals in columns)", call. = FALSE)
+  # The cells as read by read_quarvel_matrix(), one slice per cell.
+  exact <- attr(m, "exact")
+  if (!is.raw(exact) || !identical(dim(exact)[-1L], dim(m))) exact <- raw(0)
   species <- rownames(m)
   if (is.null(species)) species <- as.character(seq_len(nrow(m)))
   label <- function(i) sprintf("'%s'", species[i])
@@ -82,6 +85,7 @@ check_activity <- function(m, rescale, drop_empty) {
                    paste(label(which(empty)), collapse = ", ")), call. = FALSE)
     message(sprintf("Dropped species without activity: %s", paste(label(which(empty)), collapse = ", ")))
     m <- m[!empty, , drop = FALSE]
+    if (length(exact)) exact <- exact[, !empty, , drop = FALSE]
     species <- species[!empty]
   }
   if (nrow(m) < 2L)
@@ -97,7 +101,7 @@ check_activity <- function(m, rescale, drop_empty) {
             call. = FALSE)
   }
   storage.mode(m) <- "double"
-  list(values = unname(m), species = species, dropped = dropped, rescale = off & rescale)
+  list(values = unname(m), exact = as.vector(exact), species = species, dropped = dropped, rescale = off & rescale)
 }
 
 print.quarvel_test <- function(x, ...) {

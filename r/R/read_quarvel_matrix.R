@@ -12,5 +12,15 @@ read_quarvel_matrix <- function(file, names = NULL) {
       stop(sprintf("%d names for the %d species of \"%s\"", length(species), nrow(m), file), call. = FALSE)
     rownames(m) <- species
   }
+  # The exact values ride along for overlap_test(); printing hides them.
+  class(m) <- c("quarvel_matrix", "matrix", "array")
   m
+}
+
+print.quarvel_matrix <- function(x, ...) {
+  plain <- x
+  attr(plain, "exact") <- NULL
+  class(plain) <- NULL
+  print(plain, ...)
+  invisible(x)
 }

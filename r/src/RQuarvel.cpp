@@ -6,6 +6,7 @@
 
 #include <Rcpp.h>
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -119,19 +120,32 @@ Rcpp::List PairsList(const TPairTestSink& Sink)
 }  // namespace
 
 // One run of the analysis on M (species in rows), whose rows marked in Rescale
-// are first scaled to sum to 100 in 80-bit arithmetic. The arguments are
-// checked in R.
+// are first scaled to sum to 100 in 80-bit arithmetic. Exact, when not empty,
+// holds the cells as the reader made them (80-bit, column-major); a cell that
+// still rounds to its double in M is taken from there, as quarvel-cli would
+// read it. The arguments are checked in R.
 // [[Rcpp::export(.overlap_run)]]
-Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::LogicalVector Rescale, int N, double Seed, int Threads,
-                      bool Pairs, std::string DecimalSeparator)
+Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, Rcpp::LogicalVector Rescale, int N,
+                      double Seed, int Threads, bool Pairs, std::string DecimalSeparator)
 {
     return AsRError([&] {
         TRRun Run;
+        const auto Cells = static_cast<R_xlen_t>(M.nrow()) * M.ncol();
+        const bool HasExact = Exact.size() == Cells * static_cast<R_xlen_t>(sizeof(long double));
         Run.Matrix.assign(static_cast<size_t>(M.nrow()), TExtVector(static_cast<size_t>(M.ncol())));
         for (int i = 0; i < M.nrow(); ++i) {
             TExtVector& Row = Run.Matrix[static_cast<size_t>(i)];
             long double Sum = 0.0L;
-            for (int k = 0; k < M.ncol(); ++k) Sum += Row[static_cast<size_t>(k)] = M(i, k);
+            for (int k = 0; k < M.ncol(); ++k) {
+                long double Value = M(i, k);
+                if (HasExact) {
+                    long double Read;
+                    const R_xlen_t Cell = static_cast<R_xlen_t>(k) * M.nrow() + i;
+                    std::memcpy(&Read, &Exact[Cell * static_cast<R_xlen_t>(sizeof Read)], sizeof Read);
+                    if (static_cast<double>(Read) == M(i, k)) Value = Read;
+                }
+                Sum += Row[static_cast<size_t>(k)] = Value;
+            }
             if (Rescale[i])
                 for (long double& Value : Row) Value = Value * 100.0L / Sum;
         }
@@ -168,18 +182,27 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::LogicalVector Rescale, int N,
     });
 }
 
-// The matrix in FileName, by the programs' own reader.
+// The matrix in FileName, by the programs' own reader, as doubles and, in the
+// attribute "exact", as read (see OverlapRun).
 // [[Rcpp::export(.read_matrix)]]
 Rcpp::NumericMatrix ReadMatrix(std::string FileName)
 {
     return AsRError([&] {
         TExtMatrix M;
         LoadMatrix(FileName, M);
-        const size_t Columns = M.empty() ? 0 : M[0].size();
-        Rcpp::NumericMatrix Result(static_cast<int>(M.size()), static_cast<int>(Columns));
-        for (size_t i = 0; i < M.size(); ++i)
-            for (size_t k = 0; k < Columns; ++k)
-                Result(static_cast<int>(i), static_cast<int>(k)) = static_cast<double>(M[i][k]);
+        const int Rows = static_cast<int>(M.size());
+        const int Columns = M.empty() ? 0 : static_cast<int>(M[0].size());
+        Rcpp::NumericMatrix Result(Rows, Columns);
+        Rcpp::RawVector Exact(static_cast<R_xlen_t>(Rows) * Columns * static_cast<R_xlen_t>(sizeof(long double)));
+        for (int i = 0; i < Rows; ++i)
+            for (int k = 0; k < Columns; ++k) {
+                const long double Value = M[static_cast<size_t>(i)][static_cast<size_t>(k)];
+                Result(i, k) = static_cast<double>(Value);
+                const R_xlen_t Cell = static_cast<R_xlen_t>(k) * Rows + i;
+                std::memcpy(&Exact[Cell * static_cast<R_xlen_t>(sizeof Value)], &Value, sizeof Value);
+            }
+        Exact.attr("dim") = Rcpp::IntegerVector::create(static_cast<int>(sizeof(long double)), Rows, Columns);
+        Result.attr("exact") = Exact;
         return Result;
     });
 }

@@ -1,15 +1,12 @@
-test_that("the same matrix, n and seed give exactly what quarvel-cli gives", {
-  cli <- quarvel_cli()
-  skip_if(cli == "", "quarvel-cli not found (set QUARVEL_CLI)")
-  m <- kerinci_zone4()
-  dir <- withr::local_tempdir()
-  write_exact(m, file.path(dir, "m.txt"))
+# Runs quarvel-cli in Dir on File with --stats --pairs and the names of M, and
+# overlap_test() on M with the same count and seed; compares every output.
+expect_same_as_cli <- function(cli, dir, file, m, n, seed) {
   writeLines(rownames(m), file.path(dir, "names.txt"))
   out <- withr::with_envvar(c(LC_ALL = "C"), withr::with_dir(dir, system2(cli,
-    c("m.txt", "-o", "res.txt", "-n", "3000", "--seed", "4242", "--stats", "--pairs", "pairs.txt",
-      "--names", "names.txt"), stdout = TRUE)))
+    c(file, "-o", "res.txt", "-n", n, "--seed", seed, "--stats", "--pairs", "pairs.txt", "--names", "names.txt"),
+    stdout = TRUE)))
 
-  r <- overlap_test(m, n = 3000, seed = 4242, threads = 2)
+  r <- overlap_test(m, n = n, seed = seed, threads = 2)
   printed <- capture.output(print(r), summary(r))
   expect_identical(out, c(printed[1:12], "", "Detailed results exported to the file specified.", "",
                           printed[-(1:12)]))
@@ -25,12 +22,26 @@ test_that("the same matrix, n and seed give exactly what quarvel-cli gives", {
   for (index in c("pianka", "czekanowski")) {
     cli_name <- c(pianka = "Pianka", czekanowski = "Czechanowski")[[index]]
     expect_identical(as.numeric(cli_pairs[[cli_name]]), p[[index]])
-    columns <- c(Less = "less", Equal = "equal", Higher = "higher")
+    columns <- c(Less = "less", Equal = "equal", Higher = "higher", PLessOrEqual = "p_less_or_equal",
+                 PEqualOrHigher = "p_equal_or_higher")
     for (k in seq_along(columns))
-      expect_identical(as.integer(cli_pairs[[paste0(cli_name, names(columns)[k])]]),
-                       p[[paste0(index, "_", columns[[k]])]])
-    expect_identical(as.numeric(cli_pairs[[paste0(cli_name, "PLessOrEqual")]]), p[[paste0(index, "_p_less_or_equal")]])
+      expect_identical(as.numeric(cli_pairs[[paste0(cli_name, names(columns)[k])]]),
+                       as.numeric(p[[paste0(index, "_", columns[[k]])]]))
   }
+}
+
+test_that("the same matrix, n and seed give exactly what quarvel-cli gives", {
+  cli <- quarvel_cli()
+  skip_if(cli == "", "quarvel-cli not found (set QUARVEL_CLI)")
+  dir <- withr::local_tempdir()
+  # A matrix made in R, written so that quarvel-cli reads its very doubles.
+  m <- kerinci_zone4()
+  write_exact(m, file.path(dir, "m.txt"))
+  expect_same_as_cli(cli, dir, "m.txt", m, 3000, 4242)
+  # A matrix file read in R: the cells as read (80-bit), not their doubles, on
+  # which the pairs' ties depend.
+  file <- extdata("InputData.txt")
+  expect_same_as_cli(cli, dir, file, read_quarvel_matrix(file, names = extdata("InputData.names.txt")), 2000, 1)
 })
 
 test_that("the result holds values, tallies and statistics that agree with each other", {

@@ -23,3 +23,15 @@ test_that("the reader's errors are the programs' messages with the file name", {
   expect_error(read_quarvel_matrix(extdata("InputData.txt"), names = file.path(dir, "none.txt")),
                "Names file .*File not found")
 })
+
+test_that("a matrix read shows as a plain matrix and keeps its exact cells through changes", {
+  m <- read_quarvel_matrix(extdata("kerinci_zone4.txt"))
+  expect_false(any(grepl("exact|quarvel_matrix", capture.output(print(m)))))
+  plain <- m[seq_len(nrow(m)), ]  # subsetting keeps the doubles only
+  expect_identical(capture.output(print(m)), capture.output(print(plain)))
+  # The pairs' ties depend on the last bits of the cells.
+  expect_false(identical(overlap_test(m, n = 200)$pairs, overlap_test(plain, n = 200)$pairs))
+  # A changed cell is taken as the double R shows.
+  expect_warning(r <- overlap_test(m / 2, n = 50), "rescaled")
+  expect_identical(r$randomized, suppressWarnings(overlap_test(plain / 2, n = 50))$randomized)
+})
