@@ -126,7 +126,7 @@ as.data.frame.quarvel_test <- function(x, row.names = NULL, optional = FALSE, ..
 }
 
 plot.quarvel_test <- function(x, ...) {
-  old <- par(mfrow = c(1L, 2L), mar = c(7.5, 4.5, 4.5, 1))
+  old <- par(mfrow = c(1L, 2L), mar = c(7.5, 4.5, 5, 1))
   on.exit(par(old))
   plot_null(x$randomized$pianka, x$stats["pianka", ], "Pianka", ...)
   plot_null(x$randomized$czekanowski, x$stats["czekanowski", ], "Czekanowski", ...)
@@ -158,9 +158,9 @@ plot_null <- function(values, s, name, ...) {
        las = 1, ...)
   abline(v = c(s$quantile_2_5, s$quantile_97_5), col = quantile_col, lty = 2, lwd = 1.6)
   abline(v = s$observed, col = observed_col, lwd = 2.2)
-  title(main = name, line = 3)
+  title(main = name, line = 3.4)
   title(xlab = sprintf("Mean %s index of a matrix", name), line = 2.3)
-  legend("top", inset = c(0, -0.12), xpd = TRUE, horiz = TRUE, bty = "n", cex = 0.8,
+  legend("top", inset = c(0, -0.16), xpd = TRUE, horiz = TRUE, bty = "n", cex = 0.8, text.width = NA,
          col = c(observed_col, quantile_col), lty = c(1, 2), lwd = c(2.2, 1.6),
          legend = c(paste("observed", g(s$observed)),
                     sprintf("2.5 %% and 97.5 %% quantiles %s, %s", g(s$quantile_2_5, 4), g(s$quantile_97_5, 4))))
