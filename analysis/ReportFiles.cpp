@@ -6,25 +6,13 @@
 
 namespace {
 
-// Runs FileOperation, naming the file in its error: the report has several.
-template <class TOperation>
-auto Naming(const std::string& What, const std::string& FileName, TOperation FileOperation)
-{
-    try {
-        return FileOperation();
-    } catch (const EQuarvelError& Error) {
-        throw EQuarvelError(What + " \"" + FileName + "\": " + Error.what());
-    }
-}
-
 std::string Count(uint32_t Value) { return std::to_string(Value); }
 
 }  // namespace
 
 std::vector<std::string> ReadSpeciesNames(const std::string& FileName)
 {
-    const std::string What = "Names file";
-    std::string Bytes = Naming(What, FileName, [&] { return ReadWholeFile(FileName); });
+    std::string Bytes = ReadWholeFile(FileName, "names file");
     if (Bytes.starts_with("\xEF\xBB\xBF")) Bytes.erase(0, 3);
     if (Bytes.ends_with('\n')) Bytes.pop_back();
 
@@ -35,7 +23,7 @@ std::vector<std::string> ReadSpeciesNames(const std::string& FileName)
         if (End == std::string::npos) End = Bytes.size();
         std::string Name = Bytes.substr(Begin, End - Begin);
         if (Name.ends_with('\r')) Name.pop_back();
-        const std::string Where = What + " \"" + FileName + "\", line " + std::to_string(Names.size() + 1) + ": ";
+        const std::string Where = "Names file \"" + FileName + "\", line " + std::to_string(Names.size() + 1) + ": ";
         if (Name.empty()) throw EQuarvelError(Where + "the name is empty");
         for (const char Ch : Name)
             if (static_cast<unsigned char>(Ch) < 32 || Ch == 127)
@@ -68,13 +56,4 @@ std::string PairsFileText(const std::vector<TPairResult>& Pairs, int32_t N, cons
         }
     }
     return Text;
-}
-
-void WriteFileBytes(const std::string& FileName, const std::string& Bytes, const std::string& What)
-{
-    Naming(What, FileName, [&] {
-        TOutFile File(FileName);
-        File.Write(Bytes);
-        File.Close();
-    });
 }

@@ -16,6 +16,3 @@ std::vector<std::string> ReadSpeciesNames(const std::string& FileName);
 // none after the last, as in the results file. Species are 1-based row numbers,
 // or Names when there are any (one per species).
 std::string PairsFileText(const std::vector<TPairResult>& Pairs, int32_t N, const std::vector<std::string>& Names);
-
-// Replaces the file with Bytes. What names the file in error messages.
-void WriteFileBytes(const std::string& FileName, const std::string& Bytes, const std::string& What);

@@ -72,9 +72,29 @@ void TFrmMainAnalysis::Run()
     ResCount = TResCount{};
 
     const int32_t N = ReadIterationCount(NumIteractionsText());
-    // Writing the results would destroy the data they came from.
-    if (WriteResultsFile && SameFile(InputDataText(), OutPutDataText()))
-        throw EQuarvelError("The results file would overwrite the input file");
+
+    // No output may destroy an input or another output.
+    std::vector<TRunFile> Inputs{{InputDataText(), "input file"}};
+    std::vector<TRunFile> Outputs;
+    if (WriteResultsFile) Outputs.push_back({OutPutDataText(), "results file"});
+    const size_t FirstExtra = Outputs.size();
+    if (Extras) {
+        for (TRunFile& File : Extras->Inputs()) Inputs.push_back(std::move(File));
+        for (TRunFile& File : Extras->Outputs()) Outputs.push_back(std::move(File));
+    }
+    for (size_t o = 0; o < Outputs.size(); ++o) {
+        for (const TRunFile& In : Inputs)
+            if (SameFile(Outputs[o].Name, In.Name))
+                throw EQuarvelError("The " + Outputs[o].Role + " would overwrite the " + In.Role);
+        for (size_t Earlier = 0; Earlier < o; ++Earlier)
+            if (SameFile(Outputs[Earlier].Name, Outputs[o].Name))
+                throw EQuarvelError("The " + Outputs[Earlier].Role + " and the " + Outputs[o].Role +
+                                    " are the same file");
+    }
+    // Opened before the work, so that an output that cannot be written fails at once.
+    std::vector<std::unique_ptr<TOutputFile>> Files;
+    for (const TRunFile& Out : Outputs) Files.push_back(std::make_unique<TOutputFile>(Out.Name, Out.Role));
+
     RandIndexes.assign(static_cast<size_t>(N), TNicheIndex{});
     if (RandomizationSink) RandomizationSink->Start(M, N);
 
@@ -86,19 +106,30 @@ void TFrmMainAnalysis::Run()
         RandomizationDone(t + 1);
     });
 
-    if (WriteResultsFile) ExportResults();
+    if (WriteResultsFile) ExportResults(*Files[0]);
+    if (Extras) {
+        std::vector<TOutputFile*> ExtraFiles;
+        for (size_t f = FirstExtra; f < Files.size(); ++f) ExtraFiles.push_back(Files[f].get());
+        Extras->WriteOutputs(*this, ExtraFiles);
+    }
+    // Every output complete before any target is replaced.
+    for (const auto& File : Files) File->Finish();
+    for (const auto& File : Files) File->Commit();
+
     const std::string Summary = BuildSummary(ObsIndex, ResCount, DecimalSeparator);
     CopyToClipboard(Summary);
     ShowMessage(Summary);
 }
 
-void TFrmMainAnalysis::ExportResults()
+void TFrmMainAnalysis::ExportResults(TOutputFile& File) const
 {
-    TOutFile File(OutPutDataText());
-    // Each line goes to the system as soon as it is made, so a failure part-way
-    // leaves the lines before it in the file.
     File.Write("Pianka\tCzechanowski");
-    for (const TNicheIndex& Index : RandIndexes)
-        File.Write("\r\n" + FormatFixed4(Index.Pianka) + "\t" + FormatFixed4(Index.Czechanowski));
-    File.Close();
+    std::string Line;
+    for (const TNicheIndex& Index : RandIndexes) {
+        Line = "\r\n";
+        Line += FormatFixed4(Index.Pianka);
+        Line += '\t';
+        Line += FormatFixed4(Index.Czechanowski);
+        File.Write(Line);
+    }
 }

@@ -5,9 +5,11 @@
 #include "NicheIndex.h"
 #include "Randomizations.h"
 #include "Shuffle.h"
+#include "OutputFile.h"
 #include "UntFuncs.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,27 @@ public:
     virtual void Add(const TExtMatrix& Randomized) = 0;
 };
 
+class TFrmMainAnalysis;
+
+// A file of a run, with its part in the run as messages name it ("names file").
+struct TRunFile {
+    std::string Name;
+    std::string Role;
+};
+
+// What a host adds to a run's files (quarvel-cli's report): inputs that no
+// output may overwrite, and outputs that are opened with the results file,
+// before the randomizations, and replace their targets together with it.
+class TRunExtras {
+public:
+    virtual ~TRunExtras() = default;
+    virtual std::vector<TRunFile> Inputs() const = 0;
+    virtual std::vector<TRunFile> Outputs() const = 0;
+    // After the randomizations and the results file: writes the content of
+    // Outputs() into Files, in the same order.
+    virtual void WriteOutputs(const TFrmMainAnalysis& Run, const std::vector<TOutputFile*>& Files) = 0;
+};
+
 // The 15 summary lines, joined by single CRs.
 std::string BuildSummary(const TNicheIndex& ObsIndex, const TResCount& ResCount,
                          const std::string& DecimalSeparator);
@@ -58,6 +81,7 @@ public:
     std::string DecimalSeparator = LocaleDecimalSeparator();
     // Optional; not owned.
     TRandomizationSink* RandomizationSink = nullptr;
+    TRunExtras* Extras = nullptr;
     // Threads that compute the randomizations' indices (0 counts as 1). The
     // results are the same bits for any count.
     unsigned Threads = DefaultThreadCount();
@@ -65,12 +89,14 @@ public:
     // then neither names nor writes a results file.
     bool WriteResultsFile = true;
 
-    // One analysis run: load, observe, randomize and tally, write the results
-    // file, then hand the summary to the clipboard and the message box. Errors
-    // propagate as EQuarvelError and end the run where they happen.
+    // One analysis run: load, observe, check the count and the files, open the
+    // outputs, randomize and tally, write the outputs and put them in place,
+    // then hand the summary to the clipboard and the message box. Errors
+    // propagate as EQuarvelError and end the run where they happen; the
+    // outputs' targets then keep their old content.
     void BtnRunClick();
-    // Writes RandIndexes to the file named by the results edit.
-    void ExportResults();
+    // Writes RandIndexes as the results file's content.
+    void ExportResults(TOutputFile& File) const;
 
 protected:
     // The observed matrix; by default the file named by the input edit.

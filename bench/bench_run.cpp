@@ -41,13 +41,17 @@ BENCHMARK(BM_Run)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The results file, one write() a line, for the given number of randomizations.
+// The results file for the given number of randomizations, written whole and
+// put in place.
 void BM_ExportResults(benchmark::State& State)
 {
     TTestRun Run;
-    Run.Output = Folder().File("results.txt");
     Run.RandIndexes.assign(static_cast<size_t>(State.range(0)), TNicheIndex{0.50310856209362, 0.428130192820513});
-    for (auto _ : State) Run.ExportResults();
+    for (auto _ : State) {
+        TOutputFile File(Folder().File("results.txt"), "results file");
+        Run.ExportResults(File);
+        File.Commit();
+    }
     State.counters["lines_per_s"] =
         benchmark::Counter(static_cast<double>(State.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }

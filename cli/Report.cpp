@@ -72,39 +72,51 @@ TReport::TReport(const TReportOptions& Options, const TRunFacts& Facts) : Option
 
 void TReport::Prepare(TFrmMainAnalysis& Run)
 {
-    const std::pair<std::string, std::string> Kept[] = {
-        {Facts.Input, "input file"}, {Facts.Output, "results file"}, {Options.NamesFile, "names file"}};
-    const std::pair<std::string, std::string> Written[] = {{Options.PairsFile, "pairs file"},
-                                                           {Options.PlotFile, "picture file"}};
-    for (const auto& [Name, What] : Written) {
-        if (Name.empty()) continue;
-        for (const auto& [Other, OtherWhat] : Kept)
-            if (!Other.empty() && SameFile(Name, Other))
-                throw EQuarvelError("The " + What + " would overwrite the " + OtherWhat);
-    }
-    if (!Options.PairsFile.empty() && !Options.PlotFile.empty() && SameFile(Options.PairsFile, Options.PlotFile))
-        throw EQuarvelError("The pairs file and the picture file are the same file");
-
     if (!Options.NamesFile.empty()) Pairs.Names = ReadSpeciesNames(Options.NamesFile);
     if (!Options.PairsFile.empty()) Run.RandomizationSink = &Pairs;
+    Run.Extras = this;
+}
+
+std::vector<TRunFile> TReport::Inputs() const
+{
+    if (Options.NamesFile.empty()) return {};
+    return {{Options.NamesFile, "names file"}};
+}
+
+std::vector<TRunFile> TReport::Outputs() const
+{
+    std::vector<TRunFile> Files;
+    if (!Options.PairsFile.empty()) Files.push_back({Options.PairsFile, "pairs file"});
+    if (!Options.PlotFile.empty()) Files.push_back({Options.PlotFile, "picture file"});
+    return Files;
+}
+
+const TRunStats& TReport::Stats(const TFrmMainAnalysis& Run)
+{
+    if (!RunStats) RunStats = CalcRunStats(Run.ObsIndex, SplitIndexes(Run.RandIndexes), Run.ResCount);
+    return *RunStats;
+}
+
+void TReport::WriteOutputs(const TFrmMainAnalysis& Run, const std::vector<TOutputFile*>& Files)
+{
+    auto File = Files.begin();
+    if (!Options.PairsFile.empty())
+        (*File++)->Write(PairsFileText(Pairs.Results(), Pairs.Iterations(), Pairs.Names));
+    if (!Options.PlotFile.empty()) {
+        TIndexValues Values = SplitIndexes(Run.RandIndexes);
+        const TRunStats& S = Stats(Run);
+        (*File++)->Write(NullPlotBytes(
+            Options.PlotFile, {{"Pianka", "Mean Pianka index of a matrix", std::move(Values.Pianka), S.Pianka},
+                               {"Czechanowski", "Mean Czechanowski index of a matrix",
+                                std::move(Values.Czechanowski), S.Czechanowski}}));
+    }
 }
 
 void TReport::Finish(const TFrmMainAnalysis& Run, std::ostream& Out)
 {
     // A plain run costs nothing beyond the run itself.
-    if (!Options.Stats && !Options.Json && Options.PairsFile.empty() && Options.PlotFile.empty()) return;
-
-    TIndexValues Values = SplitIndexes(Run.RandIndexes);
-    const TRunStats Stats = CalcRunStats(Run.ObsIndex, Values, Run.ResCount);
-
-    if (!Options.PairsFile.empty())
-        WriteFileBytes(Options.PairsFile, PairsFileText(Pairs.Results(), Pairs.Iterations(), Pairs.Names),
-                       "Pairs file");
-    if (!Options.PlotFile.empty())
-        WriteNullPlot(Options.PlotFile,
-                      {{"Pianka", "Mean Pianka index of a matrix", std::move(Values.Pianka), Stats.Pianka},
-                       {"Czechanowski", "Mean Czechanowski index of a matrix", std::move(Values.Czechanowski),
-                        Stats.Czechanowski}});
+    if (!Options.Stats && !Options.Json) return;
+    const TRunStats& Stats = this->Stats(Run);
 
     if (Options.Json) {
         TJson Report = {{"program", "quarvel-cli"},
@@ -125,8 +137,7 @@ void TReport::Finish(const TFrmMainAnalysis& Run, std::ostream& Out)
         }
         // File and species names need not be UTF-8; JSON must be.
         Out << Report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    } else if (Options.Stats) {
+    } else {
         for (const std::string& Line : StatsTextLines(Stats, Run.DecimalSeparator)) Out << Line << '\n';
     }
-    Out.flush();
 }

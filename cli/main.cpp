@@ -4,11 +4,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <iostream>
 #include <new>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +47,26 @@ void PrintSummary(const std::string& Summary, std::ostream& Out)
     }
 }
 
+// Standard output may be a full disk or a closed pipe like any file: a report
+// that did not arrive whole is a failed run.
+void WriteStandardOutput(const std::string& Text)
+{
+    size_t Done = 0;
+    while (Done < Text.size()) {
+        const ssize_t Wrote = ::write(STDOUT_FILENO, Text.data() + Done, Text.size() - Done);
+        if (Wrote < 0 && errno == EINTR) continue;
+        if (Wrote < 0) throw EQuarvelError("standard output: " + InOutErrorMessage(errno, ""));
+        Done += static_cast<size_t>(Wrote);
+    }
+}
+
+std::string ErrorText(const std::exception& Error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&Error)) return "Out of memory";
+    if (const auto* FileError = dynamic_cast<const EFileError*>(&Error)) return FileError->WithFileName();
+    return Error.what();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -71,26 +94,32 @@ int main(int argc, char** argv)
         App.parse(argc, argv);
     } catch (const CLI::ParseError& Error) {
         // --help and --version end here too, with 0; every usage error with 2.
-        return App.exit(Error) == 0 ? 0 : 2;
+        const int Code = App.exit(Error) == 0 ? 0 : 2;
+        if (std::fflush(stdout) != 0 || !std::cout.flush()) {
+            std::cerr << "quarvel-cli: " << ErrorDisplayText("standard output: " + InOutErrorMessage(errno, ""))
+                      << '\n';
+            return 1;
+        }
+        return Code;
     }
 
     // The window takes the locale from the environment; so does this program,
     // so that both write the same summary.
     std::setlocale(LC_ALL, "");
     SetRandomSeed(Seed);
+    RemoveTemporariesOnSignals();
     try {
         TReport Report(ReportOptions, {Run.Input, Run.Output, Seed});
         Report.Prepare(Run);
         Run.BtnRunClick();
         // Nothing reaches standard output unless every file was written.
-        std::ostringstream ReportText;
-        Report.Finish(Run, ReportText);
-        if (!ReportOptions.Json) PrintSummary(Run.Summary, std::cout);
-        std::cout << ReportText.str() << std::flush;
+        std::ostringstream Text;
+        if (!ReportOptions.Json) PrintSummary(Run.Summary, Text);
+        Report.Finish(Run, Text);
+        WriteStandardOutput(Text.str());
     } catch (const std::exception& Error) {
         // The report's own work after the run may run out of memory too.
-        const std::string Message = dynamic_cast<const std::bad_alloc*>(&Error) ? "Out of memory" : Error.what();
-        std::cerr << "quarvel-cli: " << ErrorDisplayText(Message) << '\n';
+        std::cerr << "quarvel-cli: " << ErrorDisplayText(ErrorText(Error)) << '\n';
         return 1;
     }
     return 0;

@@ -51,9 +51,21 @@ std::string InOutErrorMessage(int ErrNo, const std::string& Path)
     }
 }
 
-void RaiseInOutError(int ErrNo, const std::string& Path)
+EFileError::EFileError(const std::string& Role, const std::string& FileName, const std::string& Message)
+    : EQuarvelError(Message), Role(Role), FileName(FileName)
 {
-    throw EQuarvelError(InOutErrorMessage(ErrNo, Path));
+}
+
+std::string EFileError::WithFileName() const
+{
+    std::string Text = Role + " \"" + FileName + "\": " + what();
+    if (!Text.empty() && Text[0] >= 'a' && Text[0] <= 'z') Text[0] = static_cast<char>(Text[0] - 'a' + 'A');
+    return Text;
+}
+
+void RaiseInOutError(int ErrNo, const std::string& Path, const std::string& Role)
+{
+    throw EFileError(Role, Path, InOutErrorMessage(ErrNo, Path));
 }
 
 void RaiseFloatFault(int Flags)
@@ -71,11 +83,11 @@ std::string ErrorDisplayText(const std::string& Message)
 
 // ---------------------------------------------------------------- files
 
-std::string ReadWholeFile(const std::string& FileName)
+std::string ReadWholeFile(const std::string& FileName, const std::string& Role)
 {
-    if (FileName.empty()) throw EQuarvelError("Invalid filename");
+    if (FileName.empty()) throw EFileError(Role, FileName, "Invalid filename");
     const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0) RaiseInOutError(errno, FileName);
+    if (Fd < 0) RaiseInOutError(errno, FileName, Role);
     std::string Text;
     int Failure = 0;
     struct stat St {};
@@ -92,38 +104,8 @@ std::string ReadWholeFile(const std::string& FileName)
         Text.append(Buffer, static_cast<size_t>(Got));
     }
     if (::close(Fd) != 0 && Failure == 0) Failure = errno;
-    if (Failure != 0) RaiseInOutError(Failure, FileName);
+    if (Failure != 0) RaiseInOutError(Failure, FileName, Role);
     return Text;
-}
-
-TOutFile::TOutFile(const std::string& FileName) : Name(FileName), Fd(-1)
-{
-    if (Name.empty()) throw EQuarvelError("Invalid filename");
-    Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (Fd < 0) RaiseInOutError(errno, Name);
-}
-
-TOutFile::~TOutFile()
-{
-    if (Fd >= 0) ::close(Fd);  // only after a failure, which is already on its way
-}
-
-void TOutFile::Write(const std::string& Bytes)
-{
-    size_t Done = 0;
-    while (Done < Bytes.size()) {
-        const ssize_t Wrote = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
-        if (Wrote < 0 && errno == EINTR) continue;
-        if (Wrote < 0) RaiseInOutError(errno, Name);
-        Done += static_cast<size_t>(Wrote);
-    }
-}
-
-void TOutFile::Close()
-{
-    const int Closing = Fd;
-    Fd = -1;
-    if (::close(Closing) != 0) RaiseInOutError(errno, Name);
 }
 
 bool SameFile(const std::string& A, const std::string& B)

@@ -20,10 +20,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A failed operation on a named file. what() is the message alone, as the
+// window shows it; a host with room for more says which file it was.
+class EFileError : public EQuarvelError {
+public:
+    // Role names the file's part in the run, in lower case: "results file".
+    EFileError(const std::string& Role, const std::string& FileName, const std::string& Message);
+    std::string Role;
+    std::string FileName;
+    // 'Results file "x.txt": Disk full'.
+    std::string WithFileName() const;
+};
+
 // The message of a failed file operation, chosen by its errno. `Path` is only
 // used to tell a missing file from a missing folder.
 std::string InOutErrorMessage(int ErrNo, const std::string& Path);
-[[noreturn]] void RaiseInOutError(int ErrNo, const std::string& Path);
+[[noreturn]] void RaiseInOutError(int ErrNo, const std::string& Path, const std::string& Role);
 
 // Raises the error of the first fault among FE_INVALID, FE_DIVBYZERO and
 // FE_OVERFLOW in `Flags` (a set of <cfenv> flags); returns when none is set.
@@ -34,24 +46,7 @@ void RaiseFloatFault(int Flags);
 std::string ErrorDisplayText(const std::string& Message);
 
 // The whole content of a file, or the error of the failed open or read.
-std::string ReadWholeFile(const std::string& FileName);
-
-// A file created (or emptied) for writing. Every write goes to the system at
-// once; every failure raises the error of its errno.
-class TOutFile {
-public:
-    explicit TOutFile(const std::string& FileName);
-    ~TOutFile();
-    TOutFile(const TOutFile&) = delete;
-    TOutFile& operator=(const TOutFile&) = delete;
-
-    void Write(const std::string& Bytes);
-    void Close();
-
-private:
-    std::string Name;
-    int Fd;
-};
+std::string ReadWholeFile(const std::string& FileName, const std::string& Role = "input file");
 
 // True when the two names lead to the same file: the same device and inode,
 // or, for files not made yet, the same normalized path ("./x.txt" and "x.txt").

@@ -199,7 +199,7 @@ bool IsPlotFileName(const std::string& FileName)
     return EndsWith(FileName, ".svg") || EndsWith(FileName, ".png");
 }
 
-void WriteNullPlot(const std::string& FileName, const std::vector<TPlotPanel>& Panels)
+std::string NullPlotBytes(const std::string& FileName, const std::vector<TPlotPanel>& Panels)
 {
     if (!IsPlotFileName(FileName)) throw EQuarvelError("The picture file must end in .svg or .png");
     for (const TPlotPanel& Panel : Panels)
@@ -240,5 +240,5 @@ void WriteNullPlot(const std::string& FileName, const std::vector<TPlotPanel>& P
         P.end();
         if (!Image.save(&Bytes, "PNG")) throw EQuarvelError("The picture could not be encoded as PNG");
     }
-    WriteFileBytes(FileName, Bytes.data().toStdString(), "Picture file");
+    return Bytes.data().toStdString();
 }

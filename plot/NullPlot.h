@@ -17,6 +17,6 @@ struct TPlotPanel {
 // True for a name ending in .svg or .png (any letter case).
 bool IsPlotFileName(const std::string& FileName);
 
-// Draws the panels side by side into FileName, SVG or PNG by its ending.
-// Needs no display. Errors raise EQuarvelError.
-void WriteNullPlot(const std::string& FileName, const std::vector<TPlotPanel>& Panels);
+// The panels drawn side by side: the bytes of an SVG or PNG file, by the
+// ending of FileName. Needs no display. Errors raise EQuarvelError.
+std::string NullPlotBytes(const std::string& FileName, const std::vector<TPlotPanel>& Panels);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the window in examples/, where
 # InputData.txt is a real matrix: Enter runs 10000 randomizations, with the
-# results in examples/OutPutData.txt. Without a display it runs the same
-# analysis through quarvel-cli instead.
+# results in examples/OutPutData.txt. When the window cannot start (no display,
+# or one that cannot be opened) it runs the same analysis through quarvel-cli.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,8 +11,11 @@ quiet() { local log; log=$("$@" 2>&1) || { echo "$log" >&2; exit 1; }; }
 quiet cmake -S . -B build -G Ninja
 quiet cmake --build build -j "$(nproc)"
 cd examples
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the analysis with quarvel-cli instead of the window."
+# The window says itself why it cannot start, and exits with 1 then (or Qt
+# aborts it); closed normally it exits with 0.
+status=0
+../build/quarvel || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "The window could not start: running the analysis with quarvel-cli instead."
   exec ../build/quarvel-cli InputData.txt -o OutPutData.txt -n 10000
 fi
-exec ../build/quarvel

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+
 
 namespace {
 
@@ -68,7 +74,8 @@ TEST_F(Cli, ErrorsAndUsage)
         int Code;
         const char* Err;  // exact text, or nullptr for CLI11's own message
     } Cases[] = {
-        {"missing.txt -n '10 000'", 1, "quarvel-cli: File not found.\n"},
+        {"missing.txt -n '10 000'", 1, "quarvel-cli: Input file \"missing.txt\": File not found.\n"},
+        {"-o nodir/x.txt -n 2000000", 1, "quarvel-cli: Results file \"nodir/x.txt\": Invalid filename.\n"},
         {"-n '10 000'", 1, "quarvel-cli: '10 000' is not a valid integer value.\n"},
         {"-n 0", 1, "quarvel-cli: The number of iterations must be at least 1.\n"},
         {"-o InputData.txt", 1, "quarvel-cli: The results file would overwrite the input file.\n"},
@@ -128,6 +135,128 @@ TEST_F(Cli, LocaleDecidesOnlyTheSummarysDecimalSeparator)
     ASSERT_EQ(Result.Code, 0) << Result.Err;
     EXPECT_NE(Result.Out.find("Observed Czechanowski Index: 0,25\n"), std::string::npos) << Result.Out;
     EXPECT_EQ(ReadFile(Dir.File("OutPutData.txt")).find(','), std::string::npos);
+}
+
+// ---------------------------------------------------------------- outputs under faults
+
+namespace fs = std::filesystem;
+
+const std::string EarlierResults = "Pianka\tCzechanowski\r\n0.1234\t0.5678";
+
+// Files in Folder other than the test's own: a temporary left behind shows here.
+std::set<std::string> FilesIn(const fs::path& Folder)
+{
+    std::set<std::string> Names;
+    for (const auto& Entry : fs::directory_iterator(Folder))
+        if (Entry.path().filename() != "stdout.txt" && Entry.path().filename() != "stderr.txt")
+            Names.insert(Entry.path().filename().string());
+    return Names;
+}
+
+TEST_F(Cli, AFailedWriteKeepsTheEarlierResults)
+{
+    Dir.Write("OutPutData.txt", EarlierResults);
+    // A folder this process cannot write in, with a results file it could
+    // write in place. Root may write anywhere, so the program runs as nobody.
+    fs::create_directory(Dir / "locked");
+    Dir.Write("locked/OutPutData.txt", EarlierResults);
+    ::chmod(Dir.File("locked/OutPutData.txt").c_str(), 0666);
+    ::chmod(Dir.File("locked").c_str(), 0555);
+    const std::string AsNobody = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    const struct {
+        const char* Name;
+        std::string Prefix, Arguments, Err;
+    } Cases[] = {
+        {"file size limit", "trap '' XFSZ; ulimit -f 4;", "-n 1000",
+         "quarvel-cli: Results file \"OutPutData.txt\": I/O error 27.\n"},
+        {"folder without write permission", AsNobody, "-n 10 -o locked/OutPutData.txt",
+         "quarvel-cli: Results file \"locked/OutPutData.txt\": File access denied.\n"},
+        {"picture after the results", "", "-n 10 --plot nodir/x.svg",
+         "quarvel-cli: Picture file \"nodir/x.svg\": Invalid filename.\n"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const TCliResult Result = Run(Case.Arguments, Case.Prefix);
+        EXPECT_EQ(Result.Code, 1);
+        EXPECT_EQ(Result.Err, Case.Err);
+        EXPECT_EQ(Result.Out, "");
+        EXPECT_EQ(ReadFile(Dir / "OutPutData.txt"), EarlierResults);
+        EXPECT_EQ(ReadFile(Dir / "locked/OutPutData.txt"), EarlierResults);
+        EXPECT_EQ(FilesIn(Dir.Path), (std::set<std::string>{"InputData.txt", "OutPutData.txt", "locked"}));
+        EXPECT_EQ(FilesIn(Dir / "locked"), std::set<std::string>{"OutPutData.txt"});
+    }
+    ::chmod(Dir.File("locked").c_str(), 0755);
+}
+
+// Found when the temporary file for Target is there with at least MinSize bytes.
+bool TemporaryOf(const fs::path& Folder, const std::string& Target, uintmax_t MinSize)
+{
+    for (const auto& Entry : fs::directory_iterator(Folder)) {
+        const std::string Name = Entry.path().filename().string();
+        std::error_code Gone;
+        if (Name.starts_with("." + Target + ".") && fs::file_size(Entry.path(), Gone) >= MinSize && !Gone)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(Cli, ASignalKeepsTheEarlierResults)
+{
+    const struct {
+        int Signal;
+        uintmax_t Written;  // 0: while randomizing; 1: while the results are written
+    } Cases[] = {{SIGINT, 0}, {SIGTERM, 1}, {SIGHUP, 1}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(strsignal(Case.Signal));
+        Dir.Write("OutPutData.txt", EarlierResults);
+        const pid_t Child = ::fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            if (::chdir(Dir.Path.c_str()) != 0) ::_exit(127);
+            std::freopen("/dev/null", "w", stdout);
+            ::execl(QUARVEL_CLI, QUARVEL_CLI, "-n", "2000000", nullptr);
+            ::_exit(127);
+        }
+        bool Seen = false;
+        for (int Wait = 0; Wait < 60000 && !Seen; ++Wait) {
+            Seen = TemporaryOf(Dir.Path, "OutPutData.txt", Case.Written);
+            if (!Seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::kill(Child, Case.Signal);
+        int Status = 0;
+        ::waitpid(Child, &Status, 0);
+        EXPECT_TRUE(Seen);
+        EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == Case.Signal) << Status;
+        EXPECT_EQ(ReadFile(Dir / "OutPutData.txt"), EarlierResults);
+        EXPECT_EQ(FilesIn(Dir.Path), (std::set<std::string>{"InputData.txt", "OutPutData.txt"}));
+    }
+}
+
+TEST_F(Cli, RunsRacingOnOneFileLeaveOneCompleteRun)
+{
+    ASSERT_EQ(Run("-n 200000 --seed 1 -o one.txt").Code, 0);
+    ASSERT_EQ(Run("-n 200000 --seed 2 -o two.txt").Code, 0);
+    const std::set<std::string> Complete{ReadFile(Dir / "one.txt"), ReadFile(Dir / "two.txt")};
+    const std::string Cli = std::string("'") + QUARVEL_CLI + "' -n 200000 -o race.txt >/dev/null";
+    const std::string Race = "cd '" + Dir.Path.string() + "' && { " + Cli + " --seed 1 & a=$!; " + Cli +
+                             " --seed 2 & b=$!; wait $a && wait $b; }";
+    for (int Round = 0; Round < 3; ++Round) {
+        EXPECT_EQ(std::system(Race.c_str()), 0);
+        EXPECT_TRUE(Complete.count(ReadFile(Dir / "race.txt")));
+    }
+    EXPECT_EQ(FilesIn(Dir.Path), (std::set<std::string>{"InputData.txt", "one.txt", "two.txt", "race.txt"}));
+}
+
+TEST_F(Cli, AFailedWriteToStandardOutputIsAnError)
+{
+    for (const char* Arguments : {"-n 10", "-n 10 --json", "--version", "--help"}) {
+        SCOPED_TRACE(Arguments);
+        const std::string Command = "cd '" + Dir.Path.string() + "' && '" + QUARVEL_CLI + "' " + Arguments +
+                                    " >/dev/full 2>stderr.txt";
+        const int Status = std::system(Command.c_str());
+        EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 1) << Status;
+        EXPECT_EQ(ReadFile(Dir / "stderr.txt"), "quarvel-cli: standard output: Disk full.\n");
+    }
 }
 
 }  // namespace

@@ -205,14 +205,17 @@ TEST_F(Run, ALinkToTheInputIsRefusedAsResultsFile)
     EXPECT_EQ(RunError(), "The results file would overwrite the input file");
 }
 
-TEST_F(Run, ResultsFileErrorsComeAfterTheRandomizationsAndShowNoSummary)
+// An output that cannot be written is found before any randomization is made.
+TEST_F(Run, ResultsFileErrorsComeBeforeTheRandomizationsAndShowNoSummary)
 {
     R.Output = Dir.File("no-such-folder/OutPutData.txt");
     EXPECT_EQ(RunError(), "Invalid filename");
     R.Output = Dir.Path.string();
     EXPECT_EQ(RunError(), "File access denied");
+    R.Output = "";
+    EXPECT_EQ(RunError(), "Invalid filename");
     EXPECT_TRUE(R.Shown.empty() && R.Clipboard.empty());
-    EXPECT_EQ(R.RandIndexes.size(), 100u);
+    EXPECT_TRUE(R.RandIndexes.empty());
 }
 
 TEST_F(Run, TooManyIterationsForMemoryStopWithOutOfMemory)

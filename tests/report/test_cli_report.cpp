@@ -174,23 +174,26 @@ TEST(CliReport, Errors)
     const struct {
         const char* Args;
         bool Usage;  // refused by the command-line parser
-        bool Ran;    // failed after the run, with the results file written
         const char* Error;
     } Cases[] = {
-        {"--plot n.pdf", true, false, "--plot: the picture file must end in .svg or .png"},
-        {"--names names.txt", true, false, "--names requires --pairs"},
-        {"--pairs p.txt --names two.txt", false, false,
+        {"--plot n.pdf", true, "--plot: the picture file must end in .svg or .png"},
+        {"--names names.txt", true, "--names requires --pairs"},
+        {"--pairs p.txt --names two.txt", false,
          "quarvel-cli: The names file holds 2 names; the matrix has 13 species.\n"},
-        {"--pairs p.txt --names none.txt", false, false, "quarvel-cli: Names file \"none.txt\": File not found.\n"},
-        {"--pairs in.txt", false, false, "quarvel-cli: The pairs file would overwrite the input file.\n"},
-        {"--plot ./out.svg --pairs out.svg", false, false,
+        {"--pairs p.txt --names none.txt", false, "quarvel-cli: Names file \"none.txt\": File not found.\n"},
+        {"--pairs in.txt", false, "quarvel-cli: The pairs file would overwrite the input file.\n"},
+        {"--pairs p.txt --names out.txt", false, "quarvel-cli: The results file would overwrite the names file.\n"},
+        {"--pairs names.txt --names names.txt", false, "quarvel-cli: The pairs file would overwrite the names file.\n"},
+        {"--plot ./out.svg --pairs out.svg", false,
          "quarvel-cli: The pairs file and the picture file are the same file.\n"},
-        {"--pairs no/p.txt", false, true, "quarvel-cli: Pairs file \"no/p.txt\": Invalid filename.\n"},
-        {"--plot no/n.svg", false, true, "quarvel-cli: Picture file \"no/n.svg\": Invalid filename.\n"},
+        {"--pairs ./out.txt", false, "quarvel-cli: The results file and the pairs file are the same file.\n"},
+        {"--pairs no/p.txt", false, "quarvel-cli: Pairs file \"no/p.txt\": Invalid filename.\n"},
+        {"--plot no/n.svg", false, "quarvel-cli: Picture file \"no/n.svg\": Invalid filename.\n"},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Args);
-        fs::remove(Folder / "out.txt");
+        // A failed run leaves the earlier results as they were.
+        WriteFile(Folder / "out.txt", "earlier results");
         const TCliResult R = RunCli(Folder, std::string("in.txt -o out.txt -n 50 ") + Case.Args);
         if (Case.Usage) {
             EXPECT_EQ(R.Code, 2);
@@ -200,7 +203,7 @@ TEST(CliReport, Errors)
             EXPECT_EQ(R.Err, Case.Error);
             EXPECT_EQ(R.Out, "");  // not even the summary of the finished run
         }
-        EXPECT_EQ(fs::exists(Folder / "out.txt"), Case.Ran);
+        EXPECT_EQ(ReadFile(Folder / "out.txt"), "earlier results");
     }
     EXPECT_EQ(ReadFile(Folder / "in.txt"), ReadFile(QUARVEL_EXAMPLES "/InputData.txt"));
 }
