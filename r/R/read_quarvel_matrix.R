@@ -3,8 +3,7 @@
 read_quarvel_matrix <- function(file, names = NULL) {
   if (!is.character(file) || length(file) != 1L || is.na(file))
     stop("'file' must be one file name", call. = FALSE)
-  m <- tryCatch(.read_matrix(path.expand(file)),
-                error = function(e) stop(sprintf("\"%s\": %s", file, conditionMessage(e)), call. = FALSE))
+  m <- .read_matrix(path.expand(file))
   if (!is.null(names)) {
     # One name for a matrix of several species is the name of a names file.
     species <- if (length(names) == 1L && nrow(m) != 1L) .read_names(path.expand(names)) else as.character(names)

@@ -34,12 +34,15 @@ protected:
     void ShowMessage(const std::string& Text) override { Summary = Text; }
 };
 
-// The core's errors as R errors with the program's text; R's interrupt passes.
+// The core's errors as R errors with the program's text, and the file where
+// there is one; R's interrupt passes.
 template <class TAction>
 auto AsRError(TAction Action)
 {
     try {
         return Action();
+    } catch (const EFileError& Error) {
+        throw Rcpp::exception(ErrorDisplayText(Error.WithFileName()).c_str(), false);
     } catch (const EQuarvelError& Error) {
         throw Rcpp::exception(ErrorDisplayText(Error.what()).c_str(), false);
     } catch (const std::bad_alloc&) {
@@ -189,7 +192,13 @@ Rcpp::NumericMatrix ReadMatrix(std::string FileName)
 {
     return AsRError([&] {
         TExtMatrix M;
-        LoadMatrix(FileName, M);
+        try {
+            LoadMatrix(FileName, M);
+        } catch (const EFileError&) {
+            throw;
+        } catch (const EQuarvelError& Error) {
+            throw EQuarvelError("\"" + FileName + "\": " + Error.what());
+        }
         const int Rows = static_cast<int>(M.size());
         const int Columns = M.empty() ? 0 : static_cast<int>(M[0].size());
         Rcpp::NumericMatrix Result(Rows, Columns);

@@ -18,7 +18,7 @@ test_that("the reader's errors are the programs' messages with the file name", {
     writeBin(charToRaw(case[[1]]), bad)
     expect_error(read_quarvel_matrix("bad.txt"), case[[2]], fixed = TRUE)
   })
-  expect_error(read_quarvel_matrix(file.path(dir, "missing.txt")), "File not found.", fixed = TRUE)
+  expect_error(read_quarvel_matrix(file.path(dir, "missing.txt")), "^Input file \".*missing.txt\": File not found\\.$")
   expect_error(read_quarvel_matrix(extdata("InputData.txt"), names = letters[1:3]), "3 names for the 13 species")
   expect_error(read_quarvel_matrix(extdata("InputData.txt"), names = file.path(dir, "none.txt")),
                "Names file .*File not found")
