@@ -55,7 +55,8 @@ check_activity <- function(m, rescale, drop_empty) {
   if (is.data.frame(m)) {
     bad <- names(m)[!vapply(m, is.numeric, logical(1))]
     if (length(bad))
-      stop(sprintf("'m' has columns that are not numeric: %s", paste(bad, collapse = ", ")), call. = FALSE)
+      stop(sprintf("'m' has columns that are not numeric: %s (species names belong in the row names)",
+                   paste(bad, collapse = ", ")), call. = FALSE)
     m <- as.matrix(m)
   }
   if (!is.matrix(m) || !is.numeric(m))
