@@ -9,6 +9,7 @@ packages=(
   xvfb xauth xdotool xclip x11-utils imagemagick locales  # the window's tests
   clang libclang-rt-14-dev                                # fuzz/run.sh
   hyperfine time                                          # bench/time-cli.sh
+  help2man man-db desktop-file-utils dpkg-dev file        # manual pages, desktop entry, .deb
   r-base-dev r-cran-rcpp r-cran-testthat r-cran-withr     # the R package in r/
 )
 missing=()

@@ -4,6 +4,7 @@
 #include "OutputFile.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <xcb/xcb.h>
 
@@ -50,6 +51,7 @@ int main(int, char** argv)
     // handed the program's name alone.
     int QtArgc = 1;
     QApplication Application(QtArgc, argv);
+    Application.setWindowIcon(QIcon(QStringLiteral(":/quarvel.svg")));
     TFrmMain FrmMain;
     FrmMain.show();
     return Application.exec();

@@ -46,6 +46,9 @@ Win=$(x search --sync --onlyvisible --name "$MainTitle" | head -1)
 Geometry=$(xwininfo -id "$Win" | awk -F: '/Absolute upper-left|Width|Height/ { gsub(/ /, "", $2); printf "%s ", $2 }')
 [ "$Geometry" = "0 0 271 173 " ] || fail "window at x y w h = $Geometry, expected 0 0 271 173"
 import -window "$Win" "$Shots/window.png"
+# The icon of the desktop entry, from the program's resource: X has it in sizes.
+xprop -id "$Win" _NET_WM_ICON >"$Work/icon.txt"
+grep -q 'Icon (64 x 64)' "$Work/icon.txt" || fail "the window has no icon: $(head -c 100 "$Work/icon.txt")"
 
 # Waits for the message box, screenshots it, closes it with Enter, and gives the
 # focus back to the window (without a window manager it falls to the root).

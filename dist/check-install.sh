@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and runs the installed quarvel-cli on
+# the installed example from another folder: it must print and write what the
+# build's quarvel-cli does on the example in the source tree.
+# Usage: check-install.sh BUILD_FOLDER BUILD_QUARVEL_CLI SOURCE_EXAMPLES
+set -euo pipefail
+Build=$1 Cli=$2 Examples=$3
+
+Work=$(mktemp -d)
+trap 'rm -rf "$Work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$Build" --prefix "$Work/prefix" >"$Work/install.log" || fail "$(cat "$Work/install.log")"
+Installed=$Work/prefix/bin/quarvel-cli
+Example=$Work/prefix/share/quarvel/examples/InputData.txt
+for File in "$Installed" "$Example" "$Work/prefix/share/doc/quarvel/LICENSE"; do
+  [ -f "$File" ] || fail "not installed: ${File#"$Work/prefix/"}"
+done
+cmp "$Example" "$Examples/InputData.txt" || fail "installed example differs from the source's"
+
+mkdir "$Work/installed" "$Work/build"
+(cd "$Work/installed" && LC_ALL=C "$Installed" "$Example" -o out.txt -n 2000 --seed 7 --stats >printed.txt)
+(cd "$Work/build" && LC_ALL=C "$Cli" "$Examples/InputData.txt" -o out.txt -n 2000 --seed 7 --stats >printed.txt)
+cmp "$Work/installed/printed.txt" "$Work/build/printed.txt" || fail "installed quarvel-cli prints another summary"
+cmp "$Work/installed/out.txt" "$Work/build/out.txt" || fail "installed quarvel-cli writes another results file"
+[ "$("$Installed" --version)" = "$("$Cli" --version)" ] || fail "installed quarvel-cli has another version"
+echo "installed quarvel-cli matches the build's"
