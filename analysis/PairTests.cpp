@@ -26,15 +26,49 @@ void TPairTestSink::Start(const TExtMatrix& Observed, int32_t Iterations)
     Pairs.reserve(ObservedTerms.size());
     size_t Pair = 0;
     for (size_t i = 0; i < Species; ++i)
-        for (size_t j = i + 1; j < Species; ++j) Pairs.push_back({i, j, ObservedTerms[Pair++], {}});
+        for (size_t j = i + 1; j < Species; ++j, ++Pair) {
+            const TNicheIndex& Term = ObservedTerms[Pair];
+            Pairs.push_back({i, j, Term, {}, TRunningMoments(Term.Pianka), TRunningMoments(Term.Czechanowski)});
+        }
     Terms.reserve(Pairs.size());
 }
 
 void TPairTestSink::Add(const TExtMatrix& Randomized)
 {
     CalcNicheIndex(Randomized, Terms);
-    for (size_t p = 0; p < Pairs.size(); ++p) {
-        Tally(Terms[p].Pianka, Pairs[p].Observed.Pianka, Pairs[p].Count.Pianka);
-        Tally(Terms[p].Czechanowski, Pairs[p].Observed.Czechanowski, Pairs[p].Count.Czechanowski);
+    for (size_t p = 0; p < Pairs.size(); ++p) AddPairTerm(Pairs[p], Terms[p]);
+}
+
+void AddPairTerm(TPairResult& Pair, const TNicheIndex& Term)
+{
+    Tally(Term.Pianka, Pair.Observed.Pianka, Pair.Count.Pianka);
+    Tally(Term.Czechanowski, Pair.Observed.Czechanowski, Pair.Count.Czechanowski);
+    Pair.Pianka.Add(Term.Pianka);
+    Pair.Czechanowski.Add(Term.Czechanowski);
+}
+
+std::vector<TPairStats> CalcPairStats(const std::vector<TPairResult>& Pairs, int32_t N)
+{
+    const auto Test = [N](double Observed, const TPosResCount& Count, const TRunningMoments& Moments) {
+        TPairIndexStats S;
+        static_cast<TNullTest&>(S) = CalcNullTest(Observed, Count, N, Moments.Mean(), Moments.SumSqDevFromMean());
+        return S;
+    };
+    std::vector<TPairStats> Stats;
+    Stats.reserve(Pairs.size());
+    for (const TPairResult& P : Pairs)
+        Stats.push_back({P.I, P.J, Test(P.Observed.Pianka, P.Count.Pianka, P.Pianka),
+                         Test(P.Observed.Czechanowski, P.Count.Czechanowski, P.Czechanowski)});
+
+    for (TPairIndexStats TPairStats::*Index : {&TPairStats::Pianka, &TPairStats::Czechanowski}) {
+        std::vector<double> P;
+        P.reserve(Stats.size());
+        for (const TPairStats& S : Stats) P.push_back((S.*Index).PTwoSided);
+        const std::vector<double> Holm = HolmAdjusted(P), BH = BenjaminiHochbergAdjusted(P);
+        for (size_t p = 0; p < Stats.size(); ++p) {
+            (Stats[p].*Index).PTwoSidedHolm = Holm[p];
+            (Stats[p].*Index).PTwoSidedBH = BH[p];
+        }
     }
+    return Stats;
 }

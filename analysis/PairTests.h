@@ -1,8 +1,9 @@
 // The null-model test for every pair of species, made in the run's pass: each
-// pair's own Pianka and Czekanowski terms, observed and randomized, and tallies
-// of the randomized against the observed.
+// pair's own Pianka and Czekanowski terms, observed and randomized, tallies of
+// the randomized against the observed and their mean and spread.
 #pragma once
 
+#include "NullStats.h"
 #include "UntMain.h"
 
 #include <string>
@@ -14,7 +15,30 @@ struct TPairResult {
     size_t J = 0;
     TNicheIndex Observed;
     TResCount Count;
+    // The randomized terms' moments, centred on the observed terms.
+    TRunningMoments Pianka;
+    TRunningMoments Czechanowski;
 };
+
+// Takes one randomization's terms of the pair into its tallies and moments.
+void AddPairTerm(TPairResult& Pair, const TNicheIndex& Term);
+
+// The test of one index of a pair, with its two-sided P adjusted over all pairs.
+struct TPairIndexStats : TNullTest {
+    double PTwoSidedHolm = 0.0;
+    double PTwoSidedBH = 0.0;  // Benjamini-Hochberg
+};
+
+struct TPairStats {
+    size_t I = 0;
+    size_t J = 0;
+    TPairIndexStats Pianka;
+    TPairIndexStats Czechanowski;
+};
+
+// The tests of all pairs of a run of N randomizations; each index's two-sided
+// P-values are adjusted as one family.
+std::vector<TPairStats> CalcPairStats(const std::vector<TPairResult>& Pairs, int32_t N);
 
 // The pair terms of M, pairs in the run's order: (0, 1), (0, 2), ..., (1, 2), ...
 // Each term has exactly the arithmetic of the pair's term in CalcNicheIndex,

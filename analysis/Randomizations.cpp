@@ -1,7 +1,5 @@
 #include "Randomizations.h"
 
-#include "Shuffle.h"
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -40,7 +38,7 @@ size_t BlockSizeFor(const TExtMatrix& M)
 
 // Randomizes iterations First ... First + Count - 1 into Block. A failure ends
 // the block at the failing entry; the caller draws no further.
-void FillBlock(TBlock& Block, TExtMatrix& M, int32_t First, size_t Count)
+void FillBlock(TBlock& Block, TExtMatrix& M, int32_t First, size_t Count, TNullModel Model)
 {
     Block.First = First;
     Block.Count = Count;
@@ -48,7 +46,7 @@ void FillBlock(TBlock& Block, TExtMatrix& M, int32_t First, size_t Count)
     Block.Error = nullptr;
     for (size_t b = 0; b < Count; ++b) {
         try {
-            ShuffleMat(M, Block.Matrices[b]);
+            ShuffleMat(M, Block.Matrices[b], Model);
         } catch (...) {
             Block.Error = std::current_exception();
             Block.Failed = b;
@@ -180,7 +178,8 @@ unsigned DefaultThreadCount()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void RunRandomizations(TExtMatrix& M, int32_t N, unsigned Threads, const TRandomizationDone& Done)
+void RunRandomizations(TExtMatrix& M, int32_t N, unsigned Threads, const TRandomizationDone& Done,
+                       TNullModel Model)
 {
     if (Threads > 1 && N > 1) {
         // Two blocks per thread: one being indexed, one waiting for it. Declared
@@ -200,7 +199,7 @@ void RunRandomizations(TExtMatrix& M, int32_t N, unsigned Threads, const TRandom
             // Keep every block busy; the draws stay in iteration order.
             while (InFlight < Blocks.size() && Drawn < N && !DrawFailed) {
                 TBlock& Block = Blocks[Next];
-                FillBlock(Block, M, Drawn, std::min(BlockSize, static_cast<size_t>(N - Drawn)));
+                FillBlock(Block, M, Drawn, std::min(BlockSize, static_cast<size_t>(N - Drawn)), Model);
                 Drawn += static_cast<int32_t>(Block.Count);
                 DrawFailed = Block.Error != nullptr;
                 Workers.Submit(Block);
@@ -218,7 +217,7 @@ void RunRandomizations(TExtMatrix& M, int32_t N, unsigned Threads, const TRandom
 
     TExtMatrix R;
     for (int32_t t = 0; t < N; ++t) {
-        ShuffleMat(M, R);
+        ShuffleMat(M, R, Model);
         Done(t, R, CalcNicheIndex(R));
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "NicheIndex.h"
+#include "Shuffle.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,7 @@ using TRandomizationDone = std::function<void(int32_t T, const TExtMatrix& R, co
 // The thread count a run uses unless told otherwise: every core, at least 1.
 unsigned DefaultThreadCount();
 
-// N times: ShuffleMat(M, R), CalcNicheIndex(R), Done(t, R, index).
+// N times: ShuffleMat(M, R, Model), CalcNicheIndex(R), Done(t, R, index).
 //
 // The random draws and the mirroring of M happen on the calling thread in
 // iteration order, exactly as in a plain loop; with Threads > 1 the indices of
@@ -26,4 +27,5 @@ unsigned DefaultThreadCount();
 // rethrown on the calling thread after Done has seen every iteration before it;
 // the random seed is then left where the plain loop would have left it.
 // Memory: a few blocks of matrices, bounded whatever N is.
-void RunRandomizations(TExtMatrix& M, int32_t N, unsigned Threads, const TRandomizationDone& Done);
+void RunRandomizations(TExtMatrix& M, int32_t N, unsigned Threads, const TRandomizationDone& Done,
+                       TNullModel Model = TNullModel::Classic);

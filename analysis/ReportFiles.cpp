@@ -34,22 +34,27 @@ std::vector<std::string> ReadSpeciesNames(const std::string& FileName)
     return Names;
 }
 
-std::string PairsFileText(const std::vector<TPairResult>& Pairs, int32_t N, const std::vector<std::string>& Names)
+std::string PairsFileText(const std::vector<TPairStats>& Pairs, const std::vector<std::string>& Names)
 {
     CheckNamesCount(Names, Pairs.empty() ? 0 : Pairs.back().J + 1);
-    std::string Text = "Species1\tSpecies2\tPianka\tCzechanowski";
-    for (const char* Index : {"Pianka", "Czechanowski"})
-        for (const char* Column : {"Less", "Equal", "Higher", "PLessOrEqual", "PEqualOrHigher"})
+    std::string Text = "Species1\tSpecies2\tPianka\tCzekanowski";
+    for (const char* Index : {"Pianka", "Czekanowski"})
+        for (const char* Column : {"Less", "Equal", "Higher", "PLessOrEqual", "PEqualOrHigher", "Mean", "SD", "SES",
+                                   "PLower", "PUpper", "PTwoSided", "PTwoSidedHolm", "PTwoSidedBH"})
             Text += std::string("\t") + Index + Column;
 
     const auto Species = [&](size_t Row) { return Names.empty() ? std::to_string(Row + 1) : Names.at(Row); };
-    for (const TPairResult& P : Pairs) {
-        std::vector<std::string> Fields{Species(P.I), Species(P.J), FormatRoundTrip(P.Observed.Pianka),
-                                        FormatRoundTrip(P.Observed.Czechanowski)};
-        for (const TPosResCount* C : {&P.Count.Pianka, &P.Count.Czechanowski})
-            Fields.insert(Fields.end(), {Count(C->Less), Count(C->Equal), Count(C->Higher),
-                                         FormatRoundTrip(TailLessOrEqual(*C, N)),
-                                         FormatRoundTrip(TailEqualOrHigher(*C, N))});
+    const auto Optional = [](const std::optional<double>& V) { return V ? FormatRoundTrip(*V) : "NA"; };
+    for (const TPairStats& P : Pairs) {
+        std::vector<std::string> Fields{Species(P.I), Species(P.J), FormatRoundTrip(P.Pianka.Observed),
+                                        FormatRoundTrip(P.Czechanowski.Observed)};
+        for (const TPairIndexStats* S : {&P.Pianka, &P.Czechanowski})
+            Fields.insert(Fields.end(),
+                          {Count(S->Count.Less), Count(S->Count.Equal), Count(S->Count.Higher),
+                           FormatRoundTrip(S->PLessOrEqual), FormatRoundTrip(S->PEqualOrHigher),
+                           FormatRoundTrip(S->Mean), Optional(S->Sd), Optional(S->Ses), FormatRoundTrip(S->PLower),
+                           FormatRoundTrip(S->PUpper), FormatRoundTrip(S->PTwoSided),
+                           FormatRoundTrip(S->PTwoSidedHolm), FormatRoundTrip(S->PTwoSidedBH)});
         for (const std::string& Field : Fields) {
             Text += &Field == &Fields.front() ? "\r\n" : "\t";
             Text += Field;

@@ -14,5 +14,6 @@ std::vector<std::string> ReadSpeciesNames(const std::string& FileName);
 
 // The pair table: tab-separated, a header line, CR LF before each data line and
 // none after the last, as in the results file. Species are 1-based row numbers,
-// or Names when there are any (one per species).
-std::string PairsFileText(const std::vector<TPairResult>& Pairs, int32_t N, const std::vector<std::string>& Names);
+// or Names when there are any (one per species). A standard deviation or
+// effect size that does not exist is NA.
+std::string PairsFileText(const std::vector<TPairStats>& Pairs, const std::vector<std::string>& Names);

@@ -17,18 +17,45 @@ void SwapCells(long double& A, long double& B)
 
 }  // namespace
 
-void ShuffleMat(TExtMatrix& Src, TExtMatrix& Dst)
+std::string NullModelName(TNullModel Model)
+{
+    switch (Model) {
+    case TNullModel::Uniform: return "uniform";
+    case TNullModel::Rotate: return "rotate";
+    case TNullModel::Classic: break;
+    }
+    return "classic";
+}
+
+TNullModel NullModelByName(const std::string& Name)
+{
+    for (const TNullModel Model : {TNullModel::Classic, TNullModel::Uniform, TNullModel::Rotate})
+        if (NullModelName(Model) == Name) return Model;
+    throw EQuarvelError("Unknown null model \"" + Name + "\"; it must be classic, uniform or rotate");
+}
+
+TRowDraw DrawRow(TNullModel Model, size_t C)
+{
+    TRowDraw Draw;
+    if (Model != TNullModel::Rotate) Draw.Mirror = RandomUniform() > 0.5L;
+    const double Top = static_cast<double>(C) - (Model == TNullModel::Classic ? 0 : 1);
+    Draw.Shift = static_cast<size_t>(RandomInt(0, Top));
+    // A shift of C is a full turn: the row comes out unrotated.
+    if (Draw.Shift == C) Draw.Shift = 0;
+    return Draw;
+}
+
+void ShuffleMat(TExtMatrix& Src, TExtMatrix& Dst, TNullModel Model)
 {
     const size_t S = Src.size();
     const size_t C = S == 0 ? 0 : Src[0].size();
     Dst.resize(S);
     for (size_t i = 0; i < S; ++i) {
         long double* Row = Src[i].data();
-        if (RandomUniform() > 0.5L)
+        const TRowDraw Draw = DrawRow(Model, C);
+        if (Draw.Mirror)
             for (size_t j = 0; j < C / 2; ++j) SwapCells(Row[j], Row[C - 1 - j]);
-        // A shift of C is a full turn: the row comes out unrotated.
-        size_t Shift = static_cast<size_t>(RandomInt(0, static_cast<double>(C)));
-        if (Shift == C) Shift = 0;
+        const size_t Shift = Draw.Shift;
         TExtVector& Out = Dst[i];
         Out.resize(C);
         // Left rotation: the output starts with the source's value number Shift.

@@ -3,8 +3,30 @@
 
 #include "UntFuncs.h"
 
-// Writes into Dst one randomized copy of Src: each row, in order, is mirrored in
-// place in Src when a uniform draw exceeds 0.5 (so Src stays mirrored for the
-// next call), then rotated left by RandomInt(0, C) places into Dst. Two draws
-// per row, always.
-void ShuffleMat(TExtMatrix& Src, TExtMatrix& Dst);
+#include <string>
+
+// How a row's randomization is drawn. The draws, row by row in order:
+// - Classic: a uniform draw, mirror when it exceeds 0.5; then RandomInt(0, C),
+//   a shift of C counting as 0 (so 0 comes up twice as often as any other).
+// - Uniform: the same mirror draw; then RandomInt(0, C - 1).
+// - Rotate: RandomInt(0, C - 1) only; never mirrors.
+enum class TNullModel { Classic, Uniform, Rotate };
+
+// "classic", "uniform", "rotate".
+std::string NullModelName(TNullModel Model);
+// The model of that name; any other name is an error.
+TNullModel NullModelByName(const std::string& Name);
+
+// One row's randomization: mirror it (or not), then rotate it left by Shift.
+struct TRowDraw {
+    bool Mirror = false;
+    size_t Shift = 0;  // 0 ... C - 1
+};
+
+// Takes one row's draws from the random source, for a row of C cells.
+TRowDraw DrawRow(TNullModel Model, size_t C);
+
+// Writes into Dst one randomized copy of Src: each row, in order, takes its
+// draws; a mirrored row is reversed in place in Src (so Src stays mirrored for
+// the next call), then the row is rotated left by the shift into Dst.
+void ShuffleMat(TExtMatrix& Src, TExtMatrix& Dst, TNullModel Model = TNullModel::Classic);

@@ -66,12 +66,16 @@ void TFrmMainAnalysis::BtnRunClick()
 
 void TFrmMainAnalysis::Run()
 {
+    Facts.Begin(InputDataText(), OutPutDataText(), NullModel, Threads);
     TExtMatrix M;
     LoadInput(M);
+    Facts.Species = M.size();
+    Facts.Intervals = M.empty() ? 0 : M[0].size();
     ObsIndex = CalcNicheIndex(M);
     ResCount = TResCount{};
 
     const int32_t N = ReadIterationCount(NumIteractionsText());
+    Facts.Iterations = N;
 
     // No output may destroy an input or another output.
     std::vector<TRunFile> Inputs{{InputDataText(), "input file"}};
@@ -103,8 +107,8 @@ void TFrmMainAnalysis::Run()
         if (RandomizationSink) RandomizationSink->Add(R);
         Tally(Index.Pianka, ObsIndex.Pianka, ResCount.Pianka);
         Tally(Index.Czechanowski, ObsIndex.Czechanowski, ResCount.Czechanowski);
-        RandomizationDone(t + 1);
-    });
+        if (Progress) Progress(t + 1, N);
+    }, NullModel);
 
     if (WriteResultsFile) ExportResults(*Files[0]);
     if (Extras) {
@@ -115,6 +119,7 @@ void TFrmMainAnalysis::Run()
     // Every output complete before any target is replaced.
     for (const auto& File : Files) File->Finish();
     for (const auto& File : Files) File->Commit();
+    Facts.End();
 
     const std::string Summary = BuildSummary(ObsIndex, ResCount, DecimalSeparator);
     CopyToClipboard(Summary);

@@ -4,11 +4,13 @@
 #include "Formats.h"
 #include "NicheIndex.h"
 #include "Randomizations.h"
+#include "RunFacts.h"
 #include "Shuffle.h"
 #include "OutputFile.h"
 #include "UntFuncs.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +90,13 @@ public:
     // Off for a host that keeps RandIndexes itself (the R package): the run
     // then neither names nor writes a results file.
     bool WriteResultsFile = true;
+    // Optional; called on the run's thread after each randomization with the
+    // number done so far and N. A host may end the run here by throwing.
+    std::function<void(int32_t Done, int32_t Total)> Progress;
+    // How the randomizations are drawn; Classic is the window's.
+    TNullModel NullModel = TNullModel::Classic;
+    // How the last run was made; the host sets Program and Version.
+    TRunFacts Facts;
 
     // One analysis run: load, observe, check the count and the files, open the
     // outputs, randomize and tally, write the outputs and put them in place,
@@ -99,11 +108,8 @@ public:
     void ExportResults(TOutputFile& File) const;
 
 protected:
-    // The observed matrix; by default the file named by the input edit.
+    // Fills M from the input file; the window's reader unless a host reads more.
     virtual void LoadInput(TExtMatrix& M) { LoadMatrix(InputDataText(), M); }
-    // After randomization Done (1 ... N) is tallied, on the run's thread; a
-    // host may end the run here by throwing.
-    virtual void RandomizationDone(int32_t /*Done*/) {}
     virtual std::string InputDataText() const = 0;
     virtual std::string OutPutDataText() const = 0;
     virtual std::string NumIteractionsText() const = 0;

@@ -6,8 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-
-
 namespace {
 
 using TJson = nlohmann::ordered_json;
@@ -19,33 +17,47 @@ TJson CountJson(const TPosResCount& Count)
 
 TJson OptionalJson(const std::optional<double>& Value) { return Value ? TJson(*Value) : TJson(nullptr); }
 
-TJson StatsJson(const TNullStats& S)
+// The keys of a test shared by the run's statistics and each pair's.
+TJson TestJson(const TNullTest& S)
 {
     return {{"mean", S.Mean},
             {"sd", OptionalJson(S.Sd)},
             {"ses", OptionalJson(S.Ses)},
+            {"p_lower", S.PLower},
+            {"p_upper", S.PUpper},
+            {"p_two_sided", S.PTwoSided},
             {"p_less_or_equal", S.PLessOrEqual},
-            {"p_equal_or_higher", S.PEqualOrHigher},
-            {"quantile_2_5", S.Quantile025},
-            {"quantile_97_5", S.Quantile975}};
+            {"p_equal_or_higher", S.PEqualOrHigher}};
 }
 
-TJson PairJson(const TPairResult& P, int32_t N, const std::vector<std::string>& Names)
+TJson StatsJson(const TNullStats& S)
+{
+    TJson Result = TestJson(S);
+    Result.update(TJson{{"quantile_2_5", S.Quantile025},
+                        {"quantile_5", S.Quantile05},
+                        {"median", S.Median},
+                        {"quantile_95", S.Quantile95},
+                        {"quantile_97_5", S.Quantile975}});
+    return Result;
+}
+
+TJson PairJson(const TPairStats& P, const std::vector<std::string>& Names)
 {
     TJson Pair = {{"row1", P.I + 1}, {"row2", P.J + 1}};
     if (!Names.empty()) {
         Pair["name1"] = Names[P.I];
         Pair["name2"] = Names[P.J];
     }
-    const auto Index = [N](double Observed, const TPosResCount& Count) {
-        TJson Result = {{"observed", Observed}};
-        Result.update(CountJson(Count));
-        Result["p_less_or_equal"] = TailLessOrEqual(Count, N);
-        Result["p_equal_or_higher"] = TailEqualOrHigher(Count, N);
+    const auto Index = [](const TPairIndexStats& S) {
+        TJson Result = {{"observed", S.Observed}};
+        Result.update(CountJson(S.Count));
+        Result.update(TestJson(S));
+        Result["p_two_sided_holm"] = S.PTwoSidedHolm;
+        Result["p_two_sided_bh"] = S.PTwoSidedBH;
         return Result;
     };
-    Pair["pianka"] = Index(P.Observed.Pianka, P.Count.Pianka);
-    Pair["czechanowski"] = Index(P.Observed.Czechanowski, P.Count.Czechanowski);
+    Pair["pianka"] = Index(P.Pianka);
+    Pair["czekanowski"] = Index(P.Czechanowski);
     return Pair;
 }
 
@@ -54,21 +66,21 @@ TJson PairJson(const TPairResult& P, int32_t N, const std::vector<std::string>& 
 void AddReportOptions(CLI::App& App, TReportOptions& Options)
 {
     App.add_flag("--stats", Options.Stats,
-                 "After the summary: mean, standard deviation, standardized effect size, tail\n"
-                 "probabilities and 2.5 % / 97.5 % quantiles of the randomizations");
+                 "After the summary: how the run was made, and the mean, standard deviation,\n"
+                 "standardized effect size, P-values and quantiles of the randomizations");
     CLI::Option* Pairs = App.add_option("--pairs", Options.PairsFile,
                                         "Write the test of every species pair to this tab-separated file");
     App.add_option("--names", Options.NamesFile, "Species names for --pairs, one a line in row order")->needs(Pairs);
-    App.add_option("--plot", Options.PlotFile, "Draw the null distributions into this .svg or .png file")
+    App.add_option("--plot", Options.PlotFile, "Draw the null distributions into this .svg, .png or .pdf file")
         ->check(CLI::Validator(
             [](std::string& Name) {
-                return IsPlotFileName(Name) ? std::string() : "the picture file must end in .svg or .png";
+                return IsPlotFileName(Name) ? std::string() : "the picture file must end in .svg, .png or .pdf";
             },
-            "FILE.svg|FILE.png"));
+            "FILE.svg|FILE.png|FILE.pdf"));
     App.add_flag("--json", Options.Json, "Print one JSON object instead of the text");
 }
 
-TReport::TReport(const TReportOptions& Options, const TRunFacts& Facts) : Options(Options), Facts(Facts) {}
+TReport::TReport(const TReportOptions& Options) : Options(Options) {}
 
 void TReport::Prepare(TFrmMainAnalysis& Run)
 {
@@ -97,18 +109,27 @@ const TRunStats& TReport::Stats(const TFrmMainAnalysis& Run)
     return *RunStats;
 }
 
+const std::vector<TPairStats>& TReport::PairStats()
+{
+    if (!PairTable) PairTable = CalcPairStats(Pairs.Results(), Pairs.Iterations());
+    return *PairTable;
+}
+
 void TReport::WriteOutputs(const TFrmMainAnalysis& Run, const std::vector<TOutputFile*>& Files)
 {
     auto File = Files.begin();
-    if (!Options.PairsFile.empty())
-        (*File++)->Write(PairsFileText(Pairs.Results(), Pairs.Iterations(), Pairs.Names));
+    if (!Options.PairsFile.empty()) (*File++)->Write(PairsFileText(PairStats(), Pairs.Names));
     if (!Options.PlotFile.empty()) {
         TIndexValues Values = SplitIndexes(Run.RandIndexes);
         const TRunStats& S = Stats(Run);
+        const TRunFacts& F = Run.Facts;
+        const std::string Title = "Mean overlap in " + F.Input + " (" + std::to_string(F.Species) + " species x " +
+                                  std::to_string(F.Intervals) + " intervals) against the " +
+                                  NullModelName(F.NullModel) + " null model";
         (*File++)->Write(NullPlotBytes(
-            Options.PlotFile, {{"Pianka", "Mean Pianka index of a matrix", std::move(Values.Pianka), S.Pianka},
-                               {"Czechanowski", "Mean Czechanowski index of a matrix",
-                                std::move(Values.Czechanowski), S.Czechanowski}}));
+            Options.PlotFile, Title,
+            {{"Pianka", "Mean Pianka index of a matrix", std::move(Values.Pianka), S.Pianka},
+             {"Czekanowski", "Mean Czekanowski index of a matrix", std::move(Values.Czechanowski), S.Czechanowski}}));
     }
 }
 
@@ -117,27 +138,35 @@ void TReport::Finish(const TFrmMainAnalysis& Run, std::ostream& Out)
     // A plain run costs nothing beyond the run itself.
     if (!Options.Stats && !Options.Json) return;
     const TRunStats& Stats = this->Stats(Run);
+    const TRunFacts& Facts = Run.Facts;
 
     if (Options.Json) {
-        TJson Report = {{"program", "quarvel-cli"},
-                        {"version", QUARVEL_VERSION},
+        TJson Report = {{"program", Facts.Program},
+                        {"version", Facts.Version},
                         {"input", Facts.Input},
                         {"results_file", Facts.Output},
+                        {"species", Facts.Species},
+                        {"intervals", Facts.Intervals},
                         {"seed", Facts.Seed},
-                        {"iterations", Run.RandIndexes.size()},
-                        {"observed", {{"pianka", Run.ObsIndex.Pianka}, {"czechanowski", Run.ObsIndex.Czechanowski}}},
+                        {"iterations", Facts.Iterations},
+                        {"null_model", NullModelName(Facts.NullModel)},
+                        {"threads", Facts.Threads},
+                        {"start_time", Facts.StartTime},
+                        {"elapsed_seconds", Facts.ElapsedSeconds},
+                        {"observed", {{"pianka", Run.ObsIndex.Pianka}, {"czekanowski", Run.ObsIndex.Czechanowski}}},
                         {"counts",
                          {{"pianka", CountJson(Run.ResCount.Pianka)},
-                          {"czechanowski", CountJson(Run.ResCount.Czechanowski)}}},
-                        {"stats", {{"pianka", StatsJson(Stats.Pianka)}, {"czechanowski", StatsJson(Stats.Czechanowski)}}}};
+                          {"czekanowski", CountJson(Run.ResCount.Czechanowski)}}},
+                        {"stats", {{"pianka", StatsJson(Stats.Pianka)}, {"czekanowski", StatsJson(Stats.Czechanowski)}}}};
         if (!Options.PairsFile.empty()) {
             TJson List = TJson::array();
-            for (const TPairResult& P : Pairs.Results()) List.push_back(PairJson(P, Pairs.Iterations(), Pairs.Names));
+            for (const TPairStats& P : PairStats()) List.push_back(PairJson(P, Pairs.Names));
             Report["pairs"] = std::move(List);
         }
         // File and species names need not be UTF-8; JSON must be.
         Out << Report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    } else {
+    } else if (Options.Stats) {
+        for (const std::string& Line : RunFactsTextLines(Facts, Run.DecimalSeparator)) Out << Line << '\n';
         for (const std::string& Line : StatsTextLines(Stats, Run.DecimalSeparator)) Out << Line << '\n';
     }
 }

@@ -8,7 +8,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,13 +21,6 @@ struct TReportOptions {
     std::string PlotFile;
 };
 
-// What the report says about the run besides its results.
-struct TRunFacts {
-    std::string Input;
-    std::string Output;
-    uint32_t Seed = 0;
-};
-
 void AddReportOptions(CLI::App& App, TReportOptions& Options);
 
 // The report's files are outputs of the run itself: checked against every
@@ -36,7 +28,7 @@ void AddReportOptions(CLI::App& App, TReportOptions& Options);
 // in place together with the results file.
 class TReport : public TRunExtras {
 public:
-    TReport(const TReportOptions& Options, const TRunFacts& Facts);
+    explicit TReport(const TReportOptions& Options);
 
     // Before the run: reads the names and attaches the pair test and the
     // report's files.
@@ -47,12 +39,16 @@ public:
     std::vector<TRunFile> Inputs() const override;
     std::vector<TRunFile> Outputs() const override;
     void WriteOutputs(const TFrmMainAnalysis& Run, const std::vector<TOutputFile*>& Files) override;
+    // The names of the pair table and the JSON, in row order (empty: row numbers).
+    std::vector<std::string>& SpeciesNames() { return Pairs.Names; }
 
 private:
     const TRunStats& Stats(const TFrmMainAnalysis& Run);
+    const std::vector<TPairStats>& PairStats();
 
     TReportOptions Options;
-    TRunFacts Facts;
     TPairTestSink Pairs;
-    std::optional<TRunStats> RunStats;  // made once, when first needed
+    // Made once, when first needed.
+    std::optional<TRunStats> RunStats;
+    std::optional<std::vector<TPairStats>> PairTable;
 };

@@ -21,7 +21,7 @@ done
 [ "quarvel-cli $(dpkg-deb -f "$Deb" Version)" = "$("$Build/quarvel-cli" --version)" ] ||
   fail "package version $(dpkg-deb -f "$Deb" Version) differs from quarvel-cli --version"
 # dpkg-shlibdeps found the libraries of both programs.
-for Library in libqt6widgets6 libqt6svg6 libstdc++6; do
+for Library in libqt6widgets6 libqt6svg6 libcsv3 libstdc++6; do
   dpkg-deb -f "$Deb" Depends | grep -q "$Library" || fail "package does not depend on $Library"
 done
 echo "package $Deb checked"

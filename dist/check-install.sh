@@ -21,7 +21,12 @@ cmp "$Example" "$Examples/InputData.txt" || fail "installed example differs from
 mkdir "$Work/installed" "$Work/build"
 (cd "$Work/installed" && LC_ALL=C "$Installed" "$Example" -o out.txt -n 2000 --seed 7 --stats >printed.txt)
 (cd "$Work/build" && LC_ALL=C "$Cli" "$Examples/InputData.txt" -o out.txt -n 2000 --seed 7 --stats >printed.txt)
-cmp "$Work/installed/printed.txt" "$Work/build/printed.txt" || fail "installed quarvel-cli prints another summary"
+# The run facts name the input as given and the time of the run: left out.
+for Printed in "$Work/installed/printed.txt" "$Work/build/printed.txt"; do
+  grep -v -E '^(Input file|Started): ' "$Printed" >"$Printed.compared" || true
+done
+cmp "$Work/installed/printed.txt.compared" "$Work/build/printed.txt.compared" ||
+  fail "installed quarvel-cli prints another summary"
 cmp "$Work/installed/out.txt" "$Work/build/out.txt" || fail "installed quarvel-cli writes another results file"
 [ "$("$Installed" --version)" = "$("$Cli" --version)" ] || fail "installed quarvel-cli has another version"
 echo "installed quarvel-cli matches the build's"

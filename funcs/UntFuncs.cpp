@@ -75,6 +75,27 @@ void RaiseFloatFault(int Flags)
     if (Flags & FE_OVERFLOW) throw EQuarvelError("Floating point overflow");
 }
 
+EInputError::EInputError(const std::string& Message, size_t Line, size_t Column)
+    : EQuarvelError(Message), Line(Line), Column(Column)
+{
+}
+
+EInputError::EInputError(const std::string& Message, size_t Line, size_t Column, const std::string& Text)
+    : EQuarvelError(Message), Line(Line), Column(Column), HasText(true), Text(Text)
+{
+}
+
+std::string EInputError::Located() const
+{
+    // A whole binary file can be one "value"; the start is enough to find it.
+    constexpr size_t MaxText = 60;
+    std::string Where = "\"" + File + "\"";
+    if (Line > 0) Where += ", line " + std::to_string(Line);
+    if (Column > 0) Where += ", column " + std::to_string(Column);
+    if (HasText) Where += " (\"" + (Text.size() > MaxText ? Text.substr(0, MaxText) + "..." : Text) + "\")";
+    return Where + ": " + what();
+}
+
 std::string ErrorDisplayText(const std::string& Message)
 {
     if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.') return Message + ".";
@@ -223,7 +244,7 @@ void LoadMatrix(const std::string& FileName, TExtMatrix& M)
     ParseMatrixText(ReadWholeFile(FileName), M);
 }
 
-void ParseMatrixText(const std::string& Text, TExtMatrix& M)
+void ParseMatrixText(const std::string& Text, TExtMatrix& M, size_t* FirstDataLine)
 {
     // Ctrl-Z ends the file; a UTF-8 byte-order mark is not part of the first line.
     size_t End = Text.find('\x1A');
@@ -236,6 +257,7 @@ void ParseMatrixText(const std::string& Text, TExtMatrix& M)
     const size_t FirstData = HasHeader ? 1 : 0;
     const size_t Rows = Lines.size() - std::min(FirstData, Lines.size());
     const size_t Columns = Rows > 0 ? SplitValues(Text, Lines[FirstData]).size() : 0;
+    if (FirstDataLine) *FirstDataLine = FirstData + 1;
 
     M.assign(Rows, TExtVector(Columns, 0.0L));
     for (size_t r = 0; r < Rows; ++r) {
@@ -243,11 +265,18 @@ void ParseMatrixText(const std::string& Text, TExtMatrix& M)
         const std::vector<TSpan> Values = SplitValues(Text, Lines[LineIndex]);
         if (Values.empty()) continue;  // a blank line is a species without activity
         if (Values.size() != Columns)
-            throw EQuarvelError("Line " + std::to_string(LineIndex + 1) + " holds " +
-                                std::to_string(Values.size()) + " values; the first data line holds " +
-                                std::to_string(Columns));
-        for (size_t c = 0; c < Columns; ++c)
-            M[r][c] = ParseValue(Text.data() + Values[c].Begin, Text.data() + Values[c].End);
+            throw EInputError("Line " + std::to_string(LineIndex + 1) + " holds " + std::to_string(Values.size()) +
+                                  " values; the first data line holds " + std::to_string(Columns),
+                              LineIndex + 1);
+        for (size_t c = 0; c < Columns; ++c) {
+            const char* First = Text.data() + Values[c].Begin;
+            const char* Last = Text.data() + Values[c].End;
+            try {
+                M[r][c] = ParseValue(First, Last);
+            } catch (const EQuarvelError& Error) {
+                throw EInputError(Error.what(), LineIndex + 1, c + 1, std::string(First, Last));
+            }
+        }
     }
 }
 

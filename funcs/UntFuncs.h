@@ -20,6 +20,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An error in an input file. what() is the program's own message, all the window
+// shows; the position is for hosts that can say more (quarvel-cli, R).
+class EInputError : public EQuarvelError {
+public:
+    explicit EInputError(const std::string& Message, size_t Line = 0, size_t Column = 0);
+    EInputError(const std::string& Message, size_t Line, size_t Column, const std::string& Text);
+
+    std::string File;      // set by the reader that opened the file
+    size_t Line = 0;       // from 1; 0 when the error has no line
+    size_t Column = 0;     // the value or field, from 1; 0 when none
+    bool HasText = false;  // Text is the offending value or field
+    std::string Text;
+
+    // '"site01.csv", line 4, column 7 ("NA"): Invalid numeric input', with
+    // whatever parts are known.
+    std::string Located() const;
+};
+
 // A failed operation on a named file. what() is the message alone, as the
 // window shows it; a host with room for more says which file it was.
 class EFileError : public EQuarvelError {
@@ -58,10 +76,12 @@ bool SameFile(const std::string& A, const std::string& B);
 long double ParseValue(const char* First, const char* Last);
 
 // Fills M from the text file FileName (format in README.md). On an error M keeps
-// the size and values it had reached.
+// the size and values it had reached. Errors in the content are EInputError
+// with line, column and text (File is left empty).
 void LoadMatrix(const std::string& FileName, TExtMatrix& M);
-// The same for the file's content already in memory.
-void ParseMatrixText(const std::string& Text, TExtMatrix& M);
+// The same for the file's content already in memory. FirstDataLine, when
+// given, receives the line (from 1) of row 0: 2 after a header, else 1.
+void ParseMatrixText(const std::string& Text, TExtMatrix& M, size_t* FirstDataLine = nullptr);
 
 // The process-wide random source: a 32-bit linear congruential generator whose
 // seed is 0 at start and is never reseeded by the program itself.

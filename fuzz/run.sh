@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Builds the reader's fuzz target with clang (libFuzzer, ASan, UBSan) and runs it
-# for the given number of seconds (default 300) on a copy of the seed corpus.
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each for
+# the given number of seconds (default 300) on a copy of the seed corpus: the
+# matrix reader, then the table reader with the checks of a run.
 set -euo pipefail
 cd "$(dirname "$0")"
 seconds=${1:-300}
 src=..
-clang++ -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$src/funcs" -I"$src/analysis" fuzz_reader.cpp "$src/funcs/UntFuncs.cpp" "$src/analysis/NicheIndex.cpp" \
-  -o fuzz_reader
-mkdir -p corpus-run
-cp -n corpus/* corpus-run/
-./fuzz_reader -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 corpus-run
+flags=(-std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+  -I"$src/funcs" -I"$src/analysis" -I"$src/table")
+clang++ "${flags[@]}" fuzz_reader.cpp "$src/funcs/UntFuncs.cpp" "$src/analysis/NicheIndex.cpp" -o fuzz_reader
+clang++ "${flags[@]}" fuzz_table.cpp "$src/table/InputTable.cpp" "$src/analysis/InputMatrix.cpp" \
+  "$src/funcs/UntFuncs.cpp" -lcsv -o fuzz_table
+for target in fuzz_reader fuzz_table; do
+  mkdir -p "corpus-run/$target"
+  cp -n corpus/* "$src/tests/data/tables/"*.csv "$src/tests/data/tables/"*.tsv "corpus-run/$target/" 2>/dev/null || true
+  ./"$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 "corpus-run/$target"
+done

@@ -6,7 +6,9 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -16,8 +18,10 @@
 namespace {
 
 constexpr int PanelWidth = 600;
-constexpr int PanelHeight = 440;
+constexpr int PanelHeight = 460;
+constexpr int TitleHeight = 40;
 constexpr int PngScale = 2;  // pixels per drawing unit, for sharp text
+constexpr double Dpi = 300;  // of the PNG; the PDF has the same size
 
 const QColor BarFill(190, 200, 214);
 const QColor BarEdge(110, 124, 146);
@@ -73,7 +77,7 @@ void DrawPanel(QPainter& P, const QRectF& Area, const TPlotPanel& Panel)
     }
     const TRange Y{0, MaxCount * 1.05};
 
-    const QRectF Plot(Area.left() + 70, Area.top() + 64, Area.width() - 70 - 36, Area.height() - 64 - 104);
+    const QRectF Plot(Area.left() + 70, Area.top() + 64, Area.width() - 70 - 36, Area.height() - 64 - 124);
     const auto Px = [&](double V) { return Plot.left() + (V - X.Lo) / X.Span() * Plot.width(); };
     const auto Py = [&](double V) { return Plot.bottom() - (V - Y.Lo) / Y.Span() * Plot.height(); };
 
@@ -153,26 +157,50 @@ void DrawPanel(QPainter& P, const QRectF& Area, const TPlotPanel& Panel)
     LegendEntry(QPen(ObservedColor, 2.2), ObservedLabel);
     LegendEntry(QuantilePen, QuantileLabel);
 
-    // Caption: the size of the null distribution and the two tails.
+    // Caption: the null distribution, the effect size, the P-values papers
+    // report and the plain fractions of the randomizations in each tail.
     P.setPen(Qt::black);
-    const QString Caption1 = QString("N = %1 randomizations, mean %2, SD %3")
+    const QString Caption1 = QString("N = %1 randomizations, mean %2, SD %3, SES %4")
                                  .arg(S.N)
                                  .arg(Number(S.Mean))
-                                 .arg(S.Sd ? Number(*S.Sd) : QString("none"));
-    const QString Caption2 = QString("P(randomized \u2264 observed) = %1     P(randomized \u2265 observed) = %2")
-                                 .arg(Number(S.PLessOrEqual))
-                                 .arg(Number(S.PEqualOrHigher));
-    P.drawText(QRectF(Area.left(), Plot.bottom() + 54, Area.width(), 18), Qt::AlignHCenter, Caption1);
-    P.drawText(QRectF(Area.left(), Plot.bottom() + 74, Area.width(), 18), Qt::AlignHCenter, Caption2);
+                                 .arg(S.Sd ? Number(*S.Sd) : QString("none"))
+                                 .arg(S.Ses ? Number(*S.Ses, 4) : QString("none"));
+    const QString Caption2 = QString("Two-sided P = %1 (one-sided %2 and %3), as (k + 1) / (N + 1)")
+                                 .arg(Number(S.PTwoSided, 4))
+                                 .arg(Number(S.PLower, 4))
+                                 .arg(Number(S.PUpper, 4));
+    const auto Tail = [](const char* Which, double Fraction) {
+        return QString("P(randomized %1 observed) ").arg(Which) +
+               (Fraction == 0 ? QString("< 1/N") : "= " + Number(Fraction));
+    };
+    const QString Caption3 = Tail("\u2264", S.PLessOrEqual) + "     " + Tail("\u2265", S.PEqualOrHigher);
+    int Line = 0;
+    for (const QString& Caption : {Caption1, Caption2, Caption3})
+        P.drawText(QRectF(Area.left(), Plot.bottom() + 54 + 20 * Line++, Area.width(), 18), Qt::AlignHCenter,
+                   Caption);
 }
 
-void DrawAll(QPainter& P, const std::vector<TPlotPanel>& Panels)
+QSize PictureSize(const std::vector<TPlotPanel>& Panels)
+{
+    return {PanelWidth * static_cast<int>(Panels.size()), TitleHeight + PanelHeight};
+}
+
+void DrawAll(QPainter& P, const std::string& Title, const std::vector<TPlotPanel>& Panels)
 {
     P.setRenderHint(QPainter::Antialiasing);
     P.setRenderHint(QPainter::TextAntialiasing);
-    P.fillRect(QRectF(0, 0, PanelWidth * static_cast<double>(Panels.size()), PanelHeight), Qt::white);
+    const QSize Size = PictureSize(Panels);
+    P.fillRect(QRectF(QPointF(0, 0), QSizeF(Size)), Qt::white);
+    QFont Font("DejaVu Sans");
+    Font.setPixelSize(18);
+    Font.setBold(true);
+    P.setFont(Font);
+    P.setPen(Qt::black);
+    // A long path loses its middle rather than running off the picture.
+    const QString Shown = QFontMetricsF(Font).elidedText(Text(Title), Qt::ElideMiddle, Size.width() - 80);
+    P.drawText(QRectF(0, 10, Size.width(), TitleHeight - 10), Qt::AlignHCenter | Qt::AlignTop, Shown);
     for (size_t i = 0; i < Panels.size(); ++i)
-        DrawPanel(P, QRectF(static_cast<double>(i) * PanelWidth, 0, PanelWidth, PanelHeight), Panels[i]);
+        DrawPanel(P, QRectF(static_cast<double>(i) * PanelWidth, TitleHeight, PanelWidth, PanelHeight), Panels[i]);
 }
 
 bool EndsWith(const std::string& Name, const std::string& Suffix)
@@ -196,12 +224,12 @@ void QtMessages(QtMsgType Type, const QMessageLogContext& Context, const QString
 
 bool IsPlotFileName(const std::string& FileName)
 {
-    return EndsWith(FileName, ".svg") || EndsWith(FileName, ".png");
+    return EndsWith(FileName, ".svg") || EndsWith(FileName, ".png") || EndsWith(FileName, ".pdf");
 }
 
-std::string NullPlotBytes(const std::string& FileName, const std::vector<TPlotPanel>& Panels)
+std::string NullPlotBytes(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels)
 {
-    if (!IsPlotFileName(FileName)) throw EQuarvelError("The picture file must end in .svg or .png");
+    if (!IsPlotFileName(FileName)) throw EQuarvelError("The picture file must end in .svg, .png or .pdf");
     for (const TPlotPanel& Panel : Panels)
         if (Panel.Simulated.empty()) throw EQuarvelError("No randomizations to draw");
 
@@ -217,26 +245,43 @@ std::string NullPlotBytes(const std::string& FileName, const std::vector<TPlotPa
         App = std::make_unique<QGuiApplication>(Argc, Argv);
     }
 
-    const int Width = PanelWidth * static_cast<int>(Panels.size());
+    const QSize Size = PictureSize(Panels);
     QBuffer Bytes;
     Bytes.open(QIODevice::WriteOnly);
+    // Each painter is made after its device, so that it ends first.
     if (EndsWith(FileName, ".svg")) {
         QSvgGenerator Svg;
         Svg.setOutputDevice(&Bytes);
-        Svg.setSize(QSize(Width, PanelHeight));
-        Svg.setViewBox(QRect(0, 0, Width, PanelHeight));
+        Svg.setSize(Size);
+        Svg.setViewBox(QRect(QPoint(0, 0), Size));
         Svg.setResolution(96);
-        Svg.setTitle("Null distributions");
+        Svg.setTitle(Text(Title));
         QPainter P;
         if (!P.begin(&Svg)) throw EQuarvelError("The picture could not be drawn");
-        DrawAll(P, Panels);
+        DrawAll(P, Title, Panels);
         P.end();
+    } else if (EndsWith(FileName, ".pdf")) {
+        QPdfWriter Pdf(&Bytes);
+        Pdf.setPageSize(QPageSize(QSizeF(Size) * PngScale / Dpi, QPageSize::Inch, QString(), QPageSize::ExactMatch));
+        Pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        Pdf.setResolution(static_cast<int>(Dpi));
+        Pdf.setTitle(Text(Title));
+        Pdf.setCreator("quarvel-cli");
+        QPainter P;
+        if (!P.begin(&Pdf)) throw EQuarvelError("The picture could not be drawn");
+        P.scale(Pdf.width() / static_cast<double>(Size.width()), Pdf.height() / static_cast<double>(Size.height()));
+        DrawAll(P, Title, Panels);
+        if (!P.end()) throw EQuarvelError("The picture could not be written as PDF");
     } else {
-        QImage Image(Width * PngScale, PanelHeight * PngScale, QImage::Format_RGB32);
+        QImage Image(Size * PngScale, QImage::Format_RGB32);
         Image.setDevicePixelRatio(PngScale);
+        // The physical size: a word processor places it 8 inches wide, not 25.
+        const int DotsPerMeter = qRound(Dpi / 0.0254);
+        Image.setDotsPerMeterX(DotsPerMeter);
+        Image.setDotsPerMeterY(DotsPerMeter);
         QPainter P;
         if (!P.begin(&Image)) throw EQuarvelError("The picture could not be drawn");
-        DrawAll(P, Panels);
+        DrawAll(P, Title, Panels);
         P.end();
         if (!Image.save(&Bytes, "PNG")) throw EQuarvelError("The picture could not be encoded as PNG");
     }

@@ -1,5 +1,6 @@
-// The picture of a run's null distributions: for each index a histogram of the
-// randomized means, the observed value and the 2.5 % and 97.5 % quantiles.
+// The picture of a run's null distributions: under a title, for each index a
+// histogram of the randomized means, the observed value, the 2.5 % and 97.5 %
+// quantiles, and a caption with the effect size and the P-values.
 #pragma once
 
 #include "NullStats.h"
@@ -14,9 +15,11 @@ struct TPlotPanel {
     TNullStats Stats;
 };
 
-// True for a name ending in .svg or .png (any letter case).
+// True for a name ending in .svg, .png or .pdf (any letter case).
 bool IsPlotFileName(const std::string& FileName);
 
-// The panels drawn side by side: the bytes of an SVG or PNG file, by the
-// ending of FileName. Needs no display. Errors raise EQuarvelError.
-std::string NullPlotBytes(const std::string& FileName, const std::vector<TPlotPanel>& Panels);
+// Title and the panels side by side: the bytes of an SVG, PNG or PDF file, by
+// the ending of FileName. PNG and PDF have the same physical size, 8 inches
+// (20.3 cm) wide for two panels; the PNG has 300 pixels an inch. Needs no
+// display. Errors raise EQuarvelError.
+std::string NullPlotBytes(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels);

@@ -4,9 +4,10 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
-  libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+  libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libcsv-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool xclip x11-utils imagemagick locales  # the window's tests
+  bsdutils                                                # script: quarvel-cli's progress test
   clang libclang-rt-14-dev                                # fuzz/run.sh
   hyperfine time                                          # bench/time-cli.sh
   help2man man-db desktop-file-utils dpkg-dev file        # manual pages, desktop entry, .deb
@@ -19,6 +20,6 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
+echo "Installing (a few minutes on a fresh machine): ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -40,7 +40,7 @@ TEST_F(Cli, PrintsTheWindowsSummaryWithoutTheClipboardLineAndWritesTheSameFile)
 {
     const TCliResult Result = Run("-n 500 -o cli.txt", "LC_ALL=C");
     ASSERT_EQ(Result.Code, 0) << Result.Err;
-    EXPECT_EQ(Result.Err, "");
+    EXPECT_EQ(Result.Err, "Read 3 species x 3 intervals from InputData.txt\n");
 
     std::string Expected = WindowSummary(Dir.File("InputData.txt"), Dir.File("window.txt"), "500");
     Expected.erase(Expected.find("Analytical results copied"), Expected.find("Detailed") - Expected.find("Analytical"));
@@ -74,11 +74,20 @@ TEST_F(Cli, ErrorsAndUsage)
         int Code;
         const char* Err;  // exact text, or nullptr for CLI11's own message
     } Cases[] = {
-        {"missing.txt -n '10 000'", 1, "quarvel-cli: Input file \"missing.txt\": File not found.\n"},
-        {"-o nodir/x.txt -n 2000000", 1, "quarvel-cli: Results file \"nodir/x.txt\": Invalid filename.\n"},
-        {"-n '10 000'", 1, "quarvel-cli: '10 000' is not a valid integer value.\n"},
-        {"-n 0", 1, "quarvel-cli: The number of iterations must be at least 1.\n"},
-        {"-o InputData.txt", 1, "quarvel-cli: The results file would overwrite the input file.\n"},
+        {"missing.txt", 1, "quarvel-cli: Input file \"missing.txt\": File not found.\n"},
+        {"-o nodir/x.txt -n 2000000 --quiet", 1, "quarvel-cli: Results file \"nodir/x.txt\": Invalid filename.\n"},
+        {"missing.txt -n '10 000'", 2, "quarvel-cli: '10 000' is not a valid integer value.\n"},
+        {"-n ''", 2, "quarvel-cli: '' is not a valid integer value.\n"},
+        {"-n 0", 2, "quarvel-cli: The number of iterations must be at least 1.\n"},
+        {"-n 0e5", 2, "quarvel-cli: The number of iterations must be at least 1.\n"},
+        {"-n 2.5", 2, "quarvel-cli: '2.5' is not a valid integer value.\n"},
+        {"-n 2.5e0", 2, "quarvel-cli: '2.5e0' is not a valid integer value.\n"},
+        {"-n 1e10", 2, "quarvel-cli: '1e10' is not a valid integer value.\n"},
+        {"-n -1e2", 2, "quarvel-cli: The number of iterations must be at least 1.\n"},
+        {"-n 1e", 2, "quarvel-cli: '1e' is not a valid integer value.\n"},
+        {"-o InputData.txt --quiet", 1, "quarvel-cli: The results file would overwrite the input file.\n"},
+        {"--format xlsx", 2, nullptr},
+        {"--progress --no-progress", 2, nullptr},
         {"--no-such-option", 2, nullptr},
         {"--seed 4294967296", 2, nullptr},
         {"--seed -1", 2, nullptr},
@@ -137,6 +146,196 @@ TEST_F(Cli, LocaleDecidesOnlyTheSummarysDecimalSeparator)
     EXPECT_EQ(ReadFile(Dir.File("OutPutData.txt")).find(','), std::string::npos);
 }
 
+// Counts as scripts write them: R passes 1e5 as "1e+05".
+TEST_F(Cli, CountsInExponentForm)
+{
+    for (const char* Count : {"1e2", "1E+02", "0.1e3", "100"}) {
+        const TCliResult Result = Run(std::string("--quiet -o out.txt -n ") + Count);
+        ASSERT_EQ(Result.Code, 0) << Count << Result.Err;
+        const std::string File = ReadFile(Dir.File("out.txt"));
+        EXPECT_EQ(std::count(File.begin(), File.end(), '\n'), 100) << Count;
+    }
+}
+
+// The same numbers from a table give the same summary, results file and, with
+// the same names, the same pair table as the program's own matrix format.
+TEST_F(Cli, TablesGiveThePlainMatrixsResults)
+{
+    const std::string Tables = QUARVEL_TABLES "/";
+    const std::string Common = " -n 200 --seed 7 --pairs pairs.txt -o out.txt";
+    const TCliResult Plain =
+        Run("--quiet '" QUARVEL_EXAMPLES "/InputData.txt' --names '" + Tables + "names.txt'" + Common, "LC_ALL=C");
+    ASSERT_EQ(Plain.Code, 0) << Plain.Err;
+    const std::string Results = ReadFile(Dir.File("out.txt"));
+    const std::string Pairs = ReadFile(Dir.File("pairs.txt"));
+
+    const struct {
+        const char* File;
+        const char* Options;
+        bool SameNames;
+    } Cases[] = {
+        {"r-write-csv.csv", "", true},
+        {"r-write-csv-no-rownames.csv", "", false},
+        {"r-write-csv-unnamed.csv", "", false},
+        {"r-write-csv2.csv", "", true},
+        {"r-write-table.txt", "--format csv", false},
+        {"r-write-table-tab.tsv", "", true},
+        {"python-pandas.csv", "", true},
+        {"python-pandas-tab.tsv", "", true},
+        {"spreadsheet.csv", "", true},
+        {"spreadsheet-semicolon.csv", "", true},
+        {"spreadsheet-semicolon.csv", "--format matrix", false},  // the matrix format refuses it
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(std::string(Case.File) + " " + Case.Options);
+        std::filesystem::remove(Dir / "out.txt");
+        const TCliResult R = Run("'" + Tables + Case.File + "' " + Case.Options + Common, "LC_ALL=C");
+        if (std::string(Case.Options) == "--format matrix") {
+            EXPECT_EQ(R.Code, 1);
+            EXPECT_EQ(R.Err, "quarvel-cli: \"" + Tables + Case.File +
+                                 "\", line 2, column 1 (\"agouti;0,009716;0,0;0,0;0,009716;0,009716;1,506024;14,448115...\"): "
+                                 "Invalid numeric input.\n");
+            continue;
+        }
+        ASSERT_EQ(R.Code, 0) << R.Err;
+        EXPECT_EQ(R.Err, "Read 13 species x 24 intervals from " + Tables + Case.File + "\n");
+        EXPECT_EQ(R.Out, Plain.Out);
+        EXPECT_EQ(ReadFile(Dir.File("out.txt")), Results);
+        if (Case.SameNames) {
+            EXPECT_EQ(ReadFile(Dir.File("pairs.txt")), Pairs);
+        }
+    }
+}
+
+TEST_F(Cli, InputErrorsSayWhere)
+{
+    Dir.Write("site01.csv", "species,0,1,2,3,4,5\nfox,1,2,3,4,5,85\nhen,5,5,5,5,5,75\nowl,10,10,10,10,10,NA\n");
+    Dir.Write("zero.csv", "species,0,1\nfox,50,50\nocelot,0,0\nowl,20,80\n");
+    Dir.Write("one.txt", "Species 0 1\n50 50\n");
+    const struct {
+        const char* Arguments;
+        const char* Err;
+    } Cases[] = {
+        {"site01.csv", "quarvel-cli: \"site01.csv\", line 4, column 7 (\"NA\"): Invalid numeric input.\n"},
+        {"zero.csv", "Read 3 species x 2 intervals from zero.csv\n"
+                     "quarvel-cli: \"zero.csv\": Species 2 (line 3, \"ocelot\") has no activity: Invalid floating point "
+                     "operation.\n"},
+        {"one.txt --quiet",
+         "quarvel-cli: \"one.txt\": The matrix holds 1 species; the overlap needs at least 2: Invalid floating point "
+         "operation.\n"},
+        {"missing.csv --quiet", "quarvel-cli: Input file \"missing.csv\": File not found.\n"},
+    };
+    for (const auto& Case : Cases) {
+        const TCliResult Result = Run(std::string(Case.Arguments) + " -n 10 -o out.txt");
+        EXPECT_EQ(Result.Code, 1) << Case.Arguments;
+        EXPECT_EQ(Result.Err, Case.Err) << Case.Arguments;
+        EXPECT_EQ(Result.Out, "") << Case.Arguments;
+        EXPECT_FALSE(std::filesystem::exists(Dir / "out.txt")) << Case.Arguments;
+    }
+}
+
+// A warning does not stop the run, and --quiet changes nothing but standard error.
+TEST_F(Cli, WarningsBeforeASilentlyWrongAnswer)
+{
+    Dir.Write("hours.txt", "0\t1\t2\n60\t40\t0\n40\t50\t10\n10\t10\t80\n");  // write.table's header, read as data
+    Dir.Write("prop.csv", "species,0,1,2\nfox,0.6,0.4,0\nhen,0.4,0.5,0.1\nowl,-0.1,0.2,0.9\n");
+    const struct {
+        const char* Input;
+        const char* Err;
+    } Cases[] = {
+        {"hours.txt", "Read 4 species x 3 intervals from hours.txt\n"
+                      "quarvel-cli: warning: 1 of 4 species do not sum to 100 (the farthest off, species 1 (line 1), "
+                      "sums to 3); Czekanowski's index reads the values as percent, --rescale makes each row sum to 100\n"
+                      "quarvel-cli: warning: line 1 (0 ... 2) looks like a header of interval numbers but was read as "
+                      "species 1\n"},
+        {"prop.csv", "Read 3 species x 3 intervals from prop.csv\n"
+                     "quarvel-cli: warning: 3 of 3 species do not sum to 100 (the farthest off, species 1 (line 2, "
+                     "\"fox\"), sums to 1); Czekanowski's index reads the values as percent, --rescale makes each row "
+                     "sum to 100\n"
+                     "quarvel-cli: warning: 1 negative value, the first in species 3 (line 4, \"owl\"), column 2: -0.1; "
+                     "activity cannot be negative\n"},
+    };
+    for (const auto& Case : Cases) {
+        const TCliResult Loud = Run(std::string(Case.Input) + " -n 50 -o loud.txt");
+        ASSERT_EQ(Loud.Code, 0) << Loud.Err;
+        EXPECT_EQ(Loud.Err, Case.Err);
+        const TCliResult Quiet = Run(std::string(Case.Input) + " -n 50 -o quiet.txt --quiet");
+        ASSERT_EQ(Quiet.Code, 0) << Quiet.Err;
+        EXPECT_EQ(Quiet.Err, "");
+        EXPECT_EQ(Quiet.Out, Loud.Out);
+        EXPECT_EQ(ReadFile(Dir.File("quiet.txt")), ReadFile(Dir.File("loud.txt")));
+    }
+}
+
+// Counts rescaled to percent give the run of the percentages themselves.
+TEST_F(Cli, RescaleBeforeTheAnalysis)
+{
+    Dir.Write("counts.csv", "s,a,b,c,d\nfox,1,3,0,0\nhen,2,1,1,1\nowl,0,0,5,5\n");
+    Dir.Write("percent.csv", "s,a,b,c,d\nfox,25,75,0,0\nhen,40,20,20,20\nowl,0,0,50,50\n");
+    const TCliResult Rescaled = Run("counts.csv --rescale -n 100 -o rescaled.txt");
+    ASSERT_EQ(Rescaled.Code, 0) << Rescaled.Err;
+    EXPECT_EQ(Rescaled.Err, "Read 3 species x 4 intervals from counts.csv\n");
+    const TCliResult Percent = Run("percent.csv -n 100 -o percent.txt");
+    EXPECT_EQ(Rescaled.Out, Percent.Out);
+    EXPECT_EQ(ReadFile(Dir.File("rescaled.txt")), ReadFile(Dir.File("percent.txt")));
+}
+
+// --drop-empty runs the matrix without the species, and their names go with them.
+TEST_F(Cli, DropEmptyLeavesOutSpeciesWithoutActivity)
+{
+    Dir.Write("zero.csv", "species,0,1,2\nfox,60,40,0\nocelot,0,0,0\nhen,40,50,10\nowl,10,10,80\nrat,0,0,0\n");
+    Dir.Write("zero.txt", "species 0 1 2\n60 40 0\n0 0 0\n40 50 10\n10 10 80\n0 0 0\n");
+    Dir.Write("kept.csv", "species,0,1,2\nfox,60,40,0\nhen,40,50,10\nowl,10,10,80\n");
+    Dir.Write("names.txt", "Fox\nOcelot\nHen\nOwl\nRat\n");
+    const TCliResult Kept = Run("kept.csv -n 100 -o kept.txt --pairs kept-pairs.txt");
+    ASSERT_EQ(Kept.Code, 0) << Kept.Err;
+
+    const TCliResult Dropped = Run("zero.csv --drop-empty -n 100 -o dropped.txt --pairs dropped-pairs.txt");
+    ASSERT_EQ(Dropped.Code, 0) << Dropped.Err;
+    EXPECT_EQ(Dropped.Err, "Read 5 species x 3 intervals from zero.csv\n"
+                           "quarvel-cli: left out species 2 (line 3, \"ocelot\"): no activity\n"
+                           "quarvel-cli: left out species 5 (line 6, \"rat\"): no activity\n");
+    EXPECT_EQ(Dropped.Out, Kept.Out);
+    EXPECT_EQ(ReadFile(Dir.File("dropped.txt")), ReadFile(Dir.File("kept.txt")));
+    EXPECT_EQ(ReadFile(Dir.File("dropped-pairs.txt")), ReadFile(Dir.File("kept-pairs.txt")));
+
+    // A names file names every species of the file; the left-out ones drop out of it too.
+    const TCliResult Named = Run("zero.txt --drop-empty --quiet -n 100 -o named.txt --pairs named-pairs.txt --names names.txt");
+    ASSERT_EQ(Named.Code, 0) << Named.Err;
+    std::string Pairs = ReadFile(Dir.File("kept-pairs.txt"));
+    for (const auto& [From, To] : {std::pair{"fox", "Fox"}, {"hen", "Hen"}, {"owl", "Owl"}})
+        for (size_t At; (At = Pairs.find(From)) != std::string::npos;) Pairs.replace(At, 3, To);
+    EXPECT_EQ(ReadFile(Dir.File("named-pairs.txt")), Pairs);
+}
+
+// A progress line on a terminal (a pseudo-terminal here), cleared at the end;
+// none for a short run, none when asked for none, none when standard error is a
+// file. Whether a run counts as long depends on the machine's speed, so the line
+// itself is asked for with --progress.
+TEST_F(Cli, ProgressOnlyOnATerminal)
+{
+    const auto OnTerminal = [&](const std::string& Options) {
+        // script gives the program a pseudo-terminal and copies what it shows.
+        const std::string Inner = "'" QUARVEL_CLI "' --quiet '" QUARVEL_EXAMPLES
+                                  "/InputData.txt' --threads 1 -o out.txt " + Options + " >/dev/null";
+        const TCliResult R = RunProgram("/usr/bin/script", Dir, "-qec \"" + Inner + "\" /dev/null", "");
+        EXPECT_EQ(R.Code, 0) << Options;
+        return R.Out;
+    };
+    const std::string Shown = OnTerminal("-n 20000 --progress");
+    EXPECT_NE(Shown.find(" randomizations, "), std::string::npos) << Shown;
+    EXPECT_NE(Shown.find(" left"), std::string::npos) << Shown;
+    EXPECT_TRUE(Shown.ends_with("\r")) << "the line is cleared at the end";
+    EXPECT_EQ(Shown.substr(Shown.find_last_not_of(" \r") + 1).find_first_not_of(" \r"), std::string::npos);
+    EXPECT_EQ(OnTerminal("-n 100"), "");
+    EXPECT_EQ(OnTerminal("-n 20000 --no-progress"), "");
+
+    const TCliResult ToFile = Run("--quiet -n 2000 -o out.txt");
+    EXPECT_EQ(ToFile.Err, "");
+    const TCliResult Forced = Run("--quiet --progress -n 2000 -o out.txt");
+    EXPECT_NE(Forced.Err.find("randomizations, "), std::string::npos) << Forced.Err;
+}
+
 // ---------------------------------------------------------------- outputs under faults
 
 namespace fs = std::filesystem;
@@ -176,7 +375,7 @@ TEST_F(Cli, AFailedWriteKeepsTheEarlierResults)
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
-        const TCliResult Result = Run(Case.Arguments, Case.Prefix);
+        const TCliResult Result = Run(Case.Arguments + " --quiet", Case.Prefix);
         EXPECT_EQ(Result.Code, 1);
         EXPECT_EQ(Result.Err, Case.Err);
         EXPECT_EQ(Result.Out, "");
@@ -249,7 +448,7 @@ TEST_F(Cli, RunsRacingOnOneFileLeaveOneCompleteRun)
 
 TEST_F(Cli, AFailedWriteToStandardOutputIsAnError)
 {
-    for (const char* Arguments : {"-n 10", "-n 10 --json", "--version", "--help"}) {
+    for (const char* Arguments : {"-n 10 --quiet", "-n 10 --json --quiet", "--version", "--help"}) {
         SCOPED_TRACE(Arguments);
         const std::string Command = "cd '" + Dir.Path.string() + "' && '" + QUARVEL_CLI + "' " + Arguments +
                                     " >/dev/full 2>stderr.txt";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sys/resource.h>
 
 namespace {
@@ -116,6 +117,49 @@ TEST_F(Run, FreshStartsRepeatARunAndASecondRunGoesOn)
     EXPECT_EQ(Fresh.Shown[0], R.Shown[0]);
 }
 
+TEST_F(Run, FactsSayHowTheRunWasMade)
+{
+    SetRandomSeed(42);
+    R.NullModel = TNullModel::Rotate;
+    R.Threads = 0;
+    R.Facts.Program = "test";
+    R.BtnRunClick();
+    const TRunFacts& F = R.Facts;
+    EXPECT_EQ(F.Program, "test");
+    EXPECT_EQ(F.Input, R.Input);
+    EXPECT_EQ(F.Species, 2u);
+    EXPECT_EQ(F.Intervals, 2u);
+    EXPECT_EQ(F.Seed, 42u);
+    EXPECT_EQ(F.Iterations, 100);
+    EXPECT_EQ(F.NullModel, TNullModel::Rotate);
+    EXPECT_EQ(F.Threads, 1u);
+    EXPECT_TRUE(std::regex_match(F.StartTime, std::regex(R"(20\d\d-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << F.StartTime;
+    EXPECT_GE(F.ElapsedSeconds, 0.0);
+    EXPECT_LT(F.ElapsedSeconds, 60.0);
+}
+
+TEST(RunFacts, TimeAndTextBlock)
+{
+    using namespace std::chrono;
+    EXPECT_EQ(Iso8601Utc(sys_days{2024y / February / 29} + 13h + 5min + 9s + 999ms), "2024-02-29T13:05:09Z");
+    TRunFacts F;
+    F.Program = "quarvel-cli";
+    F.Version = "1.0.0";
+    F.Input = "site 4.txt";
+    F.Species = 13;
+    F.Intervals = 24;
+    F.Seed = 7;
+    F.Iterations = 999;
+    F.NullModel = TNullModel::Uniform;
+    F.Threads = 1;
+    F.StartTime = "2024-02-29T13:05:09Z";
+    F.ElapsedSeconds = 1.23456;
+    EXPECT_EQ(RunFactsTextLines(F, ","),
+              (std::vector<std::string>{"", "Program: quarvel-cli 1.0.0", "Input file: site 4.txt (13 species x 24 intervals)",
+                                        "Null model: uniform, seed 7, N = 999, 1 thread",
+                                        "Started: 2024-02-29T13:05:09Z, elapsed seconds: 1,235"}));
+}
+
 TEST_F(Run, ErrorsStopTheRunInOrderAndLeaveTheResultsFileAlone)
 {
     const std::string Kept = "an earlier results file";
@@ -146,21 +190,23 @@ TEST_F(Run, ErrorsStopTheRunInOrderAndLeaveTheResultsFileAlone)
     EXPECT_EQ(ReadFile(Dir.File("InputData.txt")), "Species\t0\t1\r\n60\t40\r\n40\t60\r\n");
 }
 
-// A host with the matrix in memory and no results file (the R package), and one
-// that stops the run from its per-randomization hook.
+// A host with the matrix in memory and no results file (the R package), that
+// stops the run from its progress hook.
 class TMemoryRun : public TTestRun {
 public:
+    TMemoryRun()
+    {
+        Progress = [this](int32_t Count, int32_t) {
+            Done.push_back(Count);
+            if (Count == StopAt) throw EQuarvelError("stopped");
+        };
+    }
     TExtMatrix Matrix;
     std::vector<int32_t> Done;
     int32_t StopAt = 0;
 
 protected:
     void LoadInput(TExtMatrix& M) override { M = Matrix; }
-    void RandomizationDone(int32_t Count) override
-    {
-        Done.push_back(Count);
-        if (Count == StopAt) throw EQuarvelError("stopped");
-    }
 };
 
 TEST_F(Run, AHostCanSupplyTheMatrixSkipTheResultsFileAndStopTheRun)

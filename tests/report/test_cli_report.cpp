@@ -13,10 +13,10 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// Runs quarvel-cli in Folder under the C locale.
+// Runs quarvel-cli in Folder under the C locale, without the notes on the input.
 TCliResult RunCli(const TempFolder& Folder, const std::string& Args)
 {
-    return RunProgram(QUARVEL_CLI_PATH, Folder, Args, "LC_ALL=C");
+    return RunProgram(QUARVEL_CLI_PATH, Folder, "--quiet " + Args, "LC_ALL=C");
 }
 
 // A test folder with a copy of InputData.txt (in.txt) and its names (names.txt).
@@ -58,8 +58,9 @@ TEST(CliReport, NoOptionChangesTheSummaryOrTheResultsFile)
     ASSERT_EQ(Plain.Code, 0) << Plain.Err;
     const std::string Results = ReadFile(Folder / "plain.txt");
 
-    for (const std::string Options : {"--stats", "--pairs p.txt", "--pairs p.txt --names names.txt", "--plot n.svg",
-                                      "--plot n.png", "--json", "--json --stats --pairs p.txt --plot n.png"}) {
+    for (const std::string Options :
+         {"--stats", "--pairs p.txt", "--pairs p.txt --names names.txt", "--plot n.svg", "--plot n.png", "--plot n.pdf",
+          "--null classic", "--json", "--json --stats --pairs p.txt --plot n.pdf --null classic"}) {
         SCOPED_TRACE(Options);
         const TCliResult R = RunCli(Folder, Common + "out.txt " + Options);
         ASSERT_EQ(R.Code, 0) << R.Err;
@@ -71,7 +72,7 @@ TEST(CliReport, NoOptionChangesTheSummaryOrTheResultsFile)
             continue;
         }
         const json J = json::parse(R.Out);
-        for (const auto& [Key, Name] : {std::pair{"pianka", "Pianka"}, {"czechanowski", "Czechanowski"}}) {
+        for (const auto& [Key, Name] : {std::pair{"pianka", "Pianka"}, {"czekanowski", "Czechanowski"}}) {
             const std::string Label = Key == std::string("pianka") ? "Observed Pianka Index" : "Observed Czechanowski Index";
             EXPECT_EQ(FormatGeneral(J["observed"][Key].get<double>(), "."), Value(Plain.Out, Label));
             EXPECT_EQ(std::to_string(J["counts"][Key]["less"].get<int>()),
@@ -101,57 +102,87 @@ TEST(CliReport, JsonAgreesWithTheTextAndThePairFile)
     EXPECT_FALSE(J["version"].get<std::string>().empty());
     EXPECT_EQ(J["input"], "in.txt");
     EXPECT_EQ(J["results_file"], "out.txt");
+    EXPECT_EQ(J["species"], 13);
+    EXPECT_EQ(J["intervals"], 24);
     EXPECT_EQ(J["seed"], 5);
     EXPECT_EQ(J["iterations"], 200);
+    EXPECT_EQ(J["null_model"], "classic");
+    EXPECT_GE(J["threads"].get<int>(), 1);
+    EXPECT_EQ(J["start_time"].get<std::string>().size(), 20u);
+    EXPECT_GE(J["elapsed_seconds"].get<double>(), 0.0);
+    // The same facts in the text, in a block of their own.
+    EXPECT_EQ(Value(Text.Out, "Program"), "quarvel-cli " + J["version"].get<std::string>());
+    EXPECT_EQ(Value(Text.Out, "Input file"), "in.txt (13 species x 24 intervals)");
+    EXPECT_TRUE(Value(Text.Out, "Null model").starts_with("classic, seed 5, N = 200, ")) << Text.Out;
+    EXPECT_TRUE(Value(Text.Out, "Started").starts_with("20")) << Text.Out;
 
-    for (const auto& [Key, Name] : {std::pair{"pianka", "Pianka"}, {"czechanowski", "Czechanowski"}}) {
+    for (const auto& [Key, Name] : {std::pair{"pianka", "Pianka"}, {"czekanowski", "Czekanowski"}}) {
         const json& S = J["stats"][Key];
         const std::string L = std::string(Name) + ": ";
-        EXPECT_EQ(FormatGeneral(S["mean"], "."), Value(Text.Out, L + "Mean of the randomizations"));
-        EXPECT_EQ(FormatGeneral(S["sd"], "."), Value(Text.Out, L + "Standard deviation of the randomizations"));
-        EXPECT_EQ(FormatGeneral(S["ses"], "."),
-                  Value(Text.Out, L + "Standardized effect size, (observed - mean) / standard deviation"));
-        EXPECT_EQ(FormatGeneral(S["quantile_2_5"], "."), Value(Text.Out, L + "2.5 % quantile of the randomizations"));
-        EXPECT_EQ(FormatGeneral(S["quantile_97_5"], "."), Value(Text.Out, L + "97.5 % quantile of the randomizations"));
+        for (const auto& [Field, Line] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"mean", "Mean of the randomizations"},
+                 {"sd", "Standard deviation of the randomizations"},
+                 {"ses", "Standardized effect size, (observed - mean) / standard deviation"},
+                 {"p_lower", "One-sided P, lower tail, (less + equal + 1) / (N + 1)"},
+                 {"p_upper", "One-sided P, upper tail, (equal + higher + 1) / (N + 1)"},
+                 {"p_two_sided", "Two-sided P, min(1, 2 x the smaller one-sided P)"},
+                 {"quantile_2_5", "2.5 % quantile of the randomizations"},
+                 {"quantile_5", "5 % quantile of the randomizations (one-sided lower limit)"},
+                 {"median", "Median of the randomizations"},
+                 {"quantile_95", "95 % quantile of the randomizations (one-sided upper limit)"},
+                 {"quantile_97_5", "97.5 % quantile of the randomizations"}})
+            EXPECT_EQ(FormatGeneral(S[Field], "."), Value(Text.Out, L + Line)) << Field;
         const json& C = J["counts"][Key];
         EXPECT_EQ(S["p_less_or_equal"], (C["less"].get<double>() + C["equal"].get<double>()) / 200);
         EXPECT_EQ(S["p_equal_or_higher"], (C["equal"].get<double>() + C["higher"].get<double>()) / 200);
+        EXPECT_EQ(S["p_lower"], (C["less"].get<double>() + C["equal"].get<double>() + 1) / 201);
+        EXPECT_EQ(S["p_upper"], (C["equal"].get<double>() + C["higher"].get<double>() + 1) / 201);
     }
 
     // Header plus 78 pairs; every number in the file reads back as the JSON's.
     ASSERT_EQ(Table.size(), 79u);
     ASSERT_EQ(J["pairs"].size(), 78u);
+    EXPECT_EQ(Table[0][3], "Czekanowski");
     EXPECT_EQ(Table[1][0], "agouti");
     EXPECT_EQ(Table[78][1], "tayra");
     for (size_t p = 0; p < 78; ++p) {
         SCOPED_TRACE(p);
         const json& P = J["pairs"][p];
         const std::vector<std::string>& Row = Table[p + 1];
-        ASSERT_EQ(Row.size(), 14u);
+        ASSERT_EQ(Row.size(), 30u);
         EXPECT_EQ(Row[0], P["name1"]);
         EXPECT_EQ(Row[1], P["name2"]);
         EXPECT_LT(P["row1"].get<int>(), P["row2"].get<int>());
         size_t Col = 4;
         EXPECT_EQ(std::stod(Row[2]), P["pianka"]["observed"].get<double>());
-        EXPECT_EQ(std::stod(Row[3]), P["czechanowski"]["observed"].get<double>());
-        for (const char* Key : {"pianka", "czechanowski"}) {
+        EXPECT_EQ(std::stod(Row[3]), P["czekanowski"]["observed"].get<double>());
+        for (const char* Key : {"pianka", "czekanowski"}) {
             const json& I = P[Key];
-            for (const char* Field : {"less", "equal", "higher", "p_less_or_equal", "p_equal_or_higher"})
-                EXPECT_EQ(std::stod(Row[Col++]), I[Field].get<double>()) << Key << " " << Field;
+            for (const char* Field : {"less", "equal", "higher", "p_less_or_equal", "p_equal_or_higher", "mean", "sd",
+                                      "ses", "p_lower", "p_upper", "p_two_sided", "p_two_sided_holm",
+                                      "p_two_sided_bh"}) {
+                const std::string& Cell = Row[Col++];
+                if (Cell == "NA")
+                    EXPECT_TRUE(I[Field].is_null()) << Key << " " << Field;
+                else
+                    EXPECT_EQ(std::stod(Cell), I[Field].get<double>()) << Key << " " << Field;
+            }
             EXPECT_EQ(I["less"].get<int>() + I["equal"].get<int>() + I["higher"].get<int>(), 200);
         }
     }
 }
 
-TEST(CliReport, PicturesInBothFormats)
+TEST(CliReport, PicturesInEveryFormat)
 {
     const TCliFolder Folder;
     const TCliResult R = RunCli(Folder, "in.txt -o out.txt -n 100 --plot n.svg");
     ASSERT_EQ(R.Code, 0) << R.Err;
     const std::string Svg = ReadFile(Folder / "n.svg");
     EXPECT_TRUE(Svg.starts_with("<?xml")) << Svg.substr(0, 100);
-    for (const char* Part : {"<svg", "Pianka", "Czechanowski", "N = 100 randomizations", "</svg>"})
+    for (const char* Part : {"<svg", "Mean overlap in in.txt (13 species x 24 intervals) against the classic null model",
+                             "Pianka", "Czekanowski", "N = 100 randomizations", "SES", "Two-sided P", "</svg>"})
         EXPECT_NE(Svg.find(Part), std::string::npos) << Part;
+    EXPECT_EQ(Svg.find("Czechanowski"), std::string::npos);
 
     // Upper-case endings count too.
     ASSERT_EQ(RunCli(Folder, "in.txt -o out.txt -n 100 --plot n.PNG").Code, 0);
@@ -163,8 +194,67 @@ TEST(CliReport, PicturesInBothFormats)
         for (size_t i = 0; i < 4; ++i) V = V << 8 | static_cast<unsigned char>(Png[At + i]);
         return V;
     };
-    EXPECT_GT(Be32(16), Be32(20));  // IHDR: two panels side by side, wider than high
-    EXPECT_GT(Be32(20), 200u);
+    // IHDR: two panels side by side, 8 inches at 300 dots an inch.
+    EXPECT_EQ(Be32(16), 2400u);
+    EXPECT_GT(Be32(16), Be32(20));
+    // pHYs: 11811 dots a metre both ways, the unit the metre (1).
+    const size_t Phys = Png.find("pHYs");
+    ASSERT_NE(Phys, std::string::npos);
+    EXPECT_EQ(Be32(Phys + 4), 11811u);
+    EXPECT_EQ(Be32(Phys + 8), 11811u);
+    EXPECT_EQ(Png[Phys + 12], 1);
+
+    // The PDF page has the PNG's size in points: 8 x 3.33 inches.
+    ASSERT_EQ(RunCli(Folder, "in.txt -o out.txt -n 100 --plot n.pdf").Code, 0);
+    const std::string Pdf = ReadFile(Folder / "n.pdf");
+    EXPECT_TRUE(Pdf.starts_with("%PDF-")) << Pdf.substr(0, 20);
+    EXPECT_NE(Pdf.find("/MediaBox [0 0 576"), std::string::npos);
+    EXPECT_NE(Pdf.find("%%EOF"), std::string::npos);
+}
+
+// Five species all active in the same hour: no randomization overlaps as much,
+// so the upper fraction is below 1/N and P is (0 + 1) / (N + 1), never 0.
+TEST(CliReport, NoRandomizationInATailIsLessThanOneInN)
+{
+    const TCliFolder Folder;
+    std::string Matrix;
+    for (int s = 0; s < 5; ++s) {
+        Matrix += "100";
+        for (int Hour = 1; Hour < 24; ++Hour) Matrix += "\t0";
+        Matrix += "\n";
+    }
+    WriteFile(Folder / "sync.txt", Matrix);
+    const TCliResult R = RunCli(Folder, "sync.txt -o out.txt -n 99 --stats --plot n.svg");
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(Value(R.Out, "Pianka: Probability of a randomization at or above the observed, (equal + higher) / N"),
+              "< 1/N");
+    EXPECT_EQ(Value(R.Out, "Pianka: One-sided P, upper tail, (equal + higher + 1) / (N + 1)"), "0.01");
+    EXPECT_EQ(Value(R.Out, "Pianka: Two-sided P, min(1, 2 x the smaller one-sided P)"), "0.02");
+    EXPECT_NE(ReadFile(Folder / "n.svg").find("observed) &lt; 1/N"), std::string::npos);
+}
+
+// classic is the default; the other models draw other randomizations, the same
+// for any thread count.
+TEST(CliReport, NullModels)
+{
+    const TCliFolder Folder;
+    const std::string Common = "in.txt -n 300 --seed 3 ";
+    ASSERT_EQ(RunCli(Folder, Common + "-o default.txt").Code, 0);
+    const std::string Default = ReadFile(Folder / "default.txt");
+    std::vector<std::string> Results;
+    for (const char* Model : {"classic", "uniform", "rotate"}) {
+        SCOPED_TRACE(Model);
+        const TCliResult One = RunCli(Folder, Common + "--threads 1 -o one.txt --json --null " + Model);
+        ASSERT_EQ(One.Code, 0) << One.Err;
+        EXPECT_EQ(json::parse(One.Out)["null_model"], Model);
+        ASSERT_EQ(RunCli(Folder, Common + "--threads 3 -o three.txt --null " + Model).Code, 0);
+        EXPECT_EQ(ReadFile(Folder / "one.txt"), ReadFile(Folder / "three.txt"));
+        Results.push_back(ReadFile(Folder / "one.txt"));
+    }
+    EXPECT_EQ(Results[0], Default);
+    EXPECT_NE(Results[1], Default);
+    EXPECT_NE(Results[2], Default);
+    EXPECT_NE(Results[1], Results[2]);
 }
 
 TEST(CliReport, Errors)
@@ -176,7 +266,8 @@ TEST(CliReport, Errors)
         bool Usage;  // refused by the command-line parser
         const char* Error;
     } Cases[] = {
-        {"--plot n.pdf", true, "--plot: the picture file must end in .svg or .png"},
+        {"--plot n.gif", true, "--plot: the picture file must end in .svg, .png or .pdf"},
+        {"--null mirror", true, "--null: mirror not in {classic,uniform,rotate}"},
         {"--names names.txt", true, "--names requires --pairs"},
         {"--pairs p.txt --names two.txt", false,
          "quarvel-cli: The names file holds 2 names; the matrix has 13 species.\n"},

@@ -44,11 +44,19 @@ TEST(NullStats, TinyRunAgreesWithItsResultsFile)
         EXPECT_NEAR(S.Mean, Mean, 1e-15);
         EXPECT_NEAR(*S.Sd, std::sqrt(SumSq / 39), 1e-15);
         EXPECT_NEAR(*S.Ses, (0.5 - Mean) / std::sqrt(SumSq / 39), 1e-12);
-        EXPECT_EQ(S.PLessOrEqual, std::count_if(X.begin(), X.end(), [](double V) { return V <= 0.5; }) / 40.0);
-        EXPECT_EQ(S.PEqualOrHigher, std::count_if(X.begin(), X.end(), [](double V) { return V >= 0.5; }) / 40.0);
-        // (N - 1) p = 0.975 and 38.025: between the 1st and 2nd, the 39th and 40th values.
+        const auto AtOrBelow = std::count_if(X.begin(), X.end(), [](double V) { return V <= 0.5; });
+        const auto AtOrAbove = std::count_if(X.begin(), X.end(), [](double V) { return V >= 0.5; });
+        EXPECT_EQ(S.PLessOrEqual, AtOrBelow / 40.0);
+        EXPECT_EQ(S.PEqualOrHigher, AtOrAbove / 40.0);
+        EXPECT_EQ(S.PLower, (AtOrBelow + 1) / 41.0);
+        EXPECT_EQ(S.PUpper, (AtOrAbove + 1) / 41.0);
+        EXPECT_EQ(S.PTwoSided, std::min(1.0, 2 * std::min(AtOrBelow + 1, AtOrAbove + 1) / 41.0));
+        // (N - 1) p = 0.975, 1.95, 19.5, 37.05 and 38.025.
         std::sort(X.begin(), X.end());
         EXPECT_NEAR(S.Quantile025, X[0] + 0.975 * (X[1] - X[0]), 1e-15);
+        EXPECT_NEAR(S.Quantile05, X[1] + 0.95 * (X[2] - X[1]), 1e-15);
+        EXPECT_NEAR(S.Median, (X[19] + X[20]) / 2, 1e-15);
+        EXPECT_NEAR(S.Quantile95, X[37] + 0.05 * (X[38] - X[37]), 1e-15);
         EXPECT_NEAR(S.Quantile975, X[38] + 0.025 * (X[39] - X[38]), 1e-15);
         EXPECT_EQ(S.N, 40);
     }
@@ -65,7 +73,8 @@ struct TStatsCase {
     TPosResCount Count;
     double Mean;
     std::optional<double> Sd, Ses;
-    double Q025, Q975;
+    double Q025, Q05, Median, Q95, Q975;
+    double PLower, PUpper, PTwoSided;
 };
 
 TEST(NullStats, HandComputedCases)
@@ -77,11 +86,15 @@ TEST(NullStats, HandComputedCases)
     const double NarrowSd = 1e-9 * std::sqrt(1000.0 / 999.0);
 
     const TStatsCase Cases[] = {
-        // Quantiles as R's quantile(1:4, c(0.025, 0.975)).
-        {"one to four", {4, 2, 1, 3}, 5, {4, 0, 0}, 2.5, std::sqrt(5.0 / 3.0), 2.5 / std::sqrt(5.0 / 3.0), 1.075, 3.925},
-        {"all equal", {0.7, 0.7, 0.7}, 0.7, {0, 3, 0}, 0.7, 0.0, std::nullopt, 0.7, 0.7},
-        {"one value", {0.3}, 0.2, {0, 0, 1}, 0.3, std::nullopt, std::nullopt, 0.3, 0.3},
-        {"narrow", Narrow, 0.5 + 2e-9, {1000, 0, 0}, 0.5, NarrowSd, 2e-9 / NarrowSd, 0.5 - 1e-9, 0.5 + 1e-9},
+        // Quantiles as R's quantile(1:4, c(0.025, 0.05, 0.5, 0.95, 0.975)). All
+        // four lie below the observed value: P lower (4 + 1) / 5 = 1, upper 1 / 5.
+        {"one to four", {4, 2, 1, 3}, 5, {4, 0, 0}, 2.5, std::sqrt(5.0 / 3.0), 2.5 / std::sqrt(5.0 / 3.0),
+         1.075, 1.15, 2.5, 3.85, 3.925, 1, 0.2, 0.4},
+        // All tie: both tails (3 + 1) / 4.
+        {"all equal", {0.7, 0.7, 0.7}, 0.7, {0, 3, 0}, 0.7, 0.0, std::nullopt, 0.7, 0.7, 0.7, 0.7, 0.7, 1, 1, 1},
+        {"one value", {0.3}, 0.2, {0, 0, 1}, 0.3, std::nullopt, std::nullopt, 0.3, 0.3, 0.3, 0.3, 0.3, 0.5, 1, 1},
+        {"narrow", Narrow, 0.5 + 2e-9, {1000, 0, 0}, 0.5, NarrowSd, 2e-9 / NarrowSd, 0.5 - 1e-9, 0.5 - 1e-9, 0.5,
+         0.5 + 1e-9, 0.5 + 1e-9, 1, 1 / 1001.0, 2 / 1001.0},
     };
     for (const TStatsCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -96,7 +109,13 @@ TEST(NullStats, HandComputedCases)
             EXPECT_NEAR(*S.Ses, *C.Ses, std::fabs(*C.Ses) * 1e-6);
         }
         EXPECT_DOUBLE_EQ(S.Quantile025, C.Q025);
+        EXPECT_DOUBLE_EQ(S.Quantile05, C.Q05);
+        EXPECT_DOUBLE_EQ(S.Median, C.Median);
+        EXPECT_DOUBLE_EQ(S.Quantile95, C.Q95);
         EXPECT_DOUBLE_EQ(S.Quantile975, C.Q975);
+        EXPECT_EQ(S.PLower, C.PLower);
+        EXPECT_EQ(S.PUpper, C.PUpper);
+        EXPECT_EQ(S.PTwoSided, C.PTwoSided);
         const double N = static_cast<double>(C.Values.size());
         EXPECT_EQ(S.PLessOrEqual, (C.Count.Less + C.Count.Equal) / N);
         EXPECT_EQ(S.PEqualOrHigher, (C.Count.Equal + C.Count.Higher) / N);
@@ -129,16 +148,64 @@ TEST(NullStats, AllEqualRowsHaveNoEffectSize)
     EXPECT_EQ(Text.find("nan"), std::string::npos);
 }
 
-TEST(NullStats, TextUsesTheSummarySeparator)
+// The pair test's moments, kept on the fly around the observed value: the
+// narrow spread of HandComputedCases survives, and parts add up to the whole.
+TEST(NullStats, RunningMomentsKeepANarrowSpreadAndAddUpInParts)
+{
+    const double Observed = 0.5 + 2e-9;
+    TRunningMoments Whole(Observed), First(Observed), Second(Observed);
+    for (int i = 0; i < 1000; ++i) {
+        const double X = i % 2 ? 0.5 + 1e-9 : 0.5 - 1e-9;
+        Whole.Add(X);
+        (i < 300 ? First : Second).Add(X);
+    }
+    First.Add(Second);
+    const double NarrowSd = 1e-9 * std::sqrt(1000.0 / 999.0);
+    for (const TRunningMoments* M : {&Whole, &First}) {
+        const TNullTest T = CalcNullTest(Observed, {1000, 0, 0}, 1000, M->Mean(), M->SumSqDevFromMean());
+        EXPECT_NEAR(T.Mean, 0.5, 1e-16);
+        EXPECT_NEAR(*T.Sd, NarrowSd, NarrowSd * 1e-6);
+        EXPECT_NEAR(*T.Ses, 2e-9 / NarrowSd, 1e-6);
+    }
+}
+
+// No randomization at or above the observed value: the fraction says "< 1/N",
+// the P-value (0 + 1) / (N + 1).
+TEST(NullStats, TextUsesTheSummarySeparatorAndNeverSaysZero)
 {
     const TNullStats S = CalcNullStats({4, 2, 1, 3}, 5, {4, 0, 0});
     const std::vector<std::string> Lines = StatsTextLines({S, S}, ",");
-    ASSERT_EQ(Lines.size(), 18u);
+    ASSERT_EQ(Lines.size(), 30u);
     EXPECT_EQ(Lines[0], "");
     EXPECT_EQ(Lines[1], "Pianka: Mean of the randomizations: 2,5");
-    EXPECT_EQ(Lines[4], "Pianka: Probability of a randomization at or below the observed, (less + equal) / N: 1");
-    EXPECT_EQ(Lines[6], "Pianka: 2.5 % quantile of the randomizations: 1,075");
-    EXPECT_EQ(Lines[17], "Czechanowski: Randomizations (N): 4");
+    EXPECT_EQ(Lines[5], "Pianka: One-sided P, upper tail, (equal + higher + 1) / (N + 1): 0,2");
+    EXPECT_EQ(Lines[6], "Pianka: Two-sided P, min(1, 2 x the smaller one-sided P): 0,4");
+    EXPECT_EQ(Lines[7], "Pianka: Probability of a randomization at or below the observed, (less + equal) / N: 1");
+    EXPECT_EQ(Lines[8], "Pianka: Probability of a randomization at or above the observed, (equal + higher) / N: < 1/N");
+    EXPECT_EQ(Lines[9], "Pianka: 2.5 % quantile of the randomizations: 1,075");
+    EXPECT_EQ(Lines[10], "Pianka: 5 % quantile of the randomizations (one-sided lower limit): 1,15");
+    EXPECT_EQ(Lines[11], "Pianka: Median of the randomizations: 2,5");
+    EXPECT_EQ(Lines[16], "Czekanowski: Mean of the randomizations: 2,5");
+    EXPECT_EQ(Lines[29], "Czekanowski: Randomizations (N): 4");
+}
+
+// R: p <- c(0.01, 0.04, 0.03, 0.005, 0.5, 0.04, 0.2, 1, 0.0273972602739726, 0.3)
+//    sprintf("%.17g", p.adjust(p, "holm")); sprintf("%.17g", p.adjust(p, "BH"))
+// Ties, products above 1 and a P of 1 included; the results are R's bits.
+TEST(NullStats, AdjustedPValuesAreThoseOfRsPAdjust)
+{
+    const std::vector<double> P{0.01, 0.04, 0.03, 0.005, 0.5, 0.04, 0.2, 1, 0.0273972602739726, 0.3};
+    EXPECT_EQ(HolmAdjusted(P), (std::vector<double>{0.089999999999999997, 0.23999999999999999, 0.21917808219178081,
+                                                    0.050000000000000003, 1, 0.23999999999999999,
+                                                    0.80000000000000004, 1, 0.21917808219178081,
+                                                    0.89999999999999991}));
+    EXPECT_EQ(BenjaminiHochbergAdjusted(P),
+              (std::vector<double>{0.050000000000000003, 0.066666666666666666, 0.066666666666666666,
+                                   0.050000000000000003, 0.55555555555555558, 0.066666666666666666,
+                                   0.28571428571428575, 1, 0.066666666666666666, 0.375}));
+    // One test, or none, is left as it is.
+    EXPECT_EQ(HolmAdjusted({0.7}), std::vector<double>{0.7});
+    EXPECT_EQ(BenjaminiHochbergAdjusted({}), std::vector<double>{});
 }
 
 }  // namespace

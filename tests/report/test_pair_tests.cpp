@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TNicheIndex TwoRowIndex(const TExtMatrix& M, size_t I, size_t J) { return CalcNicheIndex({M[I], M[J]}); }
@@ -45,6 +47,7 @@ public:
     TPairTestSink Tested;
     std::vector<TNicheIndex> Observed;
     std::vector<TResCount> Counts;
+    std::vector<std::vector<TNicheIndex>> Values;  // of each pair, in order
 
     void Start(const TExtMatrix& M, int32_t N) override
     {
@@ -53,6 +56,7 @@ public:
         for (size_t i = 0; i < M.size(); ++i)
             for (size_t j = i + 1; j < M.size(); ++j) Observed.push_back(TwoRowIndex(M, i, j));
         Counts.assign(Observed.size(), {});
+        Values.assign(Observed.size(), {});
     }
     void Add(const TExtMatrix& R) override
     {
@@ -63,12 +67,22 @@ public:
                 const TNicheIndex V = TwoRowIndex(R, i, j);
                 Tally(V.Pianka, Observed[p].Pianka, Counts[p].Pianka);
                 Tally(V.Czechanowski, Observed[p].Czechanowski, Counts[p].Czechanowski);
+                Values[p].push_back(V);
             }
     }
 
 private:
     static void Tally(double V, double O, TPosResCount& C) { ++(V < O ? C.Less : V == O ? C.Equal : C.Higher); }
 };
+
+// Mean and sample standard deviation by two passes over the kept values.
+std::pair<double, double> MeanAndSd(const std::vector<double>& X)
+{
+    double Mean = 0, SumSq = 0;
+    for (const double V : X) Mean += V / static_cast<double>(X.size());
+    for (const double V : X) SumSq += (V - Mean) * (V - Mean);
+    return {Mean, std::sqrt(SumSq / static_cast<double>(X.size() - 1))};
+}
 
 TEST(PairTests, CountsOfARunMatchAnIndependentTallyAndAddUpToN)
 {
@@ -89,6 +103,27 @@ TEST(PairTests, CountsOfARunMatchAnIndependentTallyAndAddUpToN)
         ExpectCount(Pairs[p].Count.Czechanowski, Sink.Counts[p].Czechanowski);
         for (const TPosResCount& C : {Pairs[p].Count.Pianka, Pairs[p].Count.Czechanowski})
             EXPECT_EQ(C.Less + C.Equal + C.Higher, 300u);
+    }
+
+    // Each pair's null mean and spread, accumulated on the fly, against the
+    // values kept; the adjusted P-values of every pair bound each other.
+    const std::vector<TPairStats> Stats = CalcPairStats(Pairs, 300);
+    for (size_t p = 0; p < Pairs.size(); ++p) {
+        SCOPED_TRACE(p);
+        for (const bool IsPianka : {true, false}) {
+            std::vector<double> X;
+            for (const TNicheIndex& V : Sink.Values[p]) X.push_back(IsPianka ? V.Pianka : V.Czechanowski);
+            const auto [Mean, Sd] = MeanAndSd(X);
+            const TPairIndexStats& S = IsPianka ? Stats[p].Pianka : Stats[p].Czechanowski;
+            EXPECT_NEAR(S.Mean, Mean, 1e-14);
+            ASSERT_TRUE(S.Sd.has_value());
+            EXPECT_NEAR(*S.Sd, Sd, 1e-14);
+            if (Sd > 0) {
+                EXPECT_NEAR(*S.Ses, (S.Observed - Mean) / Sd, 1e-9);
+            }
+            EXPECT_GE(S.PTwoSidedHolm, S.PTwoSidedBH);
+            EXPECT_GE(S.PTwoSidedBH, S.PTwoSided);
+        }
     }
     EXPECT_EQ(Pairs[14].I, 4u);
     EXPECT_EQ(Pairs[14].J, 5u);
@@ -113,15 +148,27 @@ TEST(PairTests, PairFileOfThreeSpeciesByHand)
 
     ExpectCount(Sink.Results()[0].Count.Pianka, Run.ResCount.Pianka);
     ExpectCount(Sink.Results()[0].Count.Czechanowski, Run.ResCount.Czechanowski);
-    EXPECT_EQ(PairsFileText(Sink.Results(), 8, Sink.Names),
-              "Species1\tSpecies2\tPianka\tCzechanowski"
+    // Pair (a, b): seven 0s and one 1, mean 1/8, SD sqrt((7 / 64 + 49 / 64) / 7) =
+    // sqrt(1/8), SES -1/8 / sqrt(1/8) = -sqrt(1/8) (the quotient of the rounded SD
+    // comes out one unit lower in the last digit); P lower (7 + 1) / 9, upper
+    // (7 + 1 + 1) / 9 = 1, two-sided min(1, 16 / 9) = 1. The other pairs never
+    // move: SD 0, no SES, every P 1; adjusting three 1s gives 1s.
+    const std::vector<TPairStats> Stats = CalcPairStats(Sink.Results(), 8);
+    const std::string AB = "\t0\t7\t1\t0.875\t1\t0.125\t0.3535533905932738\t-0.35355339059327373\t0.8888888888888888\t1\t1\t1\t1";
+    const std::string Tied = "\t0\t8\t0\t1\t1\t0.5\t0\tNA\t1\t1\t1\t1\t1\t0\t8\t0\t1\t1\t0.25\t0\tNA\t1\t1\t1\t1\t1";
+    EXPECT_EQ(PairsFileText(Stats, Sink.Names),
+              "Species1\tSpecies2\tPianka\tCzekanowski"
               "\tPiankaLess\tPiankaEqual\tPiankaHigher\tPiankaPLessOrEqual\tPiankaPEqualOrHigher"
-              "\tCzechanowskiLess\tCzechanowskiEqual\tCzechanowskiHigher"
-              "\tCzechanowskiPLessOrEqual\tCzechanowskiPEqualOrHigher"
-              "\r\na\tb\t0\t0\t0\t7\t1\t0.875\t1\t0\t7\t1\t0.875\t1"
-              "\r\na\tc\t0.5\t0.25\t0\t8\t0\t1\t1\t0\t8\t0\t1\t1"
-              "\r\nb\tc\t0.5\t0.25\t0\t8\t0\t1\t1\t0\t8\t0\t1\t1");
-    EXPECT_NE(PairsFileText(Sink.Results(), 8, {}).find("\r\n2\t3\t0.5\t0.25\t"), std::string::npos);
+              "\tPiankaMean\tPiankaSD\tPiankaSES\tPiankaPLower\tPiankaPUpper\tPiankaPTwoSided"
+              "\tPiankaPTwoSidedHolm\tPiankaPTwoSidedBH"
+              "\tCzekanowskiLess\tCzekanowskiEqual\tCzekanowskiHigher"
+              "\tCzekanowskiPLessOrEqual\tCzekanowskiPEqualOrHigher"
+              "\tCzekanowskiMean\tCzekanowskiSD\tCzekanowskiSES\tCzekanowskiPLower\tCzekanowskiPUpper"
+              "\tCzekanowskiPTwoSided\tCzekanowskiPTwoSidedHolm\tCzekanowskiPTwoSidedBH"
+              "\r\na\tb\t0\t0" + AB + AB +
+              "\r\na\tc\t0.5\t0.25" + Tied +
+              "\r\nb\tc\t0.5\t0.25" + Tied);
+    EXPECT_NE(PairsFileText(Stats, {}).find("\r\n2\t3\t0.5\t0.25\t"), std::string::npos);
 }
 
 TEST(PairTests, NamesFile)

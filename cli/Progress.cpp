@@ -1,0 +1,41 @@
+#include "Progress.h"
+
+#include <cstdio>
+
+TProgressLine::TProgressLine(std::ostream& Out, TMode Mode) : Out(Out), Mode(Mode) {}
+
+void TProgressLine::Update(int32_t Done, int32_t Total)
+{
+    // The clock is read every 64 randomizations: a run's cost stays the same.
+    if (Mode == TMode::Never || (Done % 64 != 0 && Done != Total)) return;
+    const TClock::time_point Now = TClock::now();
+    if (!Started) {
+        Started = true;
+        Start = LastShown = Now;
+    }
+    const double Elapsed = std::chrono::duration<double>(Now - Start).count();
+    if (Done == Total || Elapsed <= 0.0) return;
+    const double Rate = Done / Elapsed;
+    const double Left = (Total - Done) / Rate;
+    // Auto: a run whose first half second says it will take over a second.
+    if (Mode == TMode::Auto && Width == 0 && (Elapsed < 0.5 || Elapsed + Left < 1.0)) return;
+    if (Width > 0 && Now - LastShown < std::chrono::milliseconds(200)) return;
+    LastShown = Now;
+
+    char Line[160];
+    const long Seconds = static_cast<long>(Left + 0.5);
+    std::snprintf(Line, sizeof Line, "%d / %d randomizations, %.0f/s, %ld:%02ld left", Done, Total, Rate, Seconds / 60,
+                  Seconds % 60);
+    std::string Text = Line;
+    const size_t Shown = Text.size();
+    if (Text.size() < Width) Text.append(Width - Text.size(), ' ');
+    Width = Shown;
+    Out << '\r' << Text << std::flush;
+}
+
+void TProgressLine::Clear()
+{
+    if (Width == 0) return;
+    Out << '\r' << std::string(Width, ' ') << '\r' << std::flush;
+    Width = 0;
+}
