@@ -1,13 +1,10 @@
 # The null-model test of a species x time matrix, run by the compiled core of
 # quarvel and quarvel-cli.
 
-# Rows whose sum is this far from 100 are not percent rows. Matrices written
-# with 6 decimals (those in examples/) are off by a few 1e-6.
-row_sum_tolerance <- 1e-3
-
 overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NULL,
                          pairs = TRUE, rescale = TRUE, drop_empty = TRUE) {
-  null <- match.arg(null, "classic")
+  data_name <- paste(deparse(substitute(m), width.cutoff = 60L), collapse = " ")
+  null <- match.arg(null, c("classic", "uniform", "rotate"))
   input <- check_activity(m, rescale = rescale, drop_empty = drop_empty)
   n <- check_whole(n, "n", 1, .Machine$integer.max)
   seed <- check_whole(seed, "seed", 0, 4294967295)
@@ -16,7 +13,7 @@ overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NUL
   stopifnot(is.logical(pairs), length(pairs) == 1L, !is.na(pairs))
 
   run <- .overlap_run(input$values, input$exact, input$rescale, as.integer(n), seed, as.integer(threads),
-                      pairs, getOption("OutDec", "."))
+                      pairs, null, getOption("OutDec", "."), as.character(utils::packageVersion("quarvel")))
   index <- c("pianka", "czekanowski")
   stats <- do.call(rbind, lapply(run$stats, as.data.frame))
   rownames(stats) <- index
@@ -34,8 +31,10 @@ overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NUL
     pairs = table,
     species = input$species,
     dropped = input$dropped,
-    rescaled = input$species[input$rescale],
-    n = n, seed = seed, null = null, threads = run$threads,
+    rescaled = input$rescale,
+    n = n, seed = seed, null = null, threads = run$facts$threads,
+    facts = run$facts,
+    data_name = data_name,
     summary_lines = run$summary,
     stats_lines = run$stats_lines
   ), class = "quarvel_test")
@@ -92,17 +91,20 @@ check_activity <- function(m, rescale, drop_empty) {
   if (nrow(m) < 2L)
     stop(sprintf("'m' needs at least two species with activity; it has %d", nrow(m)), call. = FALSE)
 
+  # As quarvel-cli: beyond its tolerance a warning, and with rescale every row
+  # scaled to sum to 100 (--rescale).
   sums <- rowSums(m)
-  off <- abs(sums - 100) > row_sum_tolerance
+  off <- abs(sums - 100) > .row_sum_tolerance()
   if (any(off)) {
     worst <- which.max(abs(sums - 100))
-    warning(sprintf("%d of %d species' rows do not sum to 100 (the furthest: %s, %s); %s", sum(off), nrow(m),
+    warning(sprintf("%d of %d species do not sum to 100 (the farthest off, %s, sums to %s); %s", sum(off), nrow(m),
                     label(worst), format(sums[[worst]], digits = 7),
-                    if (rescale) "each of them was rescaled to 100" else "used as they are (rescale = FALSE)"),
+                    if (rescale) "every row was rescaled to sum to 100" else "used as they are (rescale = FALSE)"),
             call. = FALSE)
   }
   storage.mode(m) <- "double"
-  list(values = unname(m), exact = as.vector(exact), species = species, dropped = dropped, rescale = off & rescale)
+  list(values = unname(m), exact = as.vector(exact), species = species, dropped = dropped,
+       rescale = any(off) && rescale)
 }
 
 print.quarvel_test <- function(x, ...) {
@@ -113,11 +115,14 @@ print.quarvel_test <- function(x, ...) {
 }
 
 summary.quarvel_test <- function(object, ...) {
-  structure(list(stats = object$stats, lines = object$stats_lines), class = "summary.quarvel_test")
+  structure(list(stats = object$stats, lines = object$stats_lines, facts = object$facts),
+            class = "summary.quarvel_test")
 }
 
 print.summary.quarvel_test <- function(x, ...) {
-  cat(x$lines[-1L], sep = "\n")
+  f <- x$facts
+  cat(sprintf("Null model: %s, seed %s, N = %d, %d thread%s", f$null, format(f$seed, scientific = FALSE), f$n,
+              f$threads, if (f$threads == 1L) "" else "s"), x$lines, sep = "\n")
   invisible(x)
 }
 
@@ -127,10 +132,12 @@ as.data.frame.quarvel_test <- function(x, row.names = NULL, optional = FALSE, ..
 }
 
 plot.quarvel_test <- function(x, ...) {
-  old <- par(mfrow = c(1L, 2L), mar = c(7.5, 4.5, 5, 1))
+  old <- par(mfrow = c(1L, 2L), mar = c(8.5, 4.5, 5, 1), oma = c(0, 0, 2, 0))
   on.exit(par(old))
   plot_null(x$randomized$pianka, x$stats["pianka", ], "Pianka", ...)
   plot_null(x$randomized$czekanowski, x$stats["czekanowski", ], "Czekanowski", ...)
+  mtext(sprintf("Mean overlap in %s (%d species x %d intervals)", x$data_name, x$facts$species,
+                x$facts$intervals), outer = TRUE, font = 2, line = 0.3)
   invisible(x)
 }
 
@@ -165,8 +172,12 @@ plot_null <- function(values, s, name, ...) {
          col = c(observed_col, quantile_col), lty = c(1, 2), lwd = c(2.2, 1.6),
          legend = c(paste("observed", g(s$observed)),
                     sprintf("2.5 %% and 97.5 %% quantiles %s, %s", g(s$quantile_2_5, 4), g(s$quantile_97_5, 4))))
-  mtext(sprintf("N = %d randomizations, mean %s, SD %s", s$n, g(s$mean),
-                if (is.na(s$sd)) "none" else g(s$sd)), side = 1, line = 4.3, cex = 0.8)
-  mtext(bquote(P(randomized <= observed) == .(g(s$p_less_or_equal)) ~ "    " ~
-               P(randomized >= observed) == .(g(s$p_equal_or_higher))), side = 1, line = 5.8, cex = 0.8)
+  none <- function(v, digits = 6) if (is.na(v)) "none" else g(v, digits)
+  mtext(sprintf("N = %d randomizations, mean %s, SD %s, SES %s", s$n, g(s$mean), none(s$sd), none(s$ses, 4)),
+        side = 1, line = 4.3, cex = 0.8)
+  mtext(sprintf("Two-sided P = %s (one-sided %s and %s), as (k + 1) / (N + 1)", g(s$p_two_sided, 4),
+                g(s$p_lower, 4), g(s$p_upper, 4)), side = 1, line = 5.6, cex = 0.8)
+  tail <- function(p) if (p == 0) "< 1/N" else paste("=", g(p))
+  mtext(bquote(P(randomized <= observed) ~ .(tail(s$p_less_or_equal)) ~ "    " ~
+               P(randomized >= observed) ~ .(tail(s$p_equal_or_higher))), side = 1, line = 6.9, cex = 0.8)
 }

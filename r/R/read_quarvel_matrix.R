@@ -1,9 +1,13 @@
 # The programs' own matrix files, read by the programs' own reader.
 
-read_quarvel_matrix <- function(file, names = NULL) {
+read_quarvel_matrix <- function(file, names = NULL, format = c("auto", "matrix", "csv", "tsv")) {
   if (!is.character(file) || length(file) != 1L || is.na(file))
     stop("'file' must be one file name", call. = FALSE)
-  m <- .read_matrix(path.expand(file))
+  format <- match.arg(format)
+  read <- .read_matrix(path.expand(file), format)
+  for (text in read$warnings) warning(sprintf("\"%s\": %s", file, text), call. = FALSE)
+  m <- read$values
+  if (length(read$names)) rownames(m) <- read$names
   if (!is.null(names)) {
     # One name for a matrix of several species is the name of a names file.
     species <- if (length(names) == 1L && nrow(m) != 1L) .read_names(path.expand(names)) else as.character(names)

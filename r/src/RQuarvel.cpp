@@ -1,7 +1,10 @@
 // The R package's host of the analysis run, and the core's readers for R.
+#include "InputMatrix.h"
+#include "InputTable.h"
 #include "NullStats.h"
 #include "PairTests.h"
 #include "ReportFiles.h"
+#include "RunFacts.h"
 #include "UntMain.h"
 
 #include <Rcpp.h>
@@ -15,18 +18,20 @@ namespace {
 // memory, and R's interrupt key is checked as the randomizations come in.
 class TRRun : public TFrmMainAnalysis {
 public:
-    TExtMatrix Matrix;
+    TRRun()
+    {
+        // Often enough to answer within a moment, rarely enough to cost
+        // nothing; the randomizations arrive here block by block.
+        Progress = [](int32_t Done, int32_t) {
+            if (Done % 256 == 0) Rcpp::checkUserInterrupt();
+        };
+    }
+    TInputMatrix In;
     std::string Iterations;
     std::string Summary;
 
 protected:
-    void LoadInput(TExtMatrix& M) override { M = Matrix; }
-    // Often enough to answer within a moment, rarely enough to cost nothing;
-    // the randomizations arrive here block by block.
-    void RandomizationDone(int32_t Done) override
-    {
-        if (Done % 256 == 0) Rcpp::checkUserInterrupt();
-    }
+    void LoadInput(TExtMatrix& M) override { M = In.M; }
     std::string InputDataText() const override { return {}; }
     std::string OutPutDataText() const override { return {}; }
     std::string NumIteractionsText() const override { return Iterations; }
@@ -41,6 +46,8 @@ auto AsRError(TAction Action)
 {
     try {
         return Action();
+    } catch (const EInputError& Error) {
+        throw Rcpp::exception(ErrorDisplayText(Error.Located()).c_str(), false);
     } catch (const EFileError& Error) {
         throw Rcpp::exception(ErrorDisplayText(Error.WithFileName()).c_str(), false);
     } catch (const EQuarvelError& Error) {
@@ -67,78 +74,90 @@ Rcpp::NumericVector Optional(const std::optional<double>& Value)
     return Rcpp::NumericVector::create(Value ? *Value : NA_REAL);
 }
 
-Rcpp::List StatsList(const TNullStats& S)
+// The numbers of a test, named as the columns of the pair table.
+void AddTest(Rcpp::List& List, const std::string& Prefix, const TNullTest& S)
 {
-    return Rcpp::List::create(Rcpp::Named("n") = S.N, Rcpp::Named("observed") = S.Observed,
-                              Rcpp::Named("mean") = S.Mean, Rcpp::Named("sd") = Optional(S.Sd),
-                              Rcpp::Named("ses") = Optional(S.Ses),
-                              Rcpp::Named("p_less_or_equal") = S.PLessOrEqual,
-                              Rcpp::Named("p_equal_or_higher") = S.PEqualOrHigher,
-                              Rcpp::Named("quantile_2_5") = S.Quantile025,
-                              Rcpp::Named("quantile_97_5") = S.Quantile975);
+    List[Prefix + "mean"] = S.Mean;
+    List[Prefix + "sd"] = Optional(S.Sd);
+    List[Prefix + "ses"] = Optional(S.Ses);
+    List[Prefix + "p_lower"] = S.PLower;
+    List[Prefix + "p_upper"] = S.PUpper;
+    List[Prefix + "p_two_sided"] = S.PTwoSided;
+    List[Prefix + "p_less_or_equal"] = S.PLessOrEqual;
+    List[Prefix + "p_equal_or_higher"] = S.PEqualOrHigher;
 }
 
+Rcpp::List StatsList(const TNullStats& S)
+{
+    Rcpp::List List;
+    List["n"] = S.N;
+    List["observed"] = S.Observed;
+    AddTest(List, "", S);
+    List["quantile_2_5"] = S.Quantile025;
+    List["quantile_5"] = S.Quantile05;
+    List["median"] = S.Median;
+    List["quantile_95"] = S.Quantile95;
+    List["quantile_97_5"] = S.Quantile975;
+    return List;
+}
+
+// The pair table, one column per number, one element per pair.
 Rcpp::List PairsList(const TPairTestSink& Sink)
 {
-    const std::vector<TPairResult>& Pairs = Sink.Results();
-    const auto Size = static_cast<R_xlen_t>(Pairs.size());
-    Rcpp::IntegerVector Row1(Size), Row2(Size);
-    Rcpp::NumericVector Observed[2] = {Rcpp::NumericVector(Size), Rcpp::NumericVector(Size)};
-    Rcpp::IntegerVector Less[2] = {Rcpp::IntegerVector(Size), Rcpp::IntegerVector(Size)};
-    Rcpp::IntegerVector Equal[2] = {Rcpp::IntegerVector(Size), Rcpp::IntegerVector(Size)};
-    Rcpp::IntegerVector Higher[2] = {Rcpp::IntegerVector(Size), Rcpp::IntegerVector(Size)};
-    Rcpp::NumericVector LessOrEqual[2] = {Rcpp::NumericVector(Size), Rcpp::NumericVector(Size)};
-    Rcpp::NumericVector EqualOrHigher[2] = {Rcpp::NumericVector(Size), Rcpp::NumericVector(Size)};
-    for (R_xlen_t p = 0; p < Size; ++p) {
-        const TPairResult& P = Pairs[static_cast<size_t>(p)];
-        Row1[p] = static_cast<int>(P.I) + 1;
-        Row2[p] = static_cast<int>(P.J) + 1;
-        const double Values[2] = {P.Observed.Pianka, P.Observed.Czechanowski};
-        const TPosResCount* Counts[2] = {&P.Count.Pianka, &P.Count.Czechanowski};
-        for (int k = 0; k < 2; ++k) {
-            Observed[k][p] = Values[k];
-            Less[k][p] = static_cast<int>(Counts[k]->Less);
-            Equal[k][p] = static_cast<int>(Counts[k]->Equal);
-            Higher[k][p] = static_cast<int>(Counts[k]->Higher);
-            LessOrEqual[k][p] = TailLessOrEqual(*Counts[k], Sink.Iterations());
-            EqualOrHigher[k][p] = TailEqualOrHigher(*Counts[k], Sink.Iterations());
-        }
+    const std::vector<TPairStats> Pairs = CalcPairStats(Sink.Results(), Sink.Iterations());
+    Rcpp::List Columns;
+    const auto Column = [&](const std::string& Name, auto Value) {
+        using TValue = decltype(Value(Pairs.front()));
+        std::vector<TValue> Values;
+        Values.reserve(Pairs.size());
+        for (const TPairStats& P : Pairs) Values.push_back(Value(P));
+        Columns[Name] = Rcpp::wrap(Values);
+    };
+    Column("row1", [](const TPairStats& P) { return static_cast<int>(P.I) + 1; });
+    Column("row2", [](const TPairStats& P) { return static_cast<int>(P.J) + 1; });
+    Column("pianka", [](const TPairStats& P) { return P.Pianka.Observed; });
+    Column("czekanowski", [](const TPairStats& P) { return P.Czechanowski.Observed; });
+    for (const bool IsPianka : {true, false}) {
+        const std::string Prefix = IsPianka ? "pianka_" : "czekanowski_";
+        const auto Of = [IsPianka](const TPairStats& P) -> const TPairIndexStats& {
+            return IsPianka ? P.Pianka : P.Czechanowski;
+        };
+        Column(Prefix + "less", [&](const TPairStats& P) { return static_cast<int>(Of(P).Count.Less); });
+        Column(Prefix + "equal", [&](const TPairStats& P) { return static_cast<int>(Of(P).Count.Equal); });
+        Column(Prefix + "higher", [&](const TPairStats& P) { return static_cast<int>(Of(P).Count.Higher); });
+        Column(Prefix + "mean", [&](const TPairStats& P) { return Of(P).Mean; });
+        Column(Prefix + "sd", [&](const TPairStats& P) { return Of(P).Sd ? *Of(P).Sd : NA_REAL; });
+        Column(Prefix + "ses", [&](const TPairStats& P) { return Of(P).Ses ? *Of(P).Ses : NA_REAL; });
+        Column(Prefix + "p_lower", [&](const TPairStats& P) { return Of(P).PLower; });
+        Column(Prefix + "p_upper", [&](const TPairStats& P) { return Of(P).PUpper; });
+        Column(Prefix + "p_two_sided", [&](const TPairStats& P) { return Of(P).PTwoSided; });
+        Column(Prefix + "p_two_sided_holm", [&](const TPairStats& P) { return Of(P).PTwoSidedHolm; });
+        Column(Prefix + "p_two_sided_bh", [&](const TPairStats& P) { return Of(P).PTwoSidedBH; });
+        Column(Prefix + "p_less_or_equal", [&](const TPairStats& P) { return Of(P).PLessOrEqual; });
+        Column(Prefix + "p_equal_or_higher", [&](const TPairStats& P) { return Of(P).PEqualOrHigher; });
     }
-    Rcpp::List Result;
-    Result["row1"] = Row1;
-    Result["row2"] = Row2;
-    const char* Index[2] = {"pianka", "czekanowski"};
-    for (int k = 0; k < 2; ++k) Result[Index[k]] = Observed[k];
-    for (int k = 0; k < 2; ++k) {
-        const std::string Name = Index[k];
-        Result[Name + "_less"] = Less[k];
-        Result[Name + "_equal"] = Equal[k];
-        Result[Name + "_higher"] = Higher[k];
-        Result[Name + "_p_less_or_equal"] = LessOrEqual[k];
-        Result[Name + "_p_equal_or_higher"] = EqualOrHigher[k];
-    }
-    return Result;
+    return Columns;
 }
 
 }  // namespace
 
-// One run of the analysis on M (species in rows), whose rows marked in Rescale
-// are first scaled to sum to 100 in 80-bit arithmetic. Exact, when not empty,
-// holds the cells as the reader made them (80-bit, column-major); a cell that
-// still rounds to its double in M is taken from there, as quarvel-cli would
-// read it. The arguments are checked in R.
+// One run of the analysis on M (species in rows), with every row first scaled
+// to sum to 100 (in 80-bit arithmetic) when Rescale is set, as quarvel-cli
+// --rescale does. Exact, when not empty, holds the cells as the reader made
+// them (80-bit, column-major); a cell that still rounds to its double in M is
+// taken from there, as quarvel-cli would read it. The arguments are checked
+// in R.
 // [[Rcpp::export(.overlap_run)]]
-Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, Rcpp::LogicalVector Rescale, int N,
-                      double Seed, int Threads, bool Pairs, std::string DecimalSeparator)
+Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale, int N, double Seed,
+                      int Threads, bool Pairs, std::string Null, std::string DecimalSeparator, std::string Version)
 {
     return AsRError([&] {
         TRRun Run;
         const auto Cells = static_cast<R_xlen_t>(M.nrow()) * M.ncol();
         const bool HasExact = Exact.size() == Cells * static_cast<R_xlen_t>(sizeof(long double));
-        Run.Matrix.assign(static_cast<size_t>(M.nrow()), TExtVector(static_cast<size_t>(M.ncol())));
+        Run.In.M.assign(static_cast<size_t>(M.nrow()), TExtVector(static_cast<size_t>(M.ncol())));
         for (int i = 0; i < M.nrow(); ++i) {
-            TExtVector& Row = Run.Matrix[static_cast<size_t>(i)];
-            long double Sum = 0.0L;
+            Run.In.Lines.push_back(static_cast<size_t>(i) + 1);
             for (int k = 0; k < M.ncol(); ++k) {
                 long double Value = M(i, k);
                 if (HasExact) {
@@ -147,15 +166,17 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, Rcpp::Logica
                     std::memcpy(&Read, &Exact[Cell * static_cast<R_xlen_t>(sizeof Read)], sizeof Read);
                     if (static_cast<double>(Read) == M(i, k)) Value = Read;
                 }
-                Sum += Row[static_cast<size_t>(k)] = Value;
+                Run.In.M[static_cast<size_t>(i)][static_cast<size_t>(k)] = Value;
             }
-            if (Rescale[i])
-                for (long double& Value : Row) Value = Value * 100.0L / Sum;
         }
+        if (Rescale) RescaleRows(Run.In);
         Run.Iterations = std::to_string(N);
         Run.WriteResultsFile = false;
         Run.DecimalSeparator = DecimalSeparator;
         Run.Threads = Threads > 0 ? static_cast<unsigned>(Threads) : DefaultThreadCount();
+        Run.NullModel = NullModelByName(Null);
+        Run.Facts.Program = "quarvel (R package)";
+        Run.Facts.Version = Version;
         TPairTestSink Sink;
         if (Pairs) Run.RandomizationSink = &Sink;
 
@@ -172,6 +193,13 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, Rcpp::Logica
             CountMatrix(k, 1) = static_cast<int>(Counts[k]->Equal);
             CountMatrix(k, 2) = static_cast<int>(Counts[k]->Higher);
         }
+        const TRunFacts& F = Run.Facts;
+        Rcpp::List Facts = Rcpp::List::create(
+            Rcpp::Named("program") = F.Program + " " + F.Version, Rcpp::Named("species") = static_cast<int>(F.Species),
+            Rcpp::Named("intervals") = static_cast<int>(F.Intervals), Rcpp::Named("seed") = static_cast<double>(F.Seed),
+            Rcpp::Named("n") = F.Iterations, Rcpp::Named("null") = NullModelName(F.NullModel),
+            Rcpp::Named("threads") = static_cast<int>(F.Threads), Rcpp::Named("start_time") = F.StartTime,
+            Rcpp::Named("elapsed_seconds") = F.ElapsedSeconds);
         return Rcpp::List::create(
             Rcpp::Named("observed") = Rcpp::NumericVector::create(Run.ObsIndex.Pianka, Run.ObsIndex.Czechanowski),
             Rcpp::Named("counts") = CountMatrix,
@@ -181,39 +209,43 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, Rcpp::Logica
             Rcpp::Named("summary") = Lines(Run.Summary, '\r'),
             Rcpp::Named("stats_lines") = Rcpp::wrap(StatsTextLines(Stats, DecimalSeparator)),
             Rcpp::Named("pairs") = Pairs ? Rcpp::RObject(PairsList(Sink)) : Rcpp::RObject(R_NilValue),
-            Rcpp::Named("threads") = Run.Threads);
+            Rcpp::Named("facts") = Facts);
     });
 }
 
-// The matrix in FileName, by the programs' own reader, as doubles and, in the
-// attribute "exact", as read (see OverlapRun).
+// The matrix in FileName as quarvel-cli reads it (Format "auto", "matrix", "csv"
+// or "tsv"): the values as doubles with, in the attribute "exact", the cells as
+// read (see OverlapRun); the names of the file's column of names, if any; and
+// the reader's warnings about the content.
 // [[Rcpp::export(.read_matrix)]]
-Rcpp::NumericMatrix ReadMatrix(std::string FileName)
+Rcpp::List ReadMatrix(std::string FileName, std::string Format)
 {
     return AsRError([&] {
-        TExtMatrix M;
-        try {
-            LoadMatrix(FileName, M);
-        } catch (const EFileError&) {
-            throw;
-        } catch (const EQuarvelError& Error) {
-            throw EQuarvelError("\"" + FileName + "\": " + Error.what());
-        }
-        const int Rows = static_cast<int>(M.size());
-        const int Columns = M.empty() ? 0 : static_cast<int>(M[0].size());
-        Rcpp::NumericMatrix Result(Rows, Columns);
+        const TInputMatrix In =
+            ReadInputMatrix(FileName, Format == "auto" ? TInputFormat::Auto : InputFormatNamed(Format));
+        const int Rows = static_cast<int>(In.M.size());
+        const int Columns = In.M.empty() ? 0 : static_cast<int>(In.M[0].size());
+        Rcpp::NumericMatrix Values(Rows, Columns);
         Rcpp::RawVector Exact(static_cast<R_xlen_t>(Rows) * Columns * static_cast<R_xlen_t>(sizeof(long double)));
         for (int i = 0; i < Rows; ++i)
             for (int k = 0; k < Columns; ++k) {
-                const long double Value = M[static_cast<size_t>(i)][static_cast<size_t>(k)];
-                Result(i, k) = static_cast<double>(Value);
+                const long double Value = In.M[static_cast<size_t>(i)][static_cast<size_t>(k)];
+                Values(i, k) = static_cast<double>(Value);
                 const R_xlen_t Cell = static_cast<R_xlen_t>(k) * Rows + i;
                 std::memcpy(&Exact[Cell * static_cast<R_xlen_t>(sizeof Value)], &Value, sizeof Value);
             }
         Exact.attr("dim") = Rcpp::IntegerVector::create(static_cast<int>(sizeof(long double)), Rows, Columns);
-        Result.attr("exact") = Exact;
-        return Result;
+        Values.attr("exact") = Exact;
+        return Rcpp::List::create(Rcpp::Named("values") = Values, Rcpp::Named("names") = Rcpp::wrap(In.Names),
+                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In, true)));
     });
+}
+
+// quarvel-cli's limit for rows that count as summing to 100.
+// [[Rcpp::export(.row_sum_tolerance)]]
+double RowSumToleranceForR()
+{
+    return static_cast<double>(RowSumTolerance);
 }
 
 // Species names, one a line, by the rules of quarvel-cli --names.

@@ -1,15 +1,16 @@
-# Runs quarvel-cli in Dir on File with --stats --pairs and the names of M, and
-# overlap_test() on M with the same count and seed; compares every output.
-expect_same_as_cli <- function(cli, dir, file, m, n, seed) {
+# Runs quarvel-cli in Dir on File with --stats --pairs, the names of M and
+# Options, and overlap_test() on M with the same count, seed and null model;
+# compares every output.
+expect_same_as_cli <- function(cli, dir, file, m, n, seed, null = "classic", options = character()) {
   writeLines(rownames(m), file.path(dir, "names.txt"))
   out <- withr::with_envvar(c(LC_ALL = "C"), withr::with_dir(dir, system2(cli,
-    c(file, "-o", "res.txt", "-n", n, "--seed", seed, "--stats", "--pairs", "pairs.txt", "--names", "names.txt"),
-    stdout = TRUE)))
+    c(file, "-o", "res.txt", "-n", n, "--seed", seed, "--null", null, "--stats", "--pairs", "pairs.txt",
+      "--names", "names.txt", "--quiet", options), stdout = TRUE)))
 
-  r <- overlap_test(m, n = n, seed = seed, threads = 2)
-  printed <- capture.output(print(r), summary(r))
-  expect_identical(out, c(printed[1:12], "", "Detailed results exported to the file specified.", "",
-                          printed[-(1:12)]))
+  r <- overlap_test(m, n = n, seed = seed, null = null, threads = 2)
+  # The summary, then the run facts (time and all), then the statistics.
+  expect_identical(out[1:14], c(r$summary_lines[1:12], "", "Detailed results exported to the file specified."))
+  expect_identical(out[-(1:19)], r$stats_lines)
 
   results <- readLines(file.path(dir, "res.txt"), warn = FALSE)
   expect_identical(results, c("Pianka\tCzechanowski",
@@ -19,18 +20,20 @@ expect_same_as_cli <- function(cli, dir, file, m, n, seed) {
   p <- as.data.frame(r)
   expect_identical(cli_pairs$Species1, p$species1)
   expect_identical(cli_pairs$Species2, p$species2)
-  for (index in c("pianka", "czekanowski")) {
-    cli_name <- c(pianka = "Pianka", czekanowski = "Czechanowski")[[index]]
+  columns <- c(Less = "less", Equal = "equal", Higher = "higher", PLessOrEqual = "p_less_or_equal",
+               PEqualOrHigher = "p_equal_or_higher", Mean = "mean", SD = "sd", SES = "ses", PLower = "p_lower",
+               PUpper = "p_upper", PTwoSided = "p_two_sided", PTwoSidedHolm = "p_two_sided_holm",
+               PTwoSidedBH = "p_two_sided_bh")
+  for (index in c(Pianka = "pianka", Czekanowski = "czekanowski")) {
+    cli_name <- names(which(c(Pianka = "pianka", Czekanowski = "czekanowski") == index))
     expect_identical(as.numeric(cli_pairs[[cli_name]]), p[[index]])
-    columns <- c(Less = "less", Equal = "equal", Higher = "higher", PLessOrEqual = "p_less_or_equal",
-                 PEqualOrHigher = "p_equal_or_higher")
     for (k in seq_along(columns))
       expect_identical(as.numeric(cli_pairs[[paste0(cli_name, names(columns)[k])]]),
-                       as.numeric(p[[paste0(index, "_", columns[[k]])]]))
+                       as.numeric(p[[paste0(index, "_", columns[[k]])]]), label = paste(index, columns[[k]]))
   }
 }
 
-test_that("the same matrix, n and seed give exactly what quarvel-cli gives", {
+test_that("the same matrix, n, seed and null model give exactly what quarvel-cli gives", {
   cli <- quarvel_cli()
   skip_if(cli == "", "quarvel-cli not found (set QUARVEL_CLI)")
   dir <- withr::local_tempdir()
@@ -38,6 +41,12 @@ test_that("the same matrix, n and seed give exactly what quarvel-cli gives", {
   m <- kerinci_zone4()
   write_exact(m, file.path(dir, "m.txt"))
   expect_same_as_cli(cli, dir, "m.txt", m, 3000, 4242)
+  expect_same_as_cli(cli, dir, "m.txt", m, 1000, 7, null = "uniform")
+  # Counts rather than percent: R's warning and rescaling are quarvel-cli's --rescale.
+  counts <- m * attr(m, "records") / 100
+  write_exact(counts, file.path(dir, "counts.txt"))
+  expect_warning(expect_same_as_cli(cli, dir, "counts.txt", counts, 1000, 3, null = "rotate", "--rescale"),
+                 "6 of 6 species do not sum to 100")
   # A matrix file read in R: the cells as read (80-bit), not their doubles, on
   # which the pairs' ties depend.
   file <- extdata("InputData.txt")
@@ -48,7 +57,7 @@ test_that("the result holds values, tallies and statistics that agree with each 
   m <- kerinci_zone4()
   r <- overlap_test(m, n = 2000, seed = 9, threads = 1)
   expect_s3_class(r, "quarvel_test")
-  same <- setdiff(names(r), "threads")
+  same <- setdiff(names(r), c("threads", "facts"))
   expect_identical(unclass(overlap_test(m, n = 2000, seed = 9, threads = 3))[same], unclass(r)[same])
   expect_equal(nrow(r$randomized), 2000)
   for (index in c("pianka", "czekanowski")) {
@@ -68,14 +77,14 @@ test_that("the result holds values, tallies and statistics that agree with each 
 })
 
 test_that("print shows the summary up to the tallies and summary the statistics", {
-  r <- overlap_test(kerinci_zone4(), n = 100, seed = 3)
+  r <- overlap_test(kerinci_zone4(), n = 100, seed = 3, threads = 2)
   printed <- capture.output(print(r))
   expect_length(printed, 12)
   expect_identical(printed[1], "Quarvel Null Model Finished!")
   expect_match(printed[12], "^Czechanowski: Randomizations higher than the observed: [0-9]+$")
   stats <- capture.output(summary(r))
-  expect_length(stats, 17)
-  expect_match(stats[8], "^Pianka: Randomizations \\(N\\): 100$")
+  expect_identical(stats, c("Null model: classic, seed 3, N = 100, 2 threads", r$stats_lines))
+  expect_match(stats, "^Pianka: Two-sided P, min\\(1, 2 x the smaller one-sided P\\): ", all = FALSE)
   withr::with_options(list(OutDec = ","), expect_match(capture.output(overlap_test(kerinci_zone4(), n = 10))[3],
                                                        "^Observed Pianka Index: 0,[0-9]+$"))
 })
@@ -104,9 +113,9 @@ test_that("input problems are errors, warnings or messages in R's way", {
   expect_equal(overlap_test(as.data.frame(m), n = 50)$observed, overlap_test(m, n = 50)$observed)
 
   counts <- m / 10 * c(1, 3, 7)  # counts, not percent
-  expect_warning(r <- overlap_test(counts, n = 50), "3 of 3 species' rows do not sum to 100 .*rescaled")
+  expect_warning(r <- overlap_test(counts, n = 50), "3 of 3 species do not sum to 100 .*'a', sums to 10\\).*rescaled")
   expect_identical(r$randomized, overlap_test(m, n = 50)$randomized)
-  expect_identical(r$rescaled, c("a", "b", "c"))
+  expect_true(r$rescaled)
   expect_warning(r <- overlap_test(counts, n = 50, rescale = FALSE), "used as they are")
   expect_false(identical(r$observed, overlap_test(m, n = 50)$observed))
   expect_warning(overlap_test(rbind(m, d = c(-1, 51, 50)), n = 10), "negative values: 'd'")
