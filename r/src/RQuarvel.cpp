@@ -74,25 +74,19 @@ Rcpp::NumericVector Optional(const std::optional<double>& Value)
     return Rcpp::NumericVector::create(Value ? *Value : NA_REAL);
 }
 
-// The numbers of a test, named as the columns of the pair table.
-void AddTest(Rcpp::List& List, const std::string& Prefix, const TNullTest& S)
-{
-    List[Prefix + "mean"] = S.Mean;
-    List[Prefix + "sd"] = Optional(S.Sd);
-    List[Prefix + "ses"] = Optional(S.Ses);
-    List[Prefix + "p_lower"] = S.PLower;
-    List[Prefix + "p_upper"] = S.PUpper;
-    List[Prefix + "p_two_sided"] = S.PTwoSided;
-    List[Prefix + "p_less_or_equal"] = S.PLessOrEqual;
-    List[Prefix + "p_equal_or_higher"] = S.PEqualOrHigher;
-}
-
 Rcpp::List StatsList(const TNullStats& S)
 {
     Rcpp::List List;
     List["n"] = S.N;
     List["observed"] = S.Observed;
-    AddTest(List, "", S);
+    List["mean"] = S.Mean;
+    List["sd"] = Optional(S.Sd);
+    List["ses"] = Optional(S.Ses);
+    List["p_lower"] = S.PLower;
+    List["p_upper"] = S.PUpper;
+    List["p_two_sided"] = S.PTwoSided;
+    List["p_less_or_equal"] = S.PLessOrEqual;
+    List["p_equal_or_higher"] = S.PEqualOrHigher;
     List["quantile_2_5"] = S.Quantile025;
     List["quantile_5"] = S.Quantile05;
     List["median"] = S.Median;
