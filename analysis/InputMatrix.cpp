@@ -41,9 +41,6 @@ std::string Capitalized(std::string Text)
     throw Error;
 }
 
-// Row sums within this of 100 are percentages rounded for the file.
-constexpr long double SumTolerance = 1.0L;
-
 }  // namespace
 
 TInputMatrix ReadMatrixFile(const std::string& FileName)
@@ -124,7 +121,7 @@ std::vector<std::string> InputWarnings(const TInputMatrix& In, bool Rescaling)
         long double WorstSum = 100.0L;
         for (size_t r = 0; r < In.M.size(); ++r) {
             const long double Sum = RowSum(In.M[r]);
-            if (!(std::fabs(Sum - 100.0L) > SumTolerance)) continue;
+            if (!(std::fabs(Sum - 100.0L) > RowSumTolerance)) continue;
             if (Off++ == 0 || std::fabs(Sum - 100.0L) > std::fabs(WorstSum - 100.0L)) {
                 Worst = r;
                 WorstSum = Sum;

@@ -26,6 +26,10 @@ std::string SpeciesText(const TInputMatrix& In, size_t Row);
 // "13 species x 24 intervals".
 std::string MatrixSizeText(const TInputMatrix& In);
 
+// Row sums within this of 100 are percentages rounded for the file; beyond it
+// InputWarnings (and the R package) warn.
+inline constexpr long double RowSumTolerance = 1.0L;
+
 // Raises EInputError for what would stop the overlap computation: fewer than
 // two species, or a species whose values are all zero (the first one).
 void CheckMatrix(const TInputMatrix& In);

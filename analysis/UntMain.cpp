@@ -79,7 +79,9 @@ void TFrmMainAnalysis::Run()
 
     // No output may destroy an input or another output.
     std::vector<TRunFile> Inputs{{InputDataText(), "input file"}};
-    std::vector<TRunFile> Outputs{{OutPutDataText(), "results file"}};
+    std::vector<TRunFile> Outputs;
+    if (WriteResultsFile) Outputs.push_back({OutPutDataText(), "results file"});
+    const size_t FirstExtra = Outputs.size();
     if (Extras) {
         for (TRunFile& File : Extras->Inputs()) Inputs.push_back(std::move(File));
         for (TRunFile& File : Extras->Outputs()) Outputs.push_back(std::move(File));
@@ -109,10 +111,10 @@ void TFrmMainAnalysis::Run()
         if (Progress) Progress(t + 1, N);
     });
 
-    ExportResults(*Files[0]);
+    if (WriteResultsFile) ExportResults(*Files[0]);
     if (Extras) {
         std::vector<TOutputFile*> ExtraFiles;
-        for (size_t f = 1; f < Files.size(); ++f) ExtraFiles.push_back(Files[f].get());
+        for (size_t f = FirstExtra; f < Files.size(); ++f) ExtraFiles.push_back(Files[f].get());
         Extras->WriteOutputs(*this, ExtraFiles);
     }
     // Every output complete before any target is replaced.

@@ -90,8 +90,11 @@ public:
     unsigned Threads = DefaultThreadCount();
     // Bytes the tables of pair terms may take; the results do not depend on it.
     size_t TableMemory = DefaultTableMemory;
+    // Off for a host that keeps RandIndexes itself (the R package): the run
+    // then neither names nor writes a results file.
+    bool WriteResultsFile = true;
     // Optional; called on the run's thread after each randomization with the
-    // number done so far and N.
+    // number done so far and N. A host may end the run here by throwing.
     std::function<void(int32_t Done, int32_t Total)> Progress;
     // How the randomizations are drawn; Classic is the window's.
     TNullModel NullModel = TNullModel::Classic;

@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev                                # fuzz/run.sh
   hyperfine time                                          # bench/time-cli.sh
   help2man man-db desktop-file-utils dpkg-dev file        # manual pages, desktop entry, .deb
+  r-base-dev r-cran-rcpp r-cran-testthat r-cran-withr     # the R package in r/
 )
 missing=()
 for p in "${packages[@]}"; do

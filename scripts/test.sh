@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once as a
-# normal build, once with AddressSanitizer and UBSan on the core and its tests.
+# normal build, once with AddressSanitizer and UBSan on the core and its tests,
+# and the R package (its tests and R CMD check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -15,3 +16,16 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_SANITIZ
   -DQUARVEL_WINDOW=OFF -DQUARVEL_BENCH=OFF
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# The R package, installed into a library in the build tree; its tests compare
+# it with the quarvel-cli built above. R CMD check must find no ERROR or WARNING.
+bash r/install.sh build/r/lib build/r
+export QUARVEL_CLI="$PWD/build/quarvel-cli"
+export R_LIBS="$PWD/build/r/lib"
+Rscript -e 'testthat::test_dir("r/tests/testthat", package = "quarvel", load_package = "installed",
+                               stop_on_failure = TRUE)'
+(cd build/r && R CMD check --no-manual quarvel_*.tar.gz)
+if grep -E "^Status: .*(WARNING|ERROR)" build/r/quarvel.Rcheck/00check.log; then
+  echo "R CMD check: see build/r/quarvel.Rcheck/00check.log" >&2
+  exit 1
+fi

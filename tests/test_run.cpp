@@ -190,6 +190,60 @@ TEST_F(Run, ErrorsStopTheRunInOrderAndLeaveTheResultsFileAlone)
     EXPECT_EQ(ReadFile(Dir.File("InputData.txt")), "Species\t0\t1\r\n60\t40\r\n40\t60\r\n");
 }
 
+// A host with the matrix in memory and no results file (the R package), that
+// stops the run from its progress hook.
+class TMemoryRun : public TTestRun {
+public:
+    TMemoryRun()
+    {
+        Progress = [this](int32_t Count, int32_t) {
+            Done.push_back(Count);
+            if (Count == StopAt) throw EQuarvelError("stopped");
+        };
+    }
+    TExtMatrix Matrix;
+    std::vector<int32_t> Done;
+    int32_t StopAt = 0;
+
+protected:
+    void LoadInput(TExtMatrix& M) override { M = Matrix; }
+};
+
+TEST_F(Run, AHostCanSupplyTheMatrixSkipTheResultsFileAndStopTheRun)
+{
+    const TExtMatrix M = {{60, 30, 10, 0}, {10, 20, 30, 40}, {25, 25, 25, 25}};
+    R.Input = Dir.Write("m.txt", MatrixText(M));
+    R.Count = "300";
+    R.Threads = 1;
+    R.BtnRunClick();
+
+    for (const unsigned Threads : {1u, 3u}) {
+        SetRandomSeed(0);
+        TMemoryRun Memory;
+        Memory.Matrix = M;
+        Memory.Count = "300";
+        Memory.Threads = Threads;
+        Memory.WriteResultsFile = false;
+        Memory.Output = R.Input;  // neither compared with the input nor written
+        Memory.BtnRunClick();
+        EXPECT_EQ(Memory.Shown, R.Shown);
+        ASSERT_EQ(Memory.RandIndexes.size(), R.RandIndexes.size());
+        for (size_t t = 0; t < R.RandIndexes.size(); ++t) {
+            EXPECT_EQ(Memory.RandIndexes[t].Pianka, R.RandIndexes[t].Pianka);
+            EXPECT_EQ(Memory.RandIndexes[t].Czechanowski, R.RandIndexes[t].Czechanowski);
+        }
+        ASSERT_EQ(Memory.Done.size(), 300u);
+        for (int32_t t = 0; t < 300; ++t) EXPECT_EQ(Memory.Done[static_cast<size_t>(t)], t + 1);
+        EXPECT_EQ(ReadFile(R.Input), MatrixText(M));
+
+        Memory.Done.clear();
+        Memory.StopAt = 77;
+        EXPECT_EQ(ErrorOf([&] { Memory.BtnRunClick(); }), "stopped") << Threads;
+        EXPECT_EQ(Memory.Done.size(), 77u);
+        EXPECT_EQ(Memory.Shown.size(), 1u);
+    }
+}
+
 TEST_F(Run, ALinkToTheInputIsRefusedAsResultsFile)
 {
     std::filesystem::create_symlink(R.Input, Dir.File("link.txt"));

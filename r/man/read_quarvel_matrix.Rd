@@ -1,0 +1,38 @@
+\name{read_quarvel_matrix}
+\alias{read_quarvel_matrix}
+\alias{print.quarvel_matrix}
+\title{Read a matrix file of quarvel}
+\description{
+Reads an activity matrix as \code{quarvel-cli} reads it, with its own reader:
+the same rules, warnings and error messages (with the file, line, column and
+text). The programs' own text format (values separated by blanks or tabs, an
+optional header line, "." as the decimal point whatever the locale) or a
+delimited table as R, spreadsheets and Python write it (\code{.csv} with "," or
+";" and a decimal comma, \code{.tsv}), with an optional header row and an
+optional first column of species names.
+}
+\usage{
+read_quarvel_matrix(file, names = NULL, format = c("auto", "matrix", "csv", "tsv"))
+}
+\arguments{
+\item{file}{the matrix file.}
+\item{names}{optional species names for the rows: a character vector, or the
+  name of a file with one name a line (as \code{quarvel-cli --names} reads it).
+  By default the names of the table's first column, if it has one.}
+\item{format}{\code{"auto"}: a table for names ending in \code{.csv} or
+  \code{.tsv}, else the programs' own format.}
+}
+\value{A numeric matrix, species in rows, of class \code{quarvel_matrix}: it
+also holds the cells as read, in 80-bit precision, which
+\code{\link{overlap_test}} uses, so that a matrix read here gives exactly the
+results of \code{quarvel-cli} for the file. A cell changed in R is taken as the
+double it holds; subsetting gives a plain matrix.}
+\examples{
+f <- system.file("extdata", "InputData.txt", package = "quarvel")
+m <- read_quarvel_matrix(f, names = system.file("extdata", "InputData.names.txt", package = "quarvel"))
+dim(m)
+rowSums(m)
+csv <- tempfile(fileext = ".csv")
+write.csv(m[seq_len(nrow(m)), ], csv)
+identical(rownames(read_quarvel_matrix(csv)), rownames(m))
+}

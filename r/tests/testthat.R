@@ -1,0 +1,3 @@
+library(testthat)
+library(quarvel)
+test_check("quarvel")

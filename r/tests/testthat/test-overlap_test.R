@@ -1,0 +1,129 @@
+# Runs quarvel-cli in Dir on File with --stats --pairs, the names of M and
+# Options, and overlap_test() on M with the same count, seed and null model;
+# compares every output.
+expect_same_as_cli <- function(cli, dir, file, m, n, seed, null = "classic", options = character()) {
+  writeLines(rownames(m), file.path(dir, "names.txt"))
+  out <- withr::with_envvar(c(LC_ALL = "C"), withr::with_dir(dir, system2(cli,
+    c(file, "-o", "res.txt", "-n", n, "--seed", seed, "--null", null, "--stats", "--pairs", "pairs.txt",
+      "--names", "names.txt", "--quiet", options), stdout = TRUE)))
+
+  r <- overlap_test(m, n = n, seed = seed, null = null, threads = 2)
+  # The summary, then the run facts (time and all), then the statistics.
+  expect_identical(out[1:14], c(r$summary_lines[1:12], "", "Detailed results exported to the file specified."))
+  expect_identical(out[-(1:19)], r$stats_lines)
+
+  results <- readLines(file.path(dir, "res.txt"), warn = FALSE)
+  expect_identical(results, c("Pianka\tCzechanowski",
+                              sprintf("%.4f\t%.4f", r$randomized$pianka, r$randomized$czekanowski)))
+
+  cli_pairs <- utils::read.delim(file.path(dir, "pairs.txt"), colClasses = "character")
+  p <- as.data.frame(r)
+  expect_identical(cli_pairs$Species1, p$species1)
+  expect_identical(cli_pairs$Species2, p$species2)
+  columns <- c(Less = "less", Equal = "equal", Higher = "higher", PLessOrEqual = "p_less_or_equal",
+               PEqualOrHigher = "p_equal_or_higher", Mean = "mean", SD = "sd", SES = "ses", PLower = "p_lower",
+               PUpper = "p_upper", PTwoSided = "p_two_sided", PTwoSidedHolm = "p_two_sided_holm",
+               PTwoSidedBH = "p_two_sided_bh")
+  for (index in c(Pianka = "pianka", Czekanowski = "czekanowski")) {
+    cli_name <- names(which(c(Pianka = "pianka", Czekanowski = "czekanowski") == index))
+    expect_identical(as.numeric(cli_pairs[[cli_name]]), p[[index]])
+    for (k in seq_along(columns))
+      expect_identical(as.numeric(cli_pairs[[paste0(cli_name, names(columns)[k])]]),
+                       as.numeric(p[[paste0(index, "_", columns[[k]])]]), label = paste(index, columns[[k]]))
+  }
+}
+
+test_that("the same matrix, n, seed and null model give exactly what quarvel-cli gives", {
+  cli <- quarvel_cli()
+  skip_if(cli == "", "quarvel-cli not found (set QUARVEL_CLI)")
+  dir <- withr::local_tempdir()
+  # A matrix made in R, written so that quarvel-cli reads its very doubles.
+  m <- kerinci_zone4()
+  write_exact(m, file.path(dir, "m.txt"))
+  expect_same_as_cli(cli, dir, "m.txt", m, 3000, 4242)
+  expect_same_as_cli(cli, dir, "m.txt", m, 1000, 7, null = "uniform")
+  # Counts rather than percent: R's warning and rescaling are quarvel-cli's --rescale.
+  counts <- m * attr(m, "records") / 100
+  write_exact(counts, file.path(dir, "counts.txt"))
+  expect_warning(expect_same_as_cli(cli, dir, "counts.txt", counts, 1000, 3, null = "rotate", "--rescale"),
+                 "6 of 6 species do not sum to 100")
+  # A matrix file read in R: the cells as read (80-bit), not their doubles, on
+  # which the pairs' ties depend.
+  file <- extdata("InputData.txt")
+  expect_same_as_cli(cli, dir, file, read_quarvel_matrix(file, names = extdata("InputData.names.txt")), 2000, 1)
+})
+
+test_that("the result holds values, tallies and statistics that agree with each other", {
+  m <- kerinci_zone4()
+  r <- overlap_test(m, n = 2000, seed = 9, threads = 1)
+  expect_s3_class(r, "quarvel_test")
+  same <- setdiff(names(r), c("threads", "facts"))
+  expect_identical(unclass(overlap_test(m, n = 2000, seed = 9, threads = 3))[same], unclass(r)[same])
+  expect_equal(nrow(r$randomized), 2000)
+  for (index in c("pianka", "czekanowski")) {
+    v <- r$randomized[[index]]
+    o <- r$observed[[index]]
+    expect_identical(unname(r$counts[index, ]), c(sum(v < o), sum(v == o), sum(v > o)))
+    s <- r$stats[index, ]
+    expect_equal(s$mean, mean(v))
+    expect_equal(s$sd, sd(v))
+    expect_equal(c(s$quantile_2_5, s$quantile_97_5), unname(stats::quantile(v, c(0.025, 0.975))))
+    expect_identical(s$p_less_or_equal, sum(v <= o) / 2000)
+  }
+  expect_equal(nrow(as.data.frame(r)), choose(6, 2))
+  expect_identical(unique(as.data.frame(r)$species1), rownames(m)[1:5])
+  expect_null(overlap_test(m, n = 10, pairs = FALSE)$pairs)
+  expect_error(as.data.frame(overlap_test(m, n = 10, pairs = FALSE)), "pairs = FALSE")
+})
+
+test_that("print shows the summary up to the tallies and summary the statistics", {
+  r <- overlap_test(kerinci_zone4(), n = 100, seed = 3, threads = 2)
+  printed <- capture.output(print(r))
+  expect_length(printed, 12)
+  expect_identical(printed[1], "Quarvel Null Model Finished!")
+  expect_match(printed[12], "^Czechanowski: Randomizations higher than the observed: [0-9]+$")
+  stats <- capture.output(summary(r))
+  expect_identical(stats, c("Null model: classic, seed 3, N = 100, 2 threads", r$stats_lines))
+  expect_match(stats, "^Pianka: Two-sided P, min\\(1, 2 x the smaller one-sided P\\): ", all = FALSE)
+  withr::with_options(list(OutDec = ","), expect_match(capture.output(overlap_test(kerinci_zone4(), n = 10))[3],
+                                                       "^Observed Pianka Index: 0,[0-9]+$"))
+})
+
+test_that("plot draws both null distributions, also for a distribution without spread", {
+  file <- withr::local_tempfile(fileext = ".png")
+  grDevices::png(file, width = 1200, height = 440)
+  on.exit(grDevices::dev.off())
+  expect_invisible(plot(overlap_test(kerinci_zone4(), n = 500)))
+  flat <- matrix(100 / 4, 3, 4)  # every randomization equals the observed
+  expect_silent(plot(overlap_test(flat, n = 20)))
+})
+
+test_that("input problems are errors, warnings or messages in R's way", {
+  m <- matrix(c(60, 40, 0, 40, 50, 10, 10, 10, 80), 3, byrow = TRUE, dimnames = list(c("a", "b", "c"), NULL))
+  na <- m
+  na[2, 3] <- NA
+  expect_error(overlap_test(na, n = 10), "1 NA values, the first for species 'b' in column 3")
+  expect_error(overlap_test(m[1, , drop = FALSE], n = 10), "at least two species")
+  expect_error(overlap_test(matrix(as.character(m), 3), n = 10), "numeric matrix")
+  expect_error(overlap_test(data.frame(x = c("1", "2"), y = 1:2), n = 10), "not numeric: x")
+  expect_error(overlap_test(replace(m, 1, Inf), n = 10), "infinite")
+  for (bad in list(0, 1.5, NA, "10", c(10, 20))) expect_error(overlap_test(m, n = bad), "'n' must be")
+  expect_error(overlap_test(m, n = 10, seed = 2^32), "'seed' must be")
+  expect_identical(overlap_test(m, n = 1e3)$n, 1000)
+  expect_equal(overlap_test(as.data.frame(m), n = 50)$observed, overlap_test(m, n = 50)$observed)
+
+  counts <- m / 10 * c(1, 3, 7)  # counts, not percent
+  expect_warning(r <- overlap_test(counts, n = 50), "3 of 3 species do not sum to 100 .*'a', sums to 10\\).*rescaled")
+  expect_identical(r$randomized, overlap_test(m, n = 50)$randomized)
+  expect_true(r$rescaled)
+  expect_warning(r <- overlap_test(counts, n = 50, rescale = FALSE), "used as they are")
+  expect_false(identical(r$observed, overlap_test(m, n = 50)$observed))
+  expect_warning(overlap_test(rbind(m, d = c(-1, 51, 50)), n = 10), "negative values: 'd'")
+
+  empty <- rbind(m[1:2, ], e = 0, m[3, , drop = FALSE], f = 0)
+  expect_message(r <- overlap_test(empty, n = 50), "Dropped species without activity: 'e', 'f'")
+  expect_identical(r$observed, overlap_test(m, n = 50)$observed)
+  expect_identical(r$dropped, c("e", "f"))
+  expect_error(overlap_test(empty, n = 50, drop_empty = FALSE), "without activity: 'e', 'f'")
+  expect_error(suppressMessages(overlap_test(empty[c(1, 3), ], n = 50)), "it has 1")
+})

@@ -1,0 +1,59 @@
+test_that("the programs' reader reads the bundled matrices with their names", {
+  m <- read_quarvel_matrix(extdata("InputData.txt"), names = extdata("InputData.names.txt"))
+  expect_identical(dim(m), c(13L, 24L))
+  expect_identical(rownames(m)[1:2], c("agouti", "armadillo"))
+  expect_lte(max(abs(rowSums(m) - 100)), 5e-6)
+  expect_identical(rownames(read_quarvel_matrix(extdata("InputData.txt"), names = letters[1:13])), letters[1:13])
+})
+
+test_that("the reader's errors are the programs' messages with the file name", {
+  dir <- withr::local_tempdir()
+  bad <- file.path(dir, "bad.txt")
+  cases <- list(
+    list("Species\t0\t1\r\n1\t2\r\n1\t2\t3\r\n",
+         "\"bad.txt\", line 3: Line 3 holds 3 values; the first data line holds 2."),
+    list("1\tNA\n2\t3\n", "\"bad.txt\", line 1, column 2 (\"NA\"): Invalid numeric input."),
+    list("1,5\t2\n", "\"bad.txt\", line 1, column 1 (\"1,5\"): Invalid numeric input.")
+  )
+  withr::with_dir(dir, for (case in cases) {
+    writeBin(charToRaw(case[[1]]), bad)
+    expect_error(read_quarvel_matrix("bad.txt"), case[[2]], fixed = TRUE)
+  })
+  expect_error(read_quarvel_matrix(file.path(dir, "missing.txt")), "^Input file \".*missing.txt\": File not found\\.$")
+  expect_error(read_quarvel_matrix(extdata("InputData.txt"), names = letters[1:3]), "3 names for the 13 species")
+  expect_error(read_quarvel_matrix(extdata("InputData.txt"), names = file.path(dir, "none.txt")),
+               "Names file .*File not found")
+})
+
+test_that("a matrix read shows as a plain matrix and keeps its exact cells through changes", {
+  m <- read_quarvel_matrix(extdata("kerinci_zone4.txt"))
+  expect_false(any(grepl("exact|quarvel_matrix", capture.output(print(m)))))
+  plain <- m[seq_len(nrow(m)), ]  # subsetting keeps the doubles only
+  expect_identical(capture.output(print(m)), capture.output(print(plain)))
+  # The pairs' ties depend on the last bits of the cells.
+  expect_false(identical(overlap_test(m, n = 200)$pairs, overlap_test(plain, n = 200)$pairs))
+  # A changed cell is taken as the double R shows.
+  expect_warning(r <- overlap_test(m / 2, n = 50), "rescaled")
+  expect_identical(r$randomized, suppressWarnings(overlap_test(plain / 2, n = 50))$randomized)
+})
+
+test_that("tables as R writes them read as the same matrix, names from their first column", {
+  dir <- withr::local_tempdir()
+  m <- read_quarvel_matrix(extdata("kerinci_zone4.txt"), names = extdata("kerinci_zone4.names.txt"))
+  plain <- m[seq_len(nrow(m)), ]
+  utils::write.csv(plain, file.path(dir, "m.csv"))
+  utils::write.table(plain, file.path(dir, "m.tsv"), sep = "\t", quote = FALSE)
+  for (file in c("m.csv", "m.tsv")) {
+    read <- read_quarvel_matrix(file.path(dir, file))
+    expect_identical(rownames(read), rownames(m))
+    expect_identical(unclass(read)[seq_len(nrow(m)), ], unclass(m)[seq_len(nrow(m)), ])
+  }
+  # A header of interval numbers without a leading name is data to the
+  # programs' own format: the reader says so.
+  utils::write.table(unname(plain), file.path(dir, "h.txt"), sep = "\t", row.names = FALSE,
+                     col.names = as.character(0:23), quote = FALSE)
+  expect_warning(read_quarvel_matrix(file.path(dir, "h.txt")), "looks like a header of interval numbers")
+  writeLines(c("a,b", "1,NA"), file.path(dir, "bad.csv"))
+  expect_error(read_quarvel_matrix(file.path(dir, "bad.csv")), "line 2, column 2 (\"NA\"): Invalid numeric input.",
+               fixed = TRUE)
+})
