@@ -31,7 +31,7 @@ public:
     bool Quiet = false;
     bool Rescale = false;
     bool DropEmpty = false;
-    // Its species names (from --names, else from the table) and the JSON's size.
+    // Holds the species names: from --names, else from the table.
     TReport* Report = nullptr;
 
 protected:
