@@ -70,7 +70,7 @@ std::optional<size_t> TabulatedPairs(size_t S, size_t C, int32_t N, const TRunOp
 class TRun {
 public:
     TRun(const TExtMatrix& M, int32_t N, const TRunOptions& Options)
-        : Rows(M), S(Rows.Species()), C(Rows.Columns()), Model(Options.Model), Mirrored(S)
+        : Rows(M), S(Rows.Species()), C(Rows.Columns()), Model(Options.Model), Mirrored(S), Draws(S)
     {
         if (const std::optional<size_t> Tabulated = TabulatedPairs(S, C, N, Options))
             Tables = std::make_unique<TPairTables>(M, *Tabulated);
@@ -98,8 +98,9 @@ public:
         for (size_t b = 0; b < Count; ++b) {
             try {
                 TRowState* States = &Block.States[b * S];
+                DrawRows(Model, C, Draws.data(), S);
                 for (size_t i = 0; i < S; ++i) {
-                    const TRowDraw Draw = DrawRow(Model, C);
+                    const TRowDraw& Draw = Draws[i];
                     Mirrored[i] = Mirrored[i] != Draw.Mirror;
                     States[i] = {Mirrored[i], static_cast<uint32_t>(Draw.Shift)};
                     if (Tables) Block.StateIndex[i * Capacity + b] = StateIndex(States[i], C);
@@ -159,6 +160,7 @@ private:
     const size_t S, C;
     const TNullModel Model;
     std::vector<bool> Mirrored;  // each row's orientation after the last draws
+    std::vector<TRowDraw> Draws;  // one randomization's draws
     std::unique_ptr<TPairTables> Tables;
     size_t Capacity = 1;
     TExtMatrix Scratch;  // matrices built for Done

@@ -42,12 +42,39 @@ TNullModel NullModelByName(const std::string& Name)
 TRowDraw DrawRow(TNullModel Model, size_t C)
 {
     TRowDraw Draw;
-    if (Model != TNullModel::Rotate) Draw.Mirror = RandomUniform() > 0.5L;
-    const double Top = static_cast<double>(C) - (Model == TNullModel::Classic ? 0 : 1);
-    Draw.Shift = static_cast<size_t>(RandomInt(0, Top));
-    // A shift of C is a full turn: the row comes out unrotated.
-    if (Draw.Shift == C) Draw.Shift = 0;
+    DrawRows(Model, C, &Draw, 1);
     return Draw;
+}
+
+void DrawRows(TNullModel Model, size_t C, TRowDraw* Out, size_t Count)
+{
+    const bool Mirrors = Model != TNullModel::Rotate;
+    // The shift is RandomInt(0, Range - 1): classic draws 0 ... C.
+    const size_t Range = C + (Model == TNullModel::Classic ? 1 : 0);
+    if (Range >= size_t{1} << 31) {
+        for (size_t r = 0; r < Count; ++r) {
+            TRowDraw& Draw = Out[r] = {};
+            if (Mirrors) Draw.Mirror = RandomUniform() > 0.5L;
+            Draw.Shift = static_cast<size_t>(RandomInt(0, static_cast<double>(Range) - 1));
+            if (Draw.Shift == C) Draw.Shift = 0;
+        }
+        return;
+    }
+    // The same draws in integers, with the same results for every seed.
+    uint32_t Seed = RandomSeed();
+    for (size_t r = 0; r < Count; ++r) {
+        TRowDraw& Draw = Out[r];
+        Draw.Mirror = false;
+        if (Mirrors) {
+            Seed = NextSeed(Seed);
+            Draw.Mirror = UniformAboveHalf(Seed);
+        }
+        Seed = NextSeed(Seed);
+        Draw.Shift = IntBelow(Seed, static_cast<uint32_t>(Range));
+        // A shift of C is a full turn: the row comes out unrotated.
+        if (Draw.Shift == C) Draw.Shift = 0;
+    }
+    SetRandomSeed(Seed);
 }
 
 void ShuffleMat(TExtMatrix& Src, TExtMatrix& Dst, TNullModel Model)

@@ -28,6 +28,8 @@ struct TRowDraw {
 
 // Takes one row's draws from the random source, for a row of C cells.
 TRowDraw DrawRow(TNullModel Model, size_t C);
+// The draws of Count rows in turn, as Count calls of DrawRow give them.
+void DrawRows(TNullModel Model, size_t C, TRowDraw* Out, size_t Count);
 
 // Writes into Dst one randomized copy of Src: each row, in order, takes its
 // draws; a mirrored row is reversed in place in Src (so Src stays mirrored for

@@ -292,7 +292,7 @@ void SetRandomSeed(uint32_t NewSeed) { Seed = NewSeed; }
 
 long double RandomUniform()
 {
-    Seed = Seed * 134775813u + 1u;  // unsigned arithmetic wraps modulo 2^32
+    Seed = NextSeed(Seed);
     return static_cast<long double>(Seed) * 0x1p-32L;
 }
 

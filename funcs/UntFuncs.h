@@ -91,3 +91,18 @@ void SetRandomSeed(uint32_t Seed);
 long double RandomUniform();
 // A whole number from Lo to Hi inclusive, from exactly one uniform draw.
 int32_t RandomInt(double Lo, double Hi);
+
+// The generator's step, for code that draws many values with the seed in a
+// register and stores it back with SetRandomSeed.
+inline uint32_t NextSeed(uint32_t Seed) { return Seed * 134775813u + 1u; }
+// The draws above in integers, from the seed a step produced. RandomUniform is
+// Seed * 2^-32 exactly, so it exceeds 1/2 exactly when Seed exceeds 2^31.
+inline bool UniformAboveHalf(uint32_t Seed) { return Seed > 0x80000000u; }
+// RandomInt(0, Range - 1) for 0 <= Range < 2^31: Seed * 2^-32 * Range has at
+// most 63 significant bits, so the 64-bit significand holds it exactly and its
+// truncation is the top half of the 64-bit product; it is below Range, so the
+// range check never fails.
+inline uint32_t IntBelow(uint32_t Seed, uint32_t Range)
+{
+    return static_cast<uint32_t>(uint64_t{Seed} * Range >> 32);
+}

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,32 @@ TEST(NullModel, NamesAndDrawsPerRow)
         ShuffleMat(Src, Dst, Model);
         EXPECT_EQ(RandomSeed(), Want) << NullModelName(Model);
     }
+}
+
+// DrawRows takes its draws in integers; they must be the draws of
+// RandomUniform and RandomInt, row after row, for every model and C.
+TEST(NullModel, DrawRowsGivesTheFloatingPointDraws)
+{
+    for (const TNullModel Model : {TNullModel::Classic, TNullModel::Uniform, TNullModel::Rotate})
+        for (const size_t C : {0, 1, 2, 7, 24, 48, 1000}) {
+            SCOPED_TRACE(NullModelName(Model) + ", C = " + std::to_string(C));
+            constexpr size_t Rows = 20000;
+            SetRandomSeed(static_cast<uint32_t>(C) * 2654435761u);
+            std::vector<TRowDraw> Got(Rows);
+            DrawRows(Model, C, Got.data(), Rows);
+            const uint32_t SeedAfter = RandomSeed();
+            SetRandomSeed(static_cast<uint32_t>(C) * 2654435761u);
+            size_t Wrong = 0;
+            for (const TRowDraw& Draw : Got) {
+                const bool Mirror = Model != TNullModel::Rotate && RandomUniform() > 0.5L;
+                const double Top = static_cast<double>(C) - (Model == TNullModel::Classic ? 0 : 1);
+                size_t Shift = static_cast<size_t>(RandomInt(0, Top));
+                if (Shift == C) Shift = 0;
+                Wrong += Draw.Mirror != Mirror || Draw.Shift != Shift;
+            }
+            EXPECT_EQ(Wrong, 0u);
+            EXPECT_EQ(RandomSeed(), SeedAfter);
+        }
 }
 
 // From seed 0 the draws are 2^-32, 0.03138, 0.86105, ...: uniform's row 0 is
