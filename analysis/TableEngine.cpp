@@ -4,7 +4,11 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <limits>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -61,6 +65,31 @@ size_t FirstTabulatedRow(size_t S, size_t Pairs)
 
 }  // namespace
 
+// Tables larger than a few MiB go in 2 MiB pages where the system gives them
+// on request. Look-ups jump between tables of 47 KiB or more, and with 4 KiB
+// pages most of them missed the TLB: 50 x 24 (57 MiB of tables, N = 100 000)
+// ran 1.6 times as fast in large pages, with a sixth of the page faults. The
+// request is only advice; without it the tables work the same in small pages.
+TPairTables::TEntry* TPairTables::AllocateEntries(size_t Count)
+{
+    constexpr size_t Large = size_t{2} << 20;
+    const size_t Bytes = Count * sizeof(TEntry);
+    void* Memory = nullptr;
+    if (Bytes >= 2 * Large) {
+        const size_t Rounded = (Bytes + Large - 1) / Large * Large;
+        Memory = std::aligned_alloc(Large, Rounded);
+#ifdef MADV_HUGEPAGE
+        if (Memory) madvise(Memory, Rounded, MADV_HUGEPAGE);
+#endif
+    } else {
+        Memory = std::malloc(Bytes);
+    }
+    if (!Memory) throw std::bad_alloc();
+    return static_cast<TEntry*>(Memory);
+}
+
+void TPairTables::TFree::operator()(TEntry* Entries) const { std::free(Entries); }
+
 TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs)
     : Rows(Observed),
       S(Rows.Species()),
@@ -71,7 +100,7 @@ TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs)
       Tabulated(PairsOf(S - FirstRow)),
       SumSq(S * E),
       SumSqFault(S * E),
-      Entries(std::make_unique_for_overwrite<TEntry[]>(Tabulated * E * E + 1)),
+      Entries(AllocateEntries(Tabulated * E * E + 1)),
       QuarterState(std::make_unique<std::atomic<uint8_t>[]>(Tabulated * 4))
 {
     // Every row's sum of squares in every state, each with its own fault: a

@@ -53,13 +53,17 @@ private:
     void EnsureFilled(size_t Pair, size_t I, size_t J, unsigned OrientationsI, unsigned OrientationsJ);
     void FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter);
     TEntry* Table(size_t Pair) const;
+    static TEntry* AllocateEntries(size_t Count);
 
     TOrientedRows Rows;
     size_t S, C, E;  // species, columns, states (2C)
     size_t FirstRow, FirstPair, Tabulated;  // the tables: pairs from row FirstRow on
     std::vector<double> SumSq;        // [I * E + state]: a row's sum of squares
     std::vector<uint8_t> SumSqFault;  // [I * E + state]: it raised a fault
-    std::unique_ptr<TEntry[]> Entries;
+    struct TFree {
+        void operator()(TEntry* Entries) const;
+    };
+    std::unique_ptr<TEntry[], TFree> Entries;
     std::unique_ptr<std::atomic<uint8_t>[]> QuarterState;  // [Pair * 4 + quarter]: empty, filling, full
 };
 
