@@ -35,7 +35,7 @@ void TPairTestSink::Start(const TExtMatrix& Observed, int32_t Iterations)
 
 void TPairTestSink::Add(const TRandomization& Randomized)
 {
-    CalcNicheIndex(Randomized.Matrix(), Terms);
+    Randomized.PairTerms(Terms);
     for (size_t p = 0; p < Pairs.size(); ++p) AddPairTerm(Pairs[p], Terms[p]);
 }
 

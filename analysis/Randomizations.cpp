@@ -145,7 +145,8 @@ public:
         for (size_t b = 0; b < Block.Count; ++b) {
             try {
                 if (b == Block.Failed) std::rethrow_exception(Block.Error);
-                const TRandomization R(Rows, &Block.States[b * S], Tables ? nullptr : &Block.Matrices[b], Scratch);
+                const TRandomization R(Rows, &Block.States[b * S], Tables ? nullptr : &Block.Matrices[b], Scratch,
+                                       Tables.get());
                 Done(Block.First + static_cast<int32_t>(b), R, Block.Indexes[b]);
             } catch (...) {
                 // A plain loop would have stopped right after this entry's draws.

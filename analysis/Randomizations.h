@@ -13,11 +13,13 @@
 #include <vector>
 
 // One randomization as the run hands it out: the state of each row, and the
-// randomized matrix, built only when asked for.
+// randomized matrix and its pair terms, computed only when asked for.
 class TRandomization {
 public:
-    TRandomization(const TOrientedRows& Rows, const TRowState* States, const TExtMatrix* Built, TExtMatrix& Scratch)
-        : Rows(Rows), RowStates(States), Built(Built), Scratch(Scratch)
+    // Tables, when given, hold this randomization's pair terms.
+    TRandomization(const TOrientedRows& Rows, const TRowState* States, const TExtMatrix* Built, TExtMatrix& Scratch,
+                   const TPairTables* Tables = nullptr)
+        : Rows(Rows), RowStates(States), Built(Built), Scratch(Scratch), Tables(Tables)
     {
     }
     // One per species, in row order.
@@ -30,12 +32,22 @@ public:
         }
         return *Built;
     }
+    // The terms of every pair, as CalcNicheIndex(Matrix(), Terms) gives them:
+    // looked up in the run's tables where it has them.
+    void PairTerms(std::vector<TNicheIndex>& Terms) const
+    {
+        if (Tables)
+            Tables->PairTerms(RowStates, Terms);
+        else
+            CalcNicheIndex(Matrix(), Terms);
+    }
 
 private:
     const TOrientedRows& Rows;
     const TRowState* RowStates;
     mutable const TExtMatrix* Built;
     TExtMatrix& Scratch;
+    const TPairTables* Tables;
 };
 
 // Receives randomization T (0-based) and its indices.

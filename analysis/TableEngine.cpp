@@ -319,6 +319,22 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, TNi
     return !(Sums.Faults & FaultBit) && !std::fetestexcept(FaultFlags);
 }
 
+void TPairTables::PairTerms(const TRowState* States, std::vector<TNicheIndex>& Terms) const
+{
+    Terms.resize(PairsOf(S));
+    if (FirstRow > 0) {
+        thread_local TExtMatrix Randomized;
+        Rows.Build(States, Randomized);
+        SumPairTermsBefore(Randomized, FirstRow, Terms.data());
+    }
+    size_t Pair = FirstPair;
+    for (size_t i = FirstRow; i < S; ++i)
+        for (size_t j = i + 1; j < S; ++j, ++Pair) {
+            const TEntry& Entry = Table(Pair)[StateIndex(States[i], C) * E + StateIndex(States[j], C)];
+            Terms[Pair] = {static_cast<double>(LoadTerm(Entry.Pianka)), static_cast<double>(LoadTerm(Entry.Czechanowski))};
+        }
+}
+
 TNicheIndex CalcNicheIndexTables(const TExtMatrix& Observed, const std::vector<TRowState>& States,
                                  size_t TabulatedPairs)
 {

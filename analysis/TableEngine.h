@@ -47,6 +47,11 @@ public:
     // is valid, and CalcNicheIndex of the matrices tells which one failed and how.
     bool Index(const uint16_t* States, size_t Stride, size_t Count, TNicheIndex* Out);
 
+    // The terms of every pair of a randomization that Index has passed, as
+    // CalcNicheIndex(M, Terms) gives them: its entries are filled and raised
+    // no fault. Pairs without a table are computed from the matrix.
+    void PairTerms(const TRowState* States, std::vector<TNicheIndex>& Terms) const;
+
     struct TEntry;  // one table entry, defined where it is used
 
 private:

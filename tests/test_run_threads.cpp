@@ -19,6 +19,7 @@ public:
     int Starts = 0;
     TExtMatrix Started;
     std::vector<TExtMatrix> Added;
+    std::vector<TNicheIndex> AddedTerms;  // the pair terms of each, one after another
     bool AllOnCallingThread = true;
     size_t FailAtAdd = SIZE_MAX;
 
@@ -32,6 +33,9 @@ public:
         if (Added.size() == FailAtAdd) throw EQuarvelError("Sink full");
         AllOnCallingThread = AllOnCallingThread && std::this_thread::get_id() == CallingThread;
         Added.push_back(Randomized.Matrix());
+        std::vector<TNicheIndex> Terms;
+        Randomized.PairTerms(Terms);
+        AddedTerms.insert(AddedTerms.end(), Terms.begin(), Terms.end());
     }
 
 private:
@@ -105,6 +109,7 @@ void ExpectSameRun(const TRunRecord& Got, const TRunRecord& Want)
     EXPECT_EQ(Got.Sink.Starts, 1);
     EXPECT_TRUE(Got.Sink.Started == Want.Sink.Started);
     EXPECT_TRUE(Got.Sink.Added == Want.Sink.Added);  // by value: padding bytes carry nothing
+    EXPECT_TRUE(SameBits(Got.Sink.AddedTerms, Want.Sink.AddedTerms));
     EXPECT_TRUE(Got.Sink.AllOnCallingThread);
 }
 
