@@ -203,29 +203,63 @@ void TPairTables::FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter)
     std::feraiseexcept(Saved);
 }
 
-// Threads working on the same pair fill different quarters of its table and
-// wait for the quarters another thread is filling.
-void TPairTables::EnsureFilled(size_t Pair, size_t I, size_t J, unsigned OrientationsI, unsigned OrientationsJ)
+namespace {
+enum : uint8_t { Empty, Filling, Full };
+}  // namespace
+
+// The quarters of pair (I, J)'s table that a block needs, from the
+// orientations its rows take in the block.
+unsigned TPairTables::NeededQuarters(size_t I, size_t J, const unsigned* Orientations)
 {
-    enum : uint8_t { Empty, Filling, Full };
-    std::atomic<uint8_t>* State = QuarterState.get() + (Pair - FirstPair) * 4;
     unsigned Needed = 0;
     for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
-        if ((OrientationsI >> (Quarter >> 1) & 1) && (OrientationsJ >> (Quarter & 1) & 1) &&
-            State[Quarter].load(std::memory_order_acquire) != Full)
-            Needed |= 1u << Quarter;
-    for (unsigned Quarter = 0; Quarter < 4; ++Quarter) {
-        uint8_t Expected = Empty;
-        if ((Needed >> Quarter & 1) && State[Quarter].compare_exchange_strong(Expected, Filling)) {
-            FillQuarter(Pair, I, J, Quarter);
-            State[Quarter].store(Full, std::memory_order_release);
-            State[Quarter].notify_all();
-        }
+        if ((Orientations[I] >> (Quarter >> 1) & 1) && (Orientations[J] >> (Quarter & 1) & 1)) Needed |= 1u << Quarter;
+    return Needed;
+}
+
+// Claims an empty quarter and fills it; false when another thread has it.
+bool TPairTables::TryFill(size_t Pair, size_t I, size_t J, unsigned Quarter)
+{
+    std::atomic<uint8_t>& State = QuarterState[(Pair - FirstPair) * 4 + Quarter];
+    uint8_t Expected = Empty;
+    if (State.load(std::memory_order_relaxed) != Empty || !State.compare_exchange_strong(Expected, Filling))
+        return false;
+    FillQuarter(Pair, I, J, Quarter);
+    State.store(Full, std::memory_order_release);
+    State.notify_all();
+    return true;
+}
+
+// Fills one empty quarter that the block needs, of the first such pair from
+// Ahead on; false when there is none left.
+bool TPairTables::FillAhead(TCursor& Ahead, const unsigned* Orientations)
+{
+    for (; Ahead.Pair < FirstPair + Tabulated; Ahead.Next(S)) {
+        const unsigned Needed = NeededQuarters(Ahead.I, Ahead.J, Orientations);
+        for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
+            if ((Needed >> Quarter & 1) && TryFill(Ahead.Pair, Ahead.I, Ahead.J, Quarter)) return true;
+    }
+    return false;
+}
+
+// Threads working on the same pair fill different quarters of its table. A
+// thread that must wait for a quarter another thread is filling fills the
+// quarters of later pairs meanwhile: with two threads on one matrix, waiting
+// cost about a tenth of the run while the tables were being filled.
+void TPairTables::EnsureFilled(const TCursor& At, const unsigned* Orientations, TCursor& Ahead)
+{
+    std::atomic<uint8_t>* State = QuarterState.get() + (At.Pair - FirstPair) * 4;
+    const unsigned Needed = NeededQuarters(At.I, At.J, Orientations);
+    for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
+        if (Needed >> Quarter & 1) TryFill(At.Pair, At.I, At.J, Quarter);
+    if (Ahead.Pair <= At.Pair) {
+        Ahead = At;
+        Ahead.Next(S);
     }
     for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
         if (Needed >> Quarter & 1)
             for (uint8_t Now; (Now = State[Quarter].load(std::memory_order_acquire)) != Full;)
-                State[Quarter].wait(Now, std::memory_order_acquire);
+                if (!FillAhead(Ahead, Orientations)) State[Quarter].wait(Now, std::memory_order_acquire);
 }
 
 namespace {
@@ -296,18 +330,15 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, TNi
     for (size_t i = FirstRow; i < S; ++i)
         for (size_t b = 0; b < Count; ++b) Orientations[i] |= States[i * Stride + b] >= C ? 2u : 1u;
 
-    size_t Pair = FirstPair;
-    for (size_t i = FirstRow; i < S; ++i)
-        for (size_t j = i + 1; j < S; ++j, ++Pair) {
-            EnsureFilled(Pair, i, j, Orientations[i], Orientations[j]);
-            // The next pair's table, if any, is fetched meanwhile.
-            const bool Next = Pair + 1 < FirstPair + Tabulated;
-            const TEntry* NextT = Next ? Table(Pair + 1) : nullptr;
-            const size_t NextBytes = Next ? E * E * sizeof(TEntry) : 0;
-            const uint16_t* Si = States + i * Stride;
-            const uint16_t* Sj = States + j * Stride;
-            LookUpPair(Table(Pair), Si, Sj, E, Count, NextT, NextBytes, Sums);
-        }
+    TCursor Ahead;
+    for (TCursor At{FirstPair, FirstRow, FirstRow + 1}; At.Pair < FirstPair + Tabulated; At.Next(S)) {
+        EnsureFilled(At, Orientations.data(), Ahead);
+        // The next pair's table, if any, is fetched meanwhile.
+        const bool Next = At.Pair + 1 < FirstPair + Tabulated;
+        const TEntry* NextT = Next ? Table(At.Pair + 1) : nullptr;
+        const size_t NextBytes = Next ? E * E * sizeof(TEntry) : 0;
+        LookUpPair(Table(At.Pair), States + At.I * Stride, States + At.J * Stride, E, Count, NextT, NextBytes, Sums);
+    }
 
     // S < 2 leaves no pair: 0 / 0, the invalid operation CalcNicheIndex raises too.
     const auto Pairs = static_cast<long double>(PairsOf(S));

@@ -55,7 +55,19 @@ public:
     struct TEntry;  // one table entry, defined where it is used
 
 private:
-    void EnsureFilled(size_t Pair, size_t I, size_t J, unsigned OrientationsI, unsigned OrientationsJ);
+    // A pair and its rows, stepping through the pairs in order.
+    struct TCursor {
+        size_t Pair = 0, I = 0, J = 0;
+        void Next(size_t S)
+        {
+            ++Pair;
+            if (++J == S) J = ++I + 1;
+        }
+    };
+    static unsigned NeededQuarters(size_t I, size_t J, const unsigned* Orientations);
+    bool TryFill(size_t Pair, size_t I, size_t J, unsigned Quarter);
+    bool FillAhead(TCursor& Ahead, const unsigned* Orientations);
+    void EnsureFilled(const TCursor& At, const unsigned* Orientations, TCursor& Ahead);
     void FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter);
     TEntry* Table(size_t Pair) const;
     static TEntry* AllocateEntries(size_t Count);
