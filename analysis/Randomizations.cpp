@@ -101,8 +101,8 @@ public:
                 DrawRows(Model, C, Draws.data(), S);
                 for (size_t i = 0; i < S; ++i) {
                     const TRowDraw& Draw = Draws[i];
-                    Mirrored[i] = Mirrored[i] != Draw.Mirror;
-                    States[i] = {Mirrored[i], static_cast<uint32_t>(Draw.Shift)};
+                    Mirrored[i] ^= Draw.Mirror;
+                    States[i] = {Mirrored[i] != 0, static_cast<uint32_t>(Draw.Shift)};
                     if (Tables) Block.StateIndex[i * Capacity + b] = StateIndex(States[i], C);
                 }
                 if (!Tables) Rows.Build(States, Block.Matrices[b]);
@@ -160,7 +160,9 @@ private:
     const TOrientedRows Rows;
     const size_t S, C;
     const TNullModel Model;
-    std::vector<bool> Mirrored;  // each row's orientation after the last draws
+    // Each row's orientation after the last draws; bytes, as the bits of a
+    // vector<bool> made every row wait for the previous row's store.
+    std::vector<uint8_t> Mirrored;
     std::vector<TRowDraw> Draws;  // one randomization's draws
     std::unique_ptr<TPairTables> Tables;
     size_t Capacity = 1;

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # quarvel-cli with the table engine against an earlier quarvel-cli, whole
-# processes side by side (hyperfine, medians of interleaved runs): the cases
-# in docs/performance.md, "Table engine". Checks first that both write the
-# same results file and summary.
-# Usage: bench/engine-targets.sh BASELINE-CLI NEW-CLI [RUNS]   (default 5 runs)
+# processes side by side: the cases in docs/performance.md, "The table
+# engine". Each case first checks that both write the same results file and
+# summary, then runs the two commands alternately, RUNS pairs after a warm-up
+# of each, and prints the median time of each and the median of the pairs'
+# ratios. On a shared or virtual machine the speed drifts over seconds; a
+# ratio taken within a pair is far steadier than a ratio of separate medians.
+# Usage: bench/engine-targets.sh BASELINE-CLI NEW-CLI [RUNS]   (default 5 pairs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 base=$(realpath "$1")
@@ -37,8 +40,33 @@ cp examples/InputData.txt "$work/InputData.txt"
 
 echo "machine: $(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-median() {  # hyperfine JSON file, command index -> median seconds
-  awk -v want="$2" '/"median"/ { if (n++ == want) { gsub(/[^0-9.e-]/, "", $2); print $2 } }' "$1"
+# Wall time of one command, in seconds, appended to the file $1.
+elapsed() {
+  local out=$1 start
+  shift
+  start=$EPOCHREALTIME
+  "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  echo "$start $EPOCHREALTIME" | awk '{ printf "%.6f\n", $2 - $1 }' >> "$out"
+}
+
+median() {  # numbers on standard input
+  sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# name, command A, command B (each a string split at blanks): RUNS pairs.
+side_by_side() {
+  local name=$1 r
+  read -ra a <<< "$2"
+  read -ra b <<< "$3"
+  "${a[@]}" > /dev/null 2>&1 && "${b[@]}" > /dev/null 2>&1 || { echo "$name: a command failed"; exit 1; }
+  rm -f "$work/ta" "$work/tb"
+  for ((r = 0; r < runs; r++)); do
+    elapsed "$work/ta" "${a[@]}"
+    elapsed "$work/tb" "${b[@]}"
+  done
+  paste "$work/ta" "$work/tb" | awk '{ print $1 / $2 }' > "$work/ratio"
+  printf "%-48s %9.3f s %9.3f s %7.2f x\n" "$name" "$(median < "$work/ta")" "$(median < "$work/tb")" \
+    "$(median < "$work/ratio")"
 }
 
 # name, file, N, threads of the baseline, threads of the new program
@@ -48,15 +76,11 @@ compare() {
   "$new" "$file" -o "$work/new.txt" -n "$n" --seed 11 --threads "$tn" > "$work/new.sum"
   cmp -s "$work/base.txt" "$work/new.txt" && cmp -s "$work/base.sum" "$work/new.sum" \
     || { echo "$name: the outputs differ"; exit 1; }
-  hyperfine -N --runs "$runs" --export-json "$work/h.json" \
-    "$base $file -o $work/base.txt -n $n --threads $tb" "$new $file -o $work/new.txt -n $n --threads $tn" >/dev/null
-  local b n2
-  b=$(median "$work/h.json" 0)
-  n2=$(median "$work/h.json" 1)
-  awk -v name="$name" -v b="$b" -v n="$n2" 'BEGIN { printf "%-45s %9.3f s %9.3f s %7.2f x\n", name, b, n, b / n }'
+  side_by_side "$name" "$base $file -o $work/base.txt -n $n --threads $tb" \
+    "$new $file -o $work/new.txt -n $n --threads $tn"
 }
 
-printf "%-45s %11s %11s %9s\n" "case (medians of $runs)" "baseline" "new" "speed-up"
+printf "%-48s %11s %11s %9s\n" "case (medians of $runs pairs)" "baseline" "new" "speed-up"
 compare "20 x 24, N = 200 000, 1 thread" m20x24.txt 200000 1 1
 compare "50 x 24, N = 100 000, 1 thread" m50x24.txt 100000 1 1
 compare "50 x 24, N = 1000, 1 thread" m50x24.txt 1000 1 1
@@ -64,11 +88,9 @@ compare "InputData.txt, N = 10 000, 1 thread" InputData.txt 10000 1 1
 compare "InputData.txt, N = 10 000, $(nproc) threads" InputData.txt 10000 "$(nproc)" "$(nproc)"
 compare "100 x 48, N = 100 000, 1 thread" m100x48.txt 100000 1 1
 # The new program against itself: two threads against one.
-hyperfine -N --runs "$runs" --export-json "$work/h.json" \
+side_by_side "new, 50 x 24, N = 100 000: 1 against 2 threads" \
   "$new $work/m50x24.txt -o $work/new.txt -n 100000 --threads 1" \
-  "$new $work/m50x24.txt -o $work/new.txt -n 100000 --threads 2" >/dev/null
-awk -v name="new, 50 x 24, N = 100 000: 1 against 2 threads" -v b="$(median "$work/h.json" 0)" \
-  -v n="$(median "$work/h.json" 1)" 'BEGIN { printf "%-45s %9.3f s %9.3f s %7.2f x\n", name, b, n, b / n }'
+  "$new $work/m50x24.txt -o $work/new.txt -n 100000 --threads 2"
 /usr/bin/time -f "peak RSS, 100 x 48, N = 100 000, baseline: %M KiB" \
   "$base" "$work/m100x48.txt" -o "$work/out.txt" -n 100000 --threads 1 >/dev/null
 /usr/bin/time -f "peak RSS, 100 x 48, N = 100 000, new: %M KiB" \
