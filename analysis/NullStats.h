@@ -92,6 +92,19 @@ public:
         SumDev += D;
         SumSqDev += D * D;
     }
+    // Add of X[0], ..., X[Count - 1] in turn, the sums kept in registers.
+    void AddEach(const double* X, size_t Count)
+    {
+        long double Sum = SumDev, SumSq = SumSqDev;
+        for (size_t k = 0; k < Count; ++k) {
+            const long double D = X[k] - Center;
+            Sum += D;
+            SumSq += D * D;
+        }
+        SumDev = Sum;
+        SumSqDev = SumSq;
+        this->Count += static_cast<int64_t>(Count);
+    }
     void Add(const TRunningMoments& Part)
     {
         Count += Part.Count;

@@ -1,5 +1,8 @@
 #include "PairTests.h"
 
+#include "TableEngine.h"
+
+
 std::vector<TNicheIndex> CalcPairTerms(const TExtMatrix& M)
 {
     std::vector<TNicheIndex> Terms;
@@ -14,12 +17,33 @@ void CheckNamesCount(const std::vector<std::string>& Names, size_t Species)
                         " names; the matrix has " + std::to_string(Species) + " species");
 }
 
+namespace {
+
+// Randomizations taken pair by pair at a time: each pair's table serves the
+// batch while it stays in the cache, and the pair's tallies and moments stay
+// in registers.
+constexpr size_t PendingCapacity = 4096;
+
+// Tally of each value in turn, the counts kept in registers.
+void TallyEach(const std::vector<double>& Randomized, double Observed, TPosResCount& Count)
+{
+    TPosResCount Sum = Count;
+    for (const double Value : Randomized) Tally(Value, Observed, Sum);
+    Count = Sum;
+}
+
+}  // namespace
+
 void TPairTestSink::Start(const TExtMatrix& Observed, int32_t Iterations)
 {
     CheckNamesCount(Names, Observed.size());
     N = Iterations;
-    const size_t Species = Observed.size();
+    Added = 0;
+    Species = Observed.size();
+    Columns = Species == 0 ? 0 : Observed[0].size();
     Pairs.clear();
+    PendingTables = nullptr;
+    Pending = 0;
     // All memory is taken here, so that a matrix with too many pairs fails
     // before the first randomization and Add allocates nothing.
     const std::vector<TNicheIndex> ObservedTerms = CalcPairTerms(Observed);
@@ -31,12 +55,45 @@ void TPairTestSink::Start(const TExtMatrix& Observed, int32_t Iterations)
             Pairs.push_back({i, j, Term, {}, TRunningMoments(Term.Pianka), TRunningMoments(Term.Czechanowski)});
         }
     Terms.reserve(Pairs.size());
+    PendingStates.resize(Species * PendingCapacity);
+    PendingPianka.reserve(PendingCapacity);
+    PendingCzechanowski.reserve(PendingCapacity);
 }
 
+// Each pair sees the randomizations in their order either way, so its tallies
+// and moments have the same bits.
 void TPairTestSink::Add(const TRandomization& Randomized)
 {
-    Randomized.PairTerms(Terms);
-    for (size_t p = 0; p < Pairs.size(); ++p) AddPairTerm(Pairs[p], Terms[p]);
+    const TPairTables* Tables = Randomized.Tables();
+    if (Tables && Tables->TabulatesAllPairs()) {
+        PendingTables = Tables;
+        for (size_t i = 0; i < Species; ++i)
+            PendingStates[i * PendingCapacity + Pending] = StateIndex(Randomized.States()[i], Columns);
+        ++Pending;
+        // The tables live as long as the run: the last batch goes in with
+        // the last randomization.
+        if (Pending == PendingCapacity || Added + 1 == N) AddPending();
+    } else {
+        Randomized.PairTerms(Terms);
+        for (size_t p = 0; p < Pairs.size(); ++p) AddPairTerm(Pairs[p], Terms[p]);
+    }
+    ++Added;
+}
+
+void TPairTestSink::AddPending()
+{
+    PendingPianka.resize(Pending);
+    PendingCzechanowski.resize(Pending);
+    for (size_t p = 0; p < Pairs.size(); ++p) {
+        TPairResult& Pair = Pairs[p];
+        PendingTables->PairTerms(p, &PendingStates[Pair.I * PendingCapacity], &PendingStates[Pair.J * PendingCapacity],
+                                 Pending, PendingPianka.data(), PendingCzechanowski.data());
+        TallyEach(PendingPianka, Pair.Observed.Pianka, Pair.Count.Pianka);
+        TallyEach(PendingCzechanowski, Pair.Observed.Czechanowski, Pair.Count.Czechanowski);
+        Pair.Pianka.AddEach(PendingPianka.data(), Pending);
+        Pair.Czechanowski.AddEach(PendingCzechanowski.data(), Pending);
+    }
+    Pending = 0;
 }
 
 void AddPairTerm(TPairResult& Pair, const TNicheIndex& Term)

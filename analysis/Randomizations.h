@@ -19,11 +19,13 @@ public:
     // Tables, when given, hold this randomization's pair terms.
     TRandomization(const TOrientedRows& Rows, const TRowState* States, const TExtMatrix* Built, TExtMatrix& Scratch,
                    const TPairTables* Tables = nullptr)
-        : Rows(Rows), RowStates(States), Built(Built), Scratch(Scratch), Tables(Tables)
+        : Rows(Rows), RowStates(States), Built(Built), Scratch(Scratch), PairTables(Tables)
     {
     }
     // One per species, in row order.
     const TRowState* States() const { return RowStates; }
+    // The run's tables, which hold this randomization's pair terms, if any.
+    const TPairTables* Tables() const { return PairTables; }
     const TExtMatrix& Matrix() const
     {
         if (!Built) {
@@ -36,8 +38,8 @@ public:
     // looked up in the run's tables where it has them.
     void PairTerms(std::vector<TNicheIndex>& Terms) const
     {
-        if (Tables)
-            Tables->PairTerms(RowStates, Terms);
+        if (PairTables)
+            PairTables->PairTerms(RowStates, Terms);
         else
             CalcNicheIndex(Matrix(), Terms);
     }
@@ -47,7 +49,7 @@ private:
     const TRowState* RowStates;
     mutable const TExtMatrix* Built;
     TExtMatrix& Scratch;
-    const TPairTables* Tables;
+    const TPairTables* PairTables;
 };
 
 // Receives randomization T (0-based) and its indices.

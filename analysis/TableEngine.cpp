@@ -366,6 +366,17 @@ void TPairTables::PairTerms(const TRowState* States, std::vector<TNicheIndex>& T
         }
 }
 
+void TPairTables::PairTerms(size_t Pair, const uint16_t* Si, const uint16_t* Sj, size_t Count, double* Pianka,
+                            double* Czechanowski) const
+{
+    const TEntry* T = Table(Pair);
+    for (size_t b = 0; b < Count; ++b) {
+        const TEntry& Entry = T[Si[b] * E + Sj[b]];
+        Pianka[b] = static_cast<double>(LoadTerm(Entry.Pianka));
+        Czechanowski[b] = static_cast<double>(LoadTerm(Entry.Czechanowski));
+    }
+}
+
 TNicheIndex CalcNicheIndexTables(const TExtMatrix& Observed, const std::vector<TRowState>& States,
                                  size_t TabulatedPairs)
 {

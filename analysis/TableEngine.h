@@ -51,6 +51,14 @@ public:
     // CalcNicheIndex(M, Terms) gives them: its entries are filled and raised
     // no fault. Pairs without a table are computed from the matrix.
     void PairTerms(const TRowState* States, std::vector<TNicheIndex>& Terms) const;
+    // Whether every pair has a table.
+    bool TabulatesAllPairs() const { return FirstRow == 0; }
+    // The terms of pair (I, J), the Pair-th in order, in Count randomizations
+    // that Index has passed, as above: Pianka[b] and Czechanowski[b] from the
+    // StateIndex of row I and of row J in randomization b, Si[b] and Sj[b].
+    // The pair must have a table.
+    void PairTerms(size_t Pair, const uint16_t* Si, const uint16_t* Sj, size_t Count, double* Pianka,
+                   double* Czechanowski) const;
 
     struct TEntry;  // one table entry, defined where it is used
 

@@ -14,16 +14,6 @@ int32_t ReadIterationCount(const std::string& Text)
 
 }  // namespace
 
-void Tally(double Randomized, double Observed, TPosResCount& Count)
-{
-    if (Randomized < Observed)
-        ++Count.Less;
-    else if (Randomized == Observed)
-        ++Count.Equal;
-    else if (Randomized > Observed)
-        ++Count.Higher;
-}
-
 std::string BuildSummary(const TNicheIndex& ObsIndex, const TResCount& ResCount,
                          const std::string& DecimalSeparator)
 {

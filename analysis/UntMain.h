@@ -30,7 +30,15 @@ struct TResCount {
 
 // Adds one randomization's value to the counter it falls in: an exact
 // comparison with the observed value, no tolerance.
-void Tally(double Randomized, double Observed, TPosResCount& Count);
+inline void Tally(double Randomized, double Observed, TPosResCount& Count)
+{
+    if (Randomized < Observed)
+        ++Count.Less;
+    else if (Randomized == Observed)
+        ++Count.Equal;
+    else if (Randomized > Observed)
+        ++Count.Higher;
+}
 
 // Receives every randomization of a run, in iteration order, on the run's
 // thread, whatever the thread count; for analyses beyond the mean indices,

@@ -1,5 +1,6 @@
 // A run gives the same bytes, the same records and the same errors for any
 // number of threads, and the same bits as a plain loop over the checked kernel.
+#include "PairTests.h"
 #include "RunFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,13 @@ public:
     bool AllOnCallingThread = true;
     size_t FailAtAdd = SIZE_MAX;
 
-    void Start(const TExtMatrix& Observed, int32_t) override
+    TPairTestSink Pairs;  // the pair test, made in the same pass
+
+    void Start(const TExtMatrix& Observed, int32_t N) override
     {
         ++Starts;
         Started = Observed;
+        Pairs.Start(Observed, N);
     }
     void Add(const TRandomization& Randomized) override
     {
@@ -36,6 +40,7 @@ public:
         std::vector<TNicheIndex> Terms;
         Randomized.PairTerms(Terms);
         AddedTerms.insert(AddedTerms.end(), Terms.begin(), Terms.end());
+        Pairs.Add(Randomized);
     }
 
 private:
@@ -111,6 +116,18 @@ void ExpectSameRun(const TRunRecord& Got, const TRunRecord& Want)
     EXPECT_TRUE(Got.Sink.Added == Want.Sink.Added);  // by value: padding bytes carry nothing
     EXPECT_TRUE(SameBits(Got.Sink.AddedTerms, Want.Sink.AddedTerms));
     EXPECT_TRUE(Got.Sink.AllOnCallingThread);
+    // The pair test is complete only after a whole run.
+    if (!Want.Error.empty()) return;
+    const std::vector<TPairResult>&GotPairs = Got.Sink.Pairs.Results(), &WantPairs = Want.Sink.Pairs.Results();
+    ASSERT_EQ(GotPairs.size(), WantPairs.size());
+    for (size_t p = 0; p < GotPairs.size(); ++p) {
+        const TPairResult &G = GotPairs[p], &W = WantPairs[p];
+        EXPECT_EQ(std::memcmp(&G.Count, &W.Count, sizeof G.Count), 0) << "pair " << p;
+        for (const auto Moments : {&TPairResult::Pianka, &TPairResult::Czechanowski}) {
+            EXPECT_EQ((G.*Moments).Mean(), (W.*Moments).Mean()) << "pair " << p;
+            EXPECT_EQ((G.*Moments).SumSqDevFromMean(), (W.*Moments).SumSqDevFromMean()) << "pair " << p;
+        }
+    }
 }
 
 std::string WriteMatrix(const std::string& Name, const TExtMatrix& M)
@@ -164,6 +181,17 @@ TEST(RunThreads, SameResultsForAnyThreadCountAndEngine)
         }
         EXPECT_TRUE(SameBits(One.RandIndexes, Plain));
     }
+}
+
+// The pair test takes randomizations from the tables a few thousand at a time,
+// pair by pair; a run of several such batches and a part of one.
+TEST(RunThreads, PairTestOverSeveralBatches)
+{
+    const std::string Input = WriteMatrix("threads-pairs.txt", RandomPercentMatrix(12, 6, 11));
+    const TRunRecord One = RunWith(1, Input, 9000, 777, SIZE_MAX, 0);
+    ASSERT_EQ(One.Error, "");
+    ASSERT_EQ(One.Sink.Pairs.Results().size(), 66u);
+    ExpectSameForEveryEngine(One, Input, 9000, 777);
 }
 
 TEST(RunThreads, FewerRandomizationsThanThreads)
