@@ -244,8 +244,8 @@ bool TPairTables::FillAhead(TCursor& Ahead, const unsigned* Orientations)
 
 // Threads working on the same pair fill different quarters of its table. A
 // thread that must wait for a quarter another thread is filling fills the
-// quarters of later pairs meanwhile: with two threads on one matrix, waiting
-// cost about a tenth of the run while the tables were being filled.
+// quarters of later pairs meanwhile. Waiting had kept one of two threads idle
+// for 70 ms of a 470 ms run (50 x 24, N = 100 000).
 void TPairTables::EnsureFilled(const TCursor& At, const unsigned* Orientations, TCursor& Ahead)
 {
     std::atomic<uint8_t>* State = QuarterState.get() + (At.Pair - FirstPair) * 4;
