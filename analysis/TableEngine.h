@@ -84,7 +84,7 @@ private:
     size_t S, C, E;  // species, columns, states (2C)
     size_t FirstRow, FirstPair, Tabulated;  // the tables: pairs from row FirstRow on
     std::vector<double> SumSq;        // [I * E + state]: a row's sum of squares
-    std::vector<uint8_t> SumSqFault;  // [I * E + state]: it raised a fault
+    std::vector<uint8_t> SumSqFault;  // [I * E + state]: it raised a fault (0 or 1)
     struct TFree {
         void operator()(TEntry* Entries) const;
     };

@@ -88,6 +88,18 @@ TEST_P(NicheIndexKernel, KnownValues)
     }
 }
 
+// Pianka terms near 1e-306, whose last bits a double cannot hold beside its
+// rounded value, and whose sums stay as small: the bits of the checked kernel.
+TEST_P(NicheIndexKernel, TinyTermsKeepTheirBits)
+{
+    const long double T = 1e-153L;
+    const TExtMatrix M{{1, T, 0, 0, 1}, {0, T, 1, 0, 0}, {0, 3 * T, 0, 1, 0}};
+    const TNicheIndex Want = CalcNicheIndexChecked(M), Got = GetParam().Kernel(M);
+    EXPECT_GT(Want.Pianka, 0.0);
+    EXPECT_LT(Want.Pianka, 1e-300);
+    EXPECT_EQ(std::memcmp(&Got, &Want, sizeof Got), 0) << Got.Pianka << " vs " << Want.Pianka;
+}
+
 TEST_P(NicheIndexKernel, FaultsNamed)
 {
     const long double Inf = std::numeric_limits<long double>::infinity();
