@@ -37,8 +37,10 @@ size_t DirectBlockSize(size_t S, size_t C)
 }
 
 // The table engine's blocks: each pair's look-ups for the whole block run
-// together, while the pair's table stays in the cache; 1024 randomizations keep
-// the block's sums (16 KiB) and its row states in the first-level cache.
+// together, while the pair's table stays in the cache; with 4096
+// randomizations the block's sums (64 KiB) and two rows' states (16 KiB) stay
+// in the second-level cache. Blocks of 1024 and of 16 384 were slower, on one
+// thread and on two.
 constexpr size_t TableBlockSize = 4096;
 
 // How many pairs get tables, or nothing for the direct kernel.
@@ -47,7 +49,8 @@ constexpr size_t TableBlockSize = 4096;
 // busy 2-core machine; a table entry costs about as much to fill as one pair's
 // direct computation plus, when the tables take tens of MiB, the page faults
 // and memory traffic of writing them; a look-up then costs about 5 ns. Measured
-// on one thread (direct / tables, time of a run), tables pay from N about
+// on one thread (direct / tables, time of a run; tables of 21-byte entries
+// then, 24 bytes now), tables pay from N about
 //   1.1 to 1.3 (2C)^2 when they stay small: 13 x 24 (3.7 MiB), 10 x 48, 5 x 24;
 //   2.5 to 5 (2C)^2 when they are large: 50 x 24 and 100 x 24 (57 and 230 MiB)
 //   were 0.84x at 2.2 (2C)^2 and 1.1x at 3 (2C)^2; 100 x 12 (60 MiB) was

@@ -56,7 +56,7 @@ private:
 using TRandomizationDone = std::function<void(int32_t T, const TRandomization& R, const TNicheIndex& Index)>;
 
 // The table memory a run may use unless told otherwise. The tables of a 50 x 24
-// matrix take 57 MiB; larger matrices get tables for as many pairs as fit.
+// matrix take 65 MiB; larger matrices get tables for as many pairs as fit.
 constexpr size_t DefaultTableMemory = size_t{256} << 20;
 
 enum class TEngine {

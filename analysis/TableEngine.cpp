@@ -83,9 +83,10 @@ size_t FirstTabulatedRow(size_t S, size_t Pairs)
 
 // Tables larger than a few MiB go in 2 MiB pages where the system gives them
 // on request. Look-ups jump between tables of 47 KiB or more, and with 4 KiB
-// pages most of them missed the TLB: 50 x 24 (57 MiB of tables, N = 100 000)
-// ran 1.6 times as fast in large pages, with a sixth of the page faults. The
-// request is only advice; without it the tables work the same in small pages.
+// pages most of them missed the TLB: 50 x 24 (57 MiB of tables of 21-byte
+// entries then, N = 100 000) ran 1.6 times as fast in large pages, with a
+// sixth of the page faults. The request is only advice; without it the tables
+// work the same in small pages.
 TPairTables::TEntry* TPairTables::AllocateEntries(size_t Count)
 {
     constexpr size_t Large = size_t{2} << 20;
