@@ -2,7 +2,6 @@
 
 #include "TableEngine.h"
 
-
 std::vector<TNicheIndex> CalcPairTerms(const TExtMatrix& M)
 {
     std::vector<TNicheIndex> Terms;

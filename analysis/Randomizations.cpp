@@ -39,8 +39,8 @@ size_t DirectBlockSize(size_t S, size_t C)
 // The table engine's blocks: each pair's look-ups for the whole block run
 // together, while the pair's table stays in the cache; with 4096
 // randomizations the block's sums (64 KiB) and two rows' states (16 KiB) stay
-// in the second-level cache. Blocks of 1024 and of 16 384 were slower, on one
-// thread and on two.
+// in the second-level cache. Blocks of 1024, 8192 and 16 384 were no faster,
+// on one thread or on two.
 constexpr size_t TableBlockSize = 4096;
 
 // How many pairs get tables, or nothing for the direct kernel.
