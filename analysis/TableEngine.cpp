@@ -372,12 +372,10 @@ void TPairTables::PairTerms(const TRowState* States, std::vector<TNicheIndex>& T
         Rows.Build(States, Randomized);
         SumPairTermsBefore(Randomized, FirstRow, Terms.data());
     }
-    size_t Pair = FirstPair;
-    for (size_t i = FirstRow; i < S; ++i)
-        for (size_t j = i + 1; j < S; ++j, ++Pair) {
-            const TEntry& Entry = Table(Pair)[StateIndex(States[i], C) * E + StateIndex(States[j], C)];
-            Terms[Pair] = {Entry.PiankaHi, Entry.CzechanowskiHi};
-        }
+    for (TCursor At{FirstPair, FirstRow, FirstRow + 1}; At.Pair < FirstPair + Tabulated; At.Next(S)) {
+        const uint16_t Si = StateIndex(States[At.I], C), Sj = StateIndex(States[At.J], C);
+        PairTerms(At.Pair, &Si, &Sj, 1, &Terms[At.Pair].Pianka, &Terms[At.Pair].Czechanowski);
+    }
 }
 
 void TPairTables::PairTerms(size_t Pair, const uint16_t* Si, const uint16_t* Sj, size_t Count, double* Pianka,
