@@ -75,7 +75,7 @@ bool SameFile(const std::string& A, const std::string& B);
 // 80-bit format. Anything else raises "Invalid numeric input".
 long double ParseValue(const char* First, const char* Last);
 
-// Fills M from the text file FileName (format in README.md). On an error M keeps
+// Fills M from the text file FileName (format in docs/input.md). On an error M keeps
 // the size and values it had reached. Errors in the content are EInputError
 // with line, column and text (File is left empty).
 void LoadMatrix(const std::string& FileName, TExtMatrix& M);
