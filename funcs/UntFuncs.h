@@ -15,7 +15,7 @@ using TExtVector = std::vector<long double>;
 // the column count is always taken from row 0.
 using TExtMatrix = std::vector<TExtVector>;
 
-// Fills M from the text file FileName (format in README.md). On an error M keeps
+// Fills M from the text file FileName (format in docs/input.md). On an error M keeps
 // the size and values it had reached. Errors in the content are EInputError
 // with line, column and text (File is left empty).
 void LoadMatrix(const std::string& FileName, TExtMatrix& M);
