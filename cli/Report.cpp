@@ -3,6 +3,7 @@
 #include "NullPlot.h"
 #include "NullStats.h"
 #include "ReportFiles.h"
+#include "StatsFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,34 +11,39 @@ namespace {
 
 using TJson = nlohmann::ordered_json;
 
-TJson CountJson(const TPosResCount& Count)
+TJson FieldJson(const TFieldValue& V)
 {
-    return {{"less", Count.Less}, {"equal", Count.Equal}, {"higher", Count.Higher}};
+    switch (V.Kind) {
+    case TFieldValue::TKind::Count:
+        return static_cast<uint64_t>(V.Value);
+    case TFieldValue::TKind::Real:
+        return V.Value;
+    case TFieldValue::TKind::OptionalReal:
+        break;
+    }
+    return V.Present ? TJson(V.Value) : TJson(nullptr);
 }
 
-TJson OptionalJson(const std::optional<double>& Value) { return Value ? TJson(*Value) : TJson(nullptr); }
-
-// The keys of a test shared by the run's statistics and each pair's.
-TJson TestJson(const TNullTest& S)
+// Adds the fields of each group in turn to Object.
+template <class TBase, size_t Size>
+void AddFields(TJson& Object, const TStatsField<TBase> (&Fields)[Size], const std::type_identity_t<TBase>& Test)
 {
-    return {{"mean", S.Mean},
-            {"sd", OptionalJson(S.Sd)},
-            {"ses", OptionalJson(S.Ses)},
-            {"p_lower", S.PLower},
-            {"p_upper", S.PUpper},
-            {"p_two_sided", S.PTwoSided},
-            {"p_less_or_equal", S.PLessOrEqual},
-            {"p_equal_or_higher", S.PEqualOrHigher}};
+    ForEachField(Fields, Test, [&](const char* Key, const char*, const TFieldValue& V) { Object[Key] = FieldJson(V); });
+}
+
+TJson CountJson(const TPosResCount& Count)
+{
+    TJson Result = TJson::object();
+    AddFields(Result, CountFields, Count);
+    return Result;
 }
 
 TJson StatsJson(const TNullStats& S)
 {
-    TJson Result = TestJson(S);
-    Result.update(TJson{{"quantile_2_5", S.Quantile025},
-                        {"quantile_5", S.Quantile05},
-                        {"median", S.Median},
-                        {"quantile_95", S.Quantile95},
-                        {"quantile_97_5", S.Quantile975}});
+    TJson Result = TJson::object();
+    AddFields(Result, TestFields, S);
+    AddFields(Result, TailFields, S);
+    AddFields(Result, QuantileFields, S);
     return Result;
 }
 
@@ -50,10 +56,10 @@ TJson PairJson(const TPairStats& P, const std::vector<std::string>& Names)
     }
     const auto Index = [](const TPairIndexStats& S) {
         TJson Result = {{"observed", S.Observed}};
-        Result.update(CountJson(S.Count));
-        Result.update(TestJson(S));
-        Result["p_two_sided_holm"] = S.PTwoSidedHolm;
-        Result["p_two_sided_bh"] = S.PTwoSidedBH;
+        AddFields(Result, CountFields, S.Count);
+        AddFields(Result, TestFields, S);
+        AddFields(Result, TailFields, S);
+        AddFields(Result, AdjustedFields, S);
         return Result;
     };
     Pair["pianka"] = Index(P.Pianka);

@@ -6,6 +6,7 @@
 #include "PairTests.h"
 #include "ReportFiles.h"
 #include "RunFacts.h"
+#include "StatsFields.h"
 #include "Summary.h"
 
 #include <Rcpp.h>
@@ -29,9 +30,24 @@ auto AsRError(TAction Action)
     }
 }
 
-Rcpp::NumericVector Optional(const std::optional<double>& Value)
+SEXP FieldR(const TFieldValue& V)
 {
-    return Rcpp::NumericVector::create(Value ? *Value : NA_REAL);
+    if (V.Kind == TFieldValue::TKind::Count) return Rcpp::wrap(static_cast<int>(V.Value));
+    return Rcpp::wrap(V.Present ? V.Value : NA_REAL);
+}
+
+// Integers for counts, reals (NA where missing) for the rest.
+SEXP FieldColumnR(const std::vector<TFieldValue>& Values)
+{
+    if (!Values.empty() && Values.front().Kind == TFieldValue::TKind::Count) {
+        Rcpp::IntegerVector Column(Values.size());
+        for (size_t p = 0; p < Values.size(); ++p) Column[static_cast<R_xlen_t>(p)] = static_cast<int>(Values[p].Value);
+        return Column;
+    }
+    Rcpp::NumericVector Column(Values.size());
+    for (size_t p = 0; p < Values.size(); ++p)
+        Column[static_cast<R_xlen_t>(p)] = Values[p].Present ? Values[p].Value : NA_REAL;
+    return Column;
 }
 
 Rcpp::List StatsList(const TNullStats& S)
@@ -39,23 +55,15 @@ Rcpp::List StatsList(const TNullStats& S)
     Rcpp::List List;
     List["n"] = S.N;
     List["observed"] = S.Observed;
-    List["mean"] = S.Mean;
-    List["sd"] = Optional(S.Sd);
-    List["ses"] = Optional(S.Ses);
-    List["p_lower"] = S.PLower;
-    List["p_upper"] = S.PUpper;
-    List["p_two_sided"] = S.PTwoSided;
-    List["p_less_or_equal"] = S.PLessOrEqual;
-    List["p_equal_or_higher"] = S.PEqualOrHigher;
-    List["quantile_2_5"] = S.Quantile025;
-    List["quantile_5"] = S.Quantile05;
-    List["median"] = S.Median;
-    List["quantile_95"] = S.Quantile95;
-    List["quantile_97_5"] = S.Quantile975;
+    const auto Add = [&](const char* Key, const char*, const TFieldValue& V) { List[Key] = FieldR(V); };
+    ForEachField(TestFields, S, Add);
+    ForEachField(TailFields, S, Add);
+    ForEachField(QuantileFields, S, Add);
     return List;
 }
 
-// The pair table, one column per number, one element per pair.
+// The pair table, one column per number, one element per pair: per index the
+// fields of quarvel-cli's JSON, named with the index.
 Rcpp::List PairsList(const TPairTestSink& Sink)
 {
     const std::vector<TPairStats> Pairs = CalcPairStats(Sink.Results(), Sink.Iterations());
@@ -76,19 +84,17 @@ Rcpp::List PairsList(const TPairTestSink& Sink)
         const auto Of = [IsPianka](const TPairStats& P) -> const TPairIndexStats& {
             return IsPianka ? P.Pianka : P.Czechanowski;
         };
-        Column(Prefix + "less", [&](const TPairStats& P) { return static_cast<int>(Of(P).Count.Less); });
-        Column(Prefix + "equal", [&](const TPairStats& P) { return static_cast<int>(Of(P).Count.Equal); });
-        Column(Prefix + "higher", [&](const TPairStats& P) { return static_cast<int>(Of(P).Count.Higher); });
-        Column(Prefix + "mean", [&](const TPairStats& P) { return Of(P).Mean; });
-        Column(Prefix + "sd", [&](const TPairStats& P) { return Of(P).Sd ? *Of(P).Sd : NA_REAL; });
-        Column(Prefix + "ses", [&](const TPairStats& P) { return Of(P).Ses ? *Of(P).Ses : NA_REAL; });
-        Column(Prefix + "p_lower", [&](const TPairStats& P) { return Of(P).PLower; });
-        Column(Prefix + "p_upper", [&](const TPairStats& P) { return Of(P).PUpper; });
-        Column(Prefix + "p_two_sided", [&](const TPairStats& P) { return Of(P).PTwoSided; });
-        Column(Prefix + "p_two_sided_holm", [&](const TPairStats& P) { return Of(P).PTwoSidedHolm; });
-        Column(Prefix + "p_two_sided_bh", [&](const TPairStats& P) { return Of(P).PTwoSidedBH; });
-        Column(Prefix + "p_less_or_equal", [&](const TPairStats& P) { return Of(P).PLessOrEqual; });
-        Column(Prefix + "p_equal_or_higher", [&](const TPairStats& P) { return Of(P).PEqualOrHigher; });
+        const auto AddGroup = [&](const auto& Fields, auto Part) {
+            for (const auto& Field : Fields) {
+                std::vector<TFieldValue> Values;
+                for (const TPairStats& P : Pairs) Values.push_back(Field.Get(Part(Of(P))));
+                Columns[Prefix + Field.Key] = FieldColumnR(Values);
+            }
+        };
+        AddGroup(CountFields, [](const TPairIndexStats& S) -> const TPosResCount& { return S.Count; });
+        AddGroup(TestFields, [](const TPairIndexStats& S) -> const TNullTest& { return S; });
+        AddGroup(TailFields, [](const TPairIndexStats& S) -> const TNullTest& { return S; });
+        AddGroup(AdjustedFields, [](const TPairIndexStats& S) -> const TPairIndexStats& { return S; });
     }
     return Columns;
 }
@@ -123,24 +129,27 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale
                 In.M[static_cast<size_t>(i)][static_cast<size_t>(k)] = Value;
             }
         }
-        if (Rescale) RescaleRows(Run.In);
-        Run.Iterations = std::to_string(N);
-        Run.WriteResultsFile = false;
-        Run.DecimalSeparator = DecimalSeparator;
-        Run.Threads = Threads > 0 ? static_cast<unsigned>(Threads) : DefaultThreadCount();
-        Run.NullModel = NullModelByName(Null);
+        if (Rescale) RescaleRows(In);
+        TRunOptions Options;
+        Options.Threads = Threads > 0 ? static_cast<unsigned>(Threads) : DefaultThreadCount();
+        Options.Model = NullModelByName(Null);
+        TPairTestSink Sink;
+        TRunHooks Hooks;
+        if (Pairs) Hooks.Sink = &Sink;
+        // Often enough to answer within a moment, rarely enough to cost
+        // nothing; the randomizations arrive here block by block.
+        Hooks.Progress = [](int32_t Done, int32_t) {
+            if (Done % 256 == 0) Rcpp::checkUserInterrupt();
+        };
+        TRandomSource Source{static_cast<uint32_t>(Seed)};
+        TAnalysisResult Run = RunAnalysis({std::move(In.M), N, Options}, Source, Hooks);
         Run.Facts.Program = "quarvel (R package)";
         Run.Facts.Version = Version;
-        TPairTestSink Sink;
-        if (Pairs) Run.RandomizationSink = &Sink;
 
-        SetRandomSeed(static_cast<uint32_t>(Seed));
-        Run.BtnRunClick();
-
-        TIndexValues Values = SplitIndexes(Run.RandIndexes);
-        Run.RandIndexes = {};
-        const TRunStats Stats = CalcRunStats(Run.ObsIndex, Values, Run.ResCount);
-        const TPosResCount* Counts[2] = {&Run.ResCount.Pianka, &Run.ResCount.Czechanowski};
+        TIndexValues Values = SplitIndexes(Run.Randomized);
+        Run.Randomized = {};
+        const TRunStats Stats = CalcRunStats(Run.Observed, Values, Run.Counts);
+        const TPosResCount* Counts[2] = {&Run.Counts.Pianka, &Run.Counts.Czechanowski};
         Rcpp::IntegerMatrix CountMatrix(2, 3);
         for (int k = 0; k < 2; ++k) {
             CountMatrix(k, 0) = static_cast<int>(Counts[k]->Less);
