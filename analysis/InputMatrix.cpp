@@ -1,5 +1,7 @@
 #include "InputMatrix.h"
 
+#include "Files.h"
+
 #include <charconv>
 #include <cmath>
 

@@ -2,7 +2,8 @@
 // P-values and quantiles of the N randomized values.
 #pragma once
 
-#include "UntMain.h"
+#include "NicheIndex.h"
+#include "Tally.h"
 
 #include <cstdint>
 #include <optional>

@@ -52,6 +52,18 @@ private:
     const TPairTables* PairTables;
 };
 
+// Receives every randomization of a run, in iteration order, on the run's
+// thread, whatever the thread count; for analyses beyond the mean indices,
+// made in the same pass.
+class TRandomizationSink {
+public:
+    virtual ~TRandomizationSink() = default;
+    // Called once before the first randomization, with the observed matrix.
+    virtual void Start(const TExtMatrix& Observed, int32_t Iterations) = 0;
+    // The row states; the matrix is built only if the sink asks for it.
+    virtual void Add(const TRandomization& Randomized) = 0;
+};
+
 // Receives randomization T (0-based) and its indices.
 using TRandomizationDone = std::function<void(int32_t T, const TRandomization& R, const TNicheIndex& Index)>;
 
@@ -90,7 +102,8 @@ unsigned DefaultThreadCount();
 //
 // The first failing iteration in iteration order ends the loop with its error,
 // rethrown on the calling thread after Done has seen every iteration before it;
-// the random seed is then left where the plain loop would have left it.
+// Source is then left where the plain loop would have left it.
 // Memory: the tables (at most Options.TableMemory) and a few blocks of
 // randomizations, bounded whatever N is.
-void RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions& Options, const TRandomizationDone& Done);
+void RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions& Options, TRandomSource& Source,
+                       const TRandomizationDone& Done);

@@ -21,14 +21,11 @@ std::string Iso8601Utc(std::chrono::system_clock::time_point Time)
     return Text;
 }
 
-void TRunFacts::Begin(const std::string& InputFile, const std::string& OutputFile, TNullModel Model,
-                      unsigned ThreadCount)
+void TRunFacts::Begin(uint32_t SeedBefore, TNullModel Model, unsigned ThreadCount)
 {
     Started = std::chrono::steady_clock::now();
     StartTime = Iso8601Utc(std::chrono::system_clock::now());
-    Input = InputFile;
-    Output = OutputFile;
-    Seed = RandomSeed();
+    Seed = SeedBefore;
     NullModel = Model;
     Threads = std::max(1u, ThreadCount);  // 0 runs as 1
 }

@@ -39,14 +39,14 @@ TNullModel NullModelByName(const std::string& Name)
     throw EQuarvelError("Unknown null model \"" + Name + "\"; it must be classic, uniform or rotate");
 }
 
-TRowDraw DrawRow(TNullModel Model, size_t C)
+TRowDraw DrawRow(TRandomSource& Source, TNullModel Model, size_t C)
 {
     TRowDraw Draw;
-    DrawRows(Model, C, &Draw, 1);
+    DrawRows(Source, Model, C, &Draw, 1);
     return Draw;
 }
 
-void DrawRows(TNullModel Model, size_t C, TRowDraw* Out, size_t Count)
+void DrawRows(TRandomSource& Source, TNullModel Model, size_t C, TRowDraw* Out, size_t Count)
 {
     const bool Mirrors = Model != TNullModel::Rotate;
     // The shift is RandomInt(0, Range - 1): classic draws 0 ... C.
@@ -54,14 +54,14 @@ void DrawRows(TNullModel Model, size_t C, TRowDraw* Out, size_t Count)
     if (Range >= size_t{1} << 31) {
         for (size_t r = 0; r < Count; ++r) {
             TRowDraw& Draw = Out[r] = {};
-            if (Mirrors) Draw.Mirror = RandomUniform() > 0.5L;
-            Draw.Shift = static_cast<size_t>(RandomInt(0, static_cast<double>(Range) - 1));
+            if (Mirrors) Draw.Mirror = RandomUniform(Source) > 0.5L;
+            Draw.Shift = static_cast<size_t>(RandomInt(Source, 0, static_cast<double>(Range) - 1));
             if (Draw.Shift == C) Draw.Shift = 0;
         }
         return;
     }
     // The same draws in integers, with the same results for every seed.
-    uint32_t Seed = RandomSeed();
+    uint32_t Seed = Source.Seed;
     for (size_t r = 0; r < Count; ++r) {
         TRowDraw& Draw = Out[r];
         Draw.Mirror = false;
@@ -74,17 +74,17 @@ void DrawRows(TNullModel Model, size_t C, TRowDraw* Out, size_t Count)
         // A shift of C is a full turn: the row comes out unrotated.
         if (Draw.Shift == C) Draw.Shift = 0;
     }
-    SetRandomSeed(Seed);
+    Source.Seed = Seed;
 }
 
-void ShuffleMat(TExtMatrix& Src, TExtMatrix& Dst, TNullModel Model)
+void ShuffleMat(TExtMatrix& Src, TExtMatrix& Dst, TRandomSource& Source, TNullModel Model)
 {
     const size_t S = Src.size();
     const size_t C = S == 0 ? 0 : Src[0].size();
     Dst.resize(S);
     for (size_t i = 0; i < S; ++i) {
         long double* Row = Src[i].data();
-        const TRowDraw Draw = DrawRow(Model, C);
+        const TRowDraw Draw = DrawRow(Source, Model, C);
         if (Draw.Mirror)
             for (size_t j = 0; j < C / 2; ++j) SwapCells(Row[j], Row[C - 1 - j]);
         const size_t Shift = Draw.Shift;

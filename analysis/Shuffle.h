@@ -27,14 +27,14 @@ struct TRowDraw {
 };
 
 // Takes one row's draws from the random source, for a row of C cells.
-TRowDraw DrawRow(TNullModel Model, size_t C);
+TRowDraw DrawRow(TRandomSource& Source, TNullModel Model, size_t C);
 // The draws of Count rows in turn, as Count calls of DrawRow give them.
-void DrawRows(TNullModel Model, size_t C, TRowDraw* Out, size_t Count);
+void DrawRows(TRandomSource& Source, TNullModel Model, size_t C, TRowDraw* Out, size_t Count);
 
 // Writes into Dst one randomized copy of Src: each row, in order, takes its
 // draws; a mirrored row is reversed in place in Src (so Src stays mirrored for
 // the next call), then the row is rotated left by the shift into Dst.
-void ShuffleMat(TExtMatrix& Src, TExtMatrix& Dst, TNullModel Model = TNullModel::Classic);
+void ShuffleMat(TExtMatrix& Src, TExtMatrix& Dst, TRandomSource& Source, TNullModel Model = TNullModel::Classic);
 
 // Where a randomized row stands against the observed row: mirrored or not (the
 // result of every mirroring so far), then rotated left by Shift places.

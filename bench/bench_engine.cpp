@@ -21,8 +21,8 @@ void BM_Engine(benchmark::State& State)
     Options.Engine = Engine;
     double Sum = 0;
     for (auto _ : State) {
-        SetRandomSeed(0);
-        RunRandomizations(M, N, Options, [&](int32_t, const TRandomization&, const TNicheIndex& Index) {
+        TRandomSource Source;
+        RunRandomizations(M, N, Options, Source, [&](int32_t, const TRandomization&, const TNicheIndex& Index) {
             Sum += Index.Pianka;
         });
     }

@@ -1,31 +1,48 @@
-// Whole runs (load, observe, 10 000 randomizations, results file), on one and
-// on two threads, and the results file alone. The run's host is the tests' own.
+// Whole runs (the analysis call on a matrix in memory, 10 000 randomizations,
+// the results file written and put in place), on one and on two threads, and
+// the results file alone.
+#include "Analysis.h"
 #include "BenchMatrix.h"
-#include "RunFixture.h"
+#include "OutputFile.h"
 
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
 constexpr int Randomizations = 10000;
 
-// The benchmark's files, removed when it ends.
-const TempFolder& Folder()
+// The results file of the benchmarks, in a folder removed when they end.
+const std::string& ResultsFile()
 {
-    static const TempFolder Files;
-    return Files;
+    static const struct TFolder {
+        std::filesystem::path Path =
+            std::filesystem::temp_directory_path() / ("quarvel-bench-" + std::to_string(::getpid()));
+        TFolder() { std::filesystem::create_directories(Path); }
+        ~TFolder() { std::filesystem::remove_all(Path); }
+    } Folder;
+    static const std::string Name = (Folder.Path / "results.txt").string();
+    return Name;
+}
+
+void WriteResults(const std::vector<TNicheIndex>& RandIndexes)
+{
+    TOutputFile File(ResultsFile(), "results file");
+    ExportResults(RandIndexes, File);
+    File.Finish();
+    File.Commit();
 }
 
 void BM_Run(benchmark::State& State)
 {
     const auto S = static_cast<size_t>(State.range(0));
     const auto C = static_cast<size_t>(State.range(1));
-    TTestRun Run(Folder().Write("matrix.txt", MatrixText(BenchMatrix(S, C))), Folder().File("results.txt"),
-                 Randomizations);
-    Run.Threads = static_cast<unsigned>(State.range(2));
+    const TAnalysisInput Input{BenchMatrix(S, C), Randomizations, {.Threads = static_cast<unsigned>(State.range(2))}};
     for (auto _ : State) {
-        SetRandomSeed(0);
-        Run.BtnRunClick();
+        TRandomSource Source;
+        WriteResults(RunAnalysis(Input, Source).Randomized);
     }
     const double PairColumns = static_cast<double>(S * (S - 1) / 2 * C) * Randomizations;
     State.counters["randomizations_per_s"] =
@@ -45,13 +62,9 @@ BENCHMARK(BM_Run)
 // put in place.
 void BM_ExportResults(benchmark::State& State)
 {
-    TTestRun Run;
-    Run.RandIndexes.assign(static_cast<size_t>(State.range(0)), TNicheIndex{0.50310856209362, 0.428130192820513});
-    for (auto _ : State) {
-        TOutputFile File(Folder().File("results.txt"), "results file");
-        Run.ExportResults(File);
-        File.Commit();
-    }
+    const std::vector<TNicheIndex> RandIndexes(static_cast<size_t>(State.range(0)),
+                                               TNicheIndex{0.50310856209362, 0.428130192820513});
+    for (auto _ : State) WriteResults(RandIndexes);
     State.counters["lines_per_s"] =
         benchmark::Counter(static_cast<double>(State.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -82,12 +82,12 @@ void AddReportOptions(CLI::App& App, TReportOptions& Options)
 
 TReport::TReport(const TReportOptions& Options) : Options(Options) {}
 
-void TReport::Prepare(TFrmMainAnalysis& Run)
+void TReport::Prepare()
 {
     if (!Options.NamesFile.empty()) Pairs.Names = ReadSpeciesNames(Options.NamesFile);
-    if (!Options.PairsFile.empty()) Run.RandomizationSink = &Pairs;
-    Run.Extras = this;
 }
+
+TRandomizationSink* TReport::Sink() { return Options.PairsFile.empty() ? nullptr : &Pairs; }
 
 std::vector<TRunFile> TReport::Inputs() const
 {
@@ -103,9 +103,9 @@ std::vector<TRunFile> TReport::Outputs() const
     return Files;
 }
 
-const TRunStats& TReport::Stats(const TFrmMainAnalysis& Run)
+const TRunStats& TReport::Stats(const TAnalysisResult& Run)
 {
-    if (!RunStats) RunStats = CalcRunStats(Run.ObsIndex, SplitIndexes(Run.RandIndexes), Run.ResCount);
+    if (!RunStats) RunStats = CalcRunStats(Run.Observed, SplitIndexes(Run.Randomized), Run.Counts);
     return *RunStats;
 }
 
@@ -115,25 +115,25 @@ const std::vector<TPairStats>& TReport::PairStats()
     return *PairTable;
 }
 
-void TReport::WriteOutputs(const TFrmMainAnalysis& Run, const std::vector<TOutputFile*>& Files)
+void TReport::WriteOutputs(const TAnalysisResult& Run, TRunOutputs& Files, size_t First)
 {
-    auto File = Files.begin();
-    if (!Options.PairsFile.empty()) (*File++)->Write(PairsFileText(PairStats(), Pairs.Names));
+    size_t File = First;
+    if (!Options.PairsFile.empty()) Files[File++].Write(PairsFileText(PairStats(), Pairs.Names));
     if (!Options.PlotFile.empty()) {
-        TIndexValues Values = SplitIndexes(Run.RandIndexes);
+        TIndexValues Values = SplitIndexes(Run.Randomized);
         const TRunStats& S = Stats(Run);
         const TRunFacts& F = Run.Facts;
         const std::string Title = "Mean overlap in " + F.Input + " (" + std::to_string(F.Species) + " species x " +
                                   std::to_string(F.Intervals) + " intervals) against the " +
                                   NullModelName(F.NullModel) + " null model";
-        (*File++)->Write(NullPlotBytes(
+        Files[File++].Write(NullPlotBytes(
             Options.PlotFile, Title,
             {{"Pianka", "Mean Pianka index of a matrix", std::move(Values.Pianka), S.Pianka},
              {"Czekanowski", "Mean Czekanowski index of a matrix", std::move(Values.Czechanowski), S.Czechanowski}}));
     }
 }
 
-void TReport::Finish(const TFrmMainAnalysis& Run, std::ostream& Out)
+void TReport::Finish(const TAnalysisResult& Run, const std::string& DecimalSeparator, std::ostream& Out)
 {
     // A plain run costs nothing beyond the run itself.
     if (!Options.Stats && !Options.Json) return;
@@ -153,10 +153,10 @@ void TReport::Finish(const TFrmMainAnalysis& Run, std::ostream& Out)
                         {"threads", Facts.Threads},
                         {"start_time", Facts.StartTime},
                         {"elapsed_seconds", Facts.ElapsedSeconds},
-                        {"observed", {{"pianka", Run.ObsIndex.Pianka}, {"czekanowski", Run.ObsIndex.Czechanowski}}},
+                        {"observed", {{"pianka", Run.Observed.Pianka}, {"czekanowski", Run.Observed.Czechanowski}}},
                         {"counts",
-                         {{"pianka", CountJson(Run.ResCount.Pianka)},
-                          {"czekanowski", CountJson(Run.ResCount.Czechanowski)}}},
+                         {{"pianka", CountJson(Run.Counts.Pianka)},
+                          {"czekanowski", CountJson(Run.Counts.Czechanowski)}}},
                         {"stats", {{"pianka", StatsJson(Stats.Pianka)}, {"czekanowski", StatsJson(Stats.Czechanowski)}}}};
         if (!Options.PairsFile.empty()) {
             TJson List = TJson::array();
@@ -166,7 +166,7 @@ void TReport::Finish(const TFrmMainAnalysis& Run, std::ostream& Out)
         // File and species names need not be UTF-8; JSON must be.
         Out << Report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     } else if (Options.Stats) {
-        for (const std::string& Line : RunFactsTextLines(Facts, Run.DecimalSeparator)) Out << Line << '\n';
-        for (const std::string& Line : StatsTextLines(Stats, Run.DecimalSeparator)) Out << Line << '\n';
+        for (const std::string& Line : RunFactsTextLines(Facts, DecimalSeparator)) Out << Line << '\n';
+        for (const std::string& Line : StatsTextLines(Stats, DecimalSeparator)) Out << Line << '\n';
     }
 }

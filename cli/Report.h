@@ -4,7 +4,8 @@
 
 #include "NullStats.h"
 #include "PairTests.h"
-#include "UntMain.h"
+#include "Analysis.h"
+#include "OutputFile.h"
 
 #include <CLI/CLI.hpp>
 
@@ -26,24 +27,27 @@ void AddReportOptions(CLI::App& App, TReportOptions& Options);
 // The report's files are outputs of the run itself: checked against every
 // other file and opened before the randomizations, written after them, and put
 // in place together with the results file.
-class TReport : public TRunExtras {
+class TReport {
 public:
     explicit TReport(const TReportOptions& Options);
 
-    // Before the run: reads the names and attaches the pair test and the
-    // report's files.
-    void Prepare(TFrmMainAnalysis& Run);
-    // After the run: the statistics (after the summary) or the JSON object.
-    void Finish(const TFrmMainAnalysis& Run, std::ostream& Out);
-
-    std::vector<TRunFile> Inputs() const override;
-    std::vector<TRunFile> Outputs() const override;
-    void WriteOutputs(const TFrmMainAnalysis& Run, const std::vector<TOutputFile*>& Files) override;
+    // Before the run: reads the names.
+    void Prepare();
+    // The pair test, when the report has one; attach it to the run.
+    TRandomizationSink* Sink();
+    std::vector<TRunFile> Inputs() const;
+    std::vector<TRunFile> Outputs() const;
+    // After the randomizations: writes the content of Outputs() into
+    // Files[First], Files[First + 1], ... in the same order.
+    void WriteOutputs(const TAnalysisResult& Run, TRunOutputs& Files, size_t First);
+    // After the run: the statistics (after the summary) or the JSON object,
+    // numbers in the text with DecimalSeparator.
+    void Finish(const TAnalysisResult& Run, const std::string& DecimalSeparator, std::ostream& Out);
     // The names of the pair table and the JSON, in row order (empty: row numbers).
     std::vector<std::string>& SpeciesNames() { return Pairs.Names; }
 
 private:
-    const TRunStats& Stats(const TFrmMainAnalysis& Run);
+    const TRunStats& Stats(const TAnalysisResult& Run);
     const std::vector<TPairStats>& PairStats();
 
     TReportOptions Options;

@@ -1,8 +1,12 @@
 // quarvel-cli: the analysis run of the window, for scripts and pipelines.
+#include "Analysis.h"
+#include "Formats.h"
+#include "InputTable.h"
+#include "Numbers.h"
+#include "OutputFile.h"
 #include "Progress.h"
 #include "Report.h"
-#include "UntMain.h"
-#include "InputTable.h"
+#include "Summary.h"
 
 #include <CLI/CLI.hpp>
 
@@ -18,54 +22,39 @@
 
 namespace {
 
-// The command line stands in for the window's three edits; the summary goes to
-// standard output instead of the clipboard and the message box.
-class TCliRun : public TFrmMainAnalysis {
-public:
-    std::string Input = "InputData.txt";
-    std::string Output = "OutPutData.txt";
-    std::string Iterations = "10000";
-    std::string Summary;  // kept until the report files are written too
-
+// What a run of quarvel-cli reads, beyond the options of the analysis itself.
+struct TInputOptions {
+    std::string File = "InputData.txt";
     TInputFormat Format = TInputFormat::Auto;
     bool Quiet = false;
     bool Rescale = false;
     bool DropEmpty = false;
-    // Holds the species names: from --names, else from the table.
-    TReport* Report = nullptr;
-
-protected:
-    // The window's reader and more: tables, positions in errors, the checks
-    // and warnings, on standard error.
-    void LoadInput(TExtMatrix& M) override
-    {
-        TInputMatrix In = ReadInputMatrix(Input, Format);
-        Note("Read " + MatrixSizeText(In) + " from " + Input);
-        // A names file of another length is refused where the run checks it.
-        std::vector<std::string>& Names = Report->SpeciesNames();
-        const bool NamesFileFits = !Names.empty() && Names.size() == In.M.size();
-        const bool NamesFileWrong = !Names.empty() && !NamesFileFits;
-        if (NamesFileFits) In.Names = Names;
-        if (DropEmpty)
-            for (const std::string& Species : DropEmptySpecies(In)) Note("left out " + Species + ": no activity");
-        CheckMatrix(In);
-        for (const std::string& Warning : InputWarnings(In, Rescale)) Note("warning: " + Warning);
-        if (Rescale) RescaleRows(In);
-        if (!NamesFileWrong) Names = In.Names;
-        M = std::move(In.M);
-    }
-    std::string InputDataText() const override { return Input; }
-    std::string OutPutDataText() const override { return Output; }
-    std::string NumIteractionsText() const override { return Iterations; }
-    void CopyToClipboard(const std::string&) override {}
-    void ShowMessage(const std::string& Text) override { Summary = Text; }
-
-private:
-    void Note(const std::string& Line) const
-    {
-        if (!Quiet) std::cerr << (Line.starts_with("Read ") ? "" : "quarvel-cli: ") << Line << '\n';
-    }
 };
+
+void Note(const TInputOptions& Options, const std::string& Line)
+{
+    if (!Options.Quiet) std::cerr << (Line.starts_with("Read ") ? "" : "quarvel-cli: ") << Line << '\n';
+}
+
+// The window's reader and more: tables, positions in errors, the checks and
+// warnings, on standard error. Names holds the names file's list, if any; it
+// becomes the table's names unless the file's list is of another length
+// (refused where the pair test checks it).
+TExtMatrix LoadInput(const TInputOptions& Options, std::vector<std::string>& Names)
+{
+    TInputMatrix In = ReadInputMatrix(Options.File, Options.Format);
+    Note(Options, "Read " + MatrixSizeText(In) + " from " + Options.File);
+    const bool NamesFileFits = !Names.empty() && Names.size() == In.M.size();
+    const bool NamesFileWrong = !Names.empty() && !NamesFileFits;
+    if (NamesFileFits) In.Names = Names;
+    if (Options.DropEmpty)
+        for (const std::string& Species : DropEmptySpecies(In)) Note(Options, "left out " + Species + ": no activity");
+    CheckMatrix(In);
+    for (const std::string& Warning : InputWarnings(In, Options.Rescale)) Note(Options, "warning: " + Warning);
+    if (Options.Rescale) RescaleRows(In);
+    if (!NamesFileWrong) Names = In.Names;
+    return std::move(In.M);
+}
 
 // The count as a script may write it: 1e5, 1e+05 and 2.5e3 are whole numbers
 // too. Returns the digits of such a number, any other text as it is.
@@ -82,34 +71,25 @@ std::string CountText(const std::string& Text)
     return Text;
 }
 
-// Makes Iterations the text the run will read, or raises the run's error for it.
-void CheckCount(std::string& Iterations)
+// The count of the command line, or the run's error for it.
+int32_t ReadCount(const std::string& Iterations)
 {
-    const std::string Digits = CountText(Iterations);
     int32_t N = 0;
     try {
-        N = StrToInt(Digits);
+        N = StrToInt(CountText(Iterations));
     } catch (const EQuarvelError&) {
         StrToInt(Iterations);  // the message names the text as it was given
         throw;
     }
     if (N < 1) throw EQuarvelError("The number of iterations must be at least 1");
-    Iterations = Digits;
+    return N;
 }
 
-// Every line but the one about the clipboard, with LF line ends.
-void PrintSummary(const std::string& Summary, std::ostream& Out)
+// The window's summary without the line about the clipboard, with LF line ends.
+void PrintSummary(const TAnalysisResult& Run, const std::string& DecimalSeparator, std::ostream& Out)
 {
-    std::string Line;
-    int Number = 0;
-    for (size_t Pos = 0; Pos <= Summary.size(); ++Pos) {
-        if (Pos < Summary.size() && Summary[Pos] != '\r') {
-            Line += Summary[Pos];
-            continue;
-        }
-        if (++Number != 14) Out << Line << '\n';
-        Line.clear();
-    }
+    for (const std::string& Line : SummaryResultLines(Run.Observed, Run.Counts, DecimalSeparator)) Out << Line << '\n';
+    Out << '\n' << ResultsFileSummaryLine << '\n';
 }
 
 // Standard output may be a full disk or a closed pipe like any file: a report
@@ -125,19 +105,14 @@ void WriteStandardOutput(const std::string& Text)
     }
 }
 
-std::string ErrorText(const std::exception& Error)
-{
-    if (dynamic_cast<const std::bad_alloc*>(&Error)) return "Out of memory";
-    if (const auto* FileError = dynamic_cast<const EFileError*>(&Error)) return FileError->WithFileName();
-    if (const auto* InputError = dynamic_cast<const EInputError*>(&Error)) return InputError->Located();
-    return Error.what();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    TCliRun Run;
+    TInputOptions Input;
+    std::string Output = "OutPutData.txt";
+    std::string Iterations = "10000";
+    TRunOptions RunOptions{.Threads = DefaultThreadCount()};
     uint32_t Seed = 0;
 
     CLI::App App{"Null-model test of temporal niche overlap: mean pairwise Pianka and Czekanowski\n"
@@ -145,13 +120,13 @@ int main(int argc, char** argv)
                  "rotate each species' activity profile in circular time.",
                  "quarvel-cli"};
     App.set_version_flag("--version", std::string("quarvel-cli ") + QUARVEL_VERSION);
-    App.add_option("INPUT", Run.Input, "Input matrix or table (species x time)")->capture_default_str();
-    App.add_option("-o,--output", Run.Output, "Results file, one line per randomization")->capture_default_str();
-    App.add_option("-n,--iterations", Run.Iterations, "Number of randomizations")->capture_default_str();
+    App.add_option("INPUT", Input.File, "Input matrix or table (species x time)")->capture_default_str();
+    App.add_option("-o,--output", Output, "Results file, one line per randomization")->capture_default_str();
+    App.add_option("-n,--iterations", Iterations, "Number of randomizations")->capture_default_str();
     App.add_option("--seed", Seed, "Seed of the random generator before the first draw")
         ->capture_default_str()
         ->check(CLI::Range(uint64_t{0}, uint64_t{4294967295}));
-    App.add_option("--threads", Run.Threads,
+    App.add_option("--threads", RunOptions.Threads,
                    "Threads computing the randomizations (default: all cores; the results do not depend on it)")
         ->check(CLI::Range(1u, 256u));
     size_t TableMiB = DefaultTableMemory >> 20;
@@ -163,9 +138,9 @@ int main(int argc, char** argv)
     App.add_option("--format", Format, "Read the input as a table (csv, tsv) or the matrix format (matrix)\n"
                                        "instead of by its name's ending (.csv, .tsv, anything else)")
         ->check(CLI::IsMember({"csv", "tsv", "matrix"}));
-    App.add_flag("--rescale", Run.Rescale, "Scale each species' values to sum to 100 before the analysis");
-    App.add_flag("--drop-empty", Run.DropEmpty, "Leave out species whose values are all zero");
-    App.add_flag("--quiet", Run.Quiet, "No notes or warnings about the input on standard error");
+    App.add_flag("--rescale", Input.Rescale, "Scale each species' values to sum to 100 before the analysis");
+    App.add_flag("--drop-empty", Input.DropEmpty, "Leave out species whose values are all zero");
+    App.add_flag("--quiet", Input.Quiet, "No notes or warnings about the input on standard error");
     bool ShowProgress = false, HideProgress = false;
     CLI::Option* Progress =
         App.add_flag("--progress", ShowProgress, "Show a progress line on standard error (default: on a terminal, for runs over a second)");
@@ -178,10 +153,11 @@ int main(int argc, char** argv)
         ->check(CLI::IsMember({"classic", "uniform", "rotate"}));
     TReportOptions ReportOptions;
     AddReportOptions(App, ReportOptions);
+    int32_t N = 0;
     try {
         App.parse(argc, argv);
-        if (!Format.empty()) Run.Format = InputFormatNamed(Format);
-        CheckCount(Run.Iterations);
+        if (!Format.empty()) Input.Format = InputFormatNamed(Format);
+        N = ReadCount(Iterations);
     } catch (const CLI::ParseError& Error) {
         // --help and --version end here too, with 0; every usage error with 2.
         const int Code = App.exit(Error) == 0 ? 0 : 2;
@@ -198,33 +174,51 @@ int main(int argc, char** argv)
 
     // The window takes the locale from the environment; so does this program,
     // so that both write the same summary.
-    Run.TableMemory = TableMiB << 20;
     std::setlocale(LC_ALL, "");
-    SetRandomSeed(Seed);
-    Run.NullModel = NullModelByName(NullModel);
-    Run.Facts.Program = "quarvel-cli";
-    Run.Facts.Version = QUARVEL_VERSION;
+    const std::string DecimalSeparator = LocaleDecimalSeparator();
+    RunOptions.TableMemory = TableMiB << 20;
+    RunOptions.Model = NullModelByName(NullModel);
     RemoveTemporariesOnSignals();
     TProgressLine ProgressLine(std::cerr, ShowProgress   ? TProgressLine::TMode::Always
                                           : HideProgress ? TProgressLine::TMode::Never
                                           : ::isatty(STDERR_FILENO) ? TProgressLine::TMode::Auto
                                                                     : TProgressLine::TMode::Never);
-    Run.Progress = [&](int32_t Done, int32_t Total) { ProgressLine.Update(Done, Total); };
     try {
         TReport Report(ReportOptions);
-        Report.Prepare(Run);
-        Run.Report = &Report;
-        Run.BtnRunClick();
+        Report.Prepare();
+        const TAnalysisInput Analysis{LoadInput(Input, Report.SpeciesNames()), N, RunOptions};
+
+        // No output may destroy an input or another output; every one is
+        // opened before the first randomization.
+        std::vector<TRunFile> Inputs{{Input.File, "input file"}}, Outputs{{Output, "results file"}};
+        for (TRunFile& File : Report.Inputs()) Inputs.push_back(std::move(File));
+        for (TRunFile& File : Report.Outputs()) Outputs.push_back(std::move(File));
+        TRunOutputs Files;
+        TRunHooks Hooks;
+        Hooks.Started = [&](const TNicheIndex&) { Files.Open(Inputs, Outputs); };
+        Hooks.Sink = Report.Sink();
+        Hooks.Progress = [&](int32_t Done, int32_t Total) { ProgressLine.Update(Done, Total); };
+        TRandomSource Source{Seed};
+        TAnalysisResult Run = RunAnalysis(Analysis, Source, Hooks);
+        Run.Facts.Program = "quarvel-cli";
+        Run.Facts.Version = QUARVEL_VERSION;
+        Run.Facts.Input = Input.File;
+        Run.Facts.Output = Output;
+
+        ExportResults(Run.Randomized, Files[0]);
+        Report.WriteOutputs(Run, Files, 1);
+        Files.Commit();
+        Run.Facts.End();
         ProgressLine.Clear();
         // Nothing reaches standard output unless every file was written.
         std::ostringstream Text;
-        if (!ReportOptions.Json) PrintSummary(Run.Summary, Text);
-        Report.Finish(Run, Text);
+        if (!ReportOptions.Json) PrintSummary(Run, DecimalSeparator, Text);
+        Report.Finish(Run, DecimalSeparator, Text);
         WriteStandardOutput(Text.str());
     } catch (const std::exception& Error) {
         ProgressLine.Clear();
         // The report's own work after the run may run out of memory too.
-        std::cerr << "quarvel-cli: " << ErrorDisplayText(ErrorText(Error)) << '\n';
+        std::cerr << "quarvel-cli: " << HostErrorText(Error) << '\n';
         return 1;
     }
     return 0;

@@ -15,7 +15,11 @@ echo "$Contents"
 for Path in usr/bin/quarvel usr/bin/quarvel-cli usr/share/applications/quarvel.desktop \
     usr/share/icons/hicolor/scalable/apps/quarvel.svg usr/share/man/man1/quarvel.1 \
     usr/share/man/man1/quarvel-cli.1 usr/share/quarvel/examples/InputData.txt \
-    usr/share/quarvel/examples/README.md usr/share/doc/quarvel/README.md usr/share/doc/quarvel/LICENSE; do
+    usr/share/quarvel/examples/README.md usr/share/doc/quarvel/README.md usr/share/doc/quarvel/LICENSE \
+    usr/share/doc/quarvel/CONTRIBUTING.md usr/share/doc/quarvel/docs/cli.md usr/share/doc/quarvel/docs/input.md \
+    usr/share/doc/quarvel/docs/statistics.md usr/share/doc/quarvel/docs/r.md \
+    usr/share/doc/quarvel/docs/architecture.md usr/share/doc/quarvel/docs/performance.md \
+    usr/share/doc/quarvel/docs/window.png; do
   grep -q " \./$Path\$" <<<"$Contents" || fail "$Deb lacks /$Path"
 done
 [ "quarvel-cli $(dpkg-deb -f "$Deb" Version)" = "$("$Build/quarvel-cli" --version)" ] ||

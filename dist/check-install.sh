@@ -13,7 +13,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cmake --install "$Build" --prefix "$Work/prefix" >"$Work/install.log" || fail "$(cat "$Work/install.log")"
 Installed=$Work/prefix/bin/quarvel-cli
 Example=$Work/prefix/share/quarvel/examples/InputData.txt
-for File in "$Installed" "$Example" "$Work/prefix/share/doc/quarvel/LICENSE"; do
+for File in "$Installed" "$Example" "$Work/prefix/share/doc/quarvel/LICENSE" \
+    "$Work/prefix/share/doc/quarvel/docs/cli.md"; do
   [ -f "$File" ] || fail "not installed: ${File#"$Work/prefix/"}"
 done
 cmp "$Example" "$Examples/InputData.txt" || fail "installed example differs from the source's"

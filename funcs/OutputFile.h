@@ -2,10 +2,12 @@
 // concurrent run leaves a target half-written or loses its old content.
 #pragma once
 
-#include "UntFuncs.h"
+#include "Errors.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Writes a file as a new temporary file in the target's own folder, renamed
 // over the target by Commit(). Until then the target keeps its old content (or
@@ -48,6 +50,30 @@ private:
     int Slot = -1;        // in the signal handlers' list of temporaries
     bool Committed = false;
     std::string Buffer;
+};
+
+// A file of a run, with its part in the run as messages name it ("names file").
+struct TRunFile {
+    std::string Name;
+    std::string Role;
+};
+
+// Every output of a run: checked against the run's inputs and against each
+// other, opened together before the work and replaced together after it.
+class TRunOutputs {
+public:
+    // Refuses an output that would overwrite an input ("The results file would
+    // overwrite the input file") or another output, by name or through a link,
+    // then opens every output in order.
+    void Open(const std::vector<TRunFile>& Inputs, const std::vector<TRunFile>& Outputs);
+    // The outputs in the order given to Open.
+    TOutputFile& operator[](size_t I) { return *Files[I]; }
+    size_t Count() const { return Files.size(); }
+    // Every output complete before any target is replaced.
+    void Commit();
+
+private:
+    std::vector<std::unique_ptr<TOutputFile>> Files;
 };
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of outputs not

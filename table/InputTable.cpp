@@ -1,5 +1,8 @@
 #include "InputTable.h"
 
+#include "Files.h"
+#include "Numbers.h"
+
 #include <csv.h>
 
 #include <algorithm>

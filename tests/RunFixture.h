@@ -1,8 +1,9 @@
-// A run driven from a test: the window's texts are plain strings, the clipboard
-// and the message box are recorded.
+// What the tests share: runs of the analysis call, temporary folders and
+// files, and programs run as a script would.
 #pragma once
 
-#include "UntMain.h"
+#include "Analysis.h"
+#include "OutputFile.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,27 +27,39 @@ std::string ErrorOf(TAction Action)
     return "(no error)";
 }
 
-class TTestRun : public TFrmMainAnalysis {
-public:
-    // The summary with ".", whatever the locale the tests run under.
-    TTestRun() { DecimalSeparator.assign(1, '.'); }
-    TTestRun(std::string In, std::string Out, int N) : TTestRun()
-    {
-        Input = std::move(In);
-        Output = std::move(Out);
-        Count = std::to_string(N);
-    }
+// One analysis of M with N randomizations from Seed; Seed, when given, receives
+// where the random source was left, also when the run fails.
+inline TAnalysisResult RunOn(const TExtMatrix& M, int32_t N, uint32_t Seed = 0, const TRunOptions& Options = {},
+                             const TRunHooks& Hooks = {}, uint32_t* SeedAfter = nullptr)
+{
+    TRandomSource Source{Seed};
+    struct TKeep {
+        TRandomSource& Source;
+        uint32_t* SeedAfter;
+        ~TKeep()
+        {
+            if (SeedAfter) *SeedAfter = Source.Seed;
+        }
+    } Keep{Source, SeedAfter};
+    return RunAnalysis({M, N, Options}, Source, Hooks);
+}
 
-    std::string Input, Output, Count = "100";
-    std::vector<std::string> Clipboard, Shown;
+// The matrix in File, read as the window reads it.
+inline TExtMatrix MatrixOf(const std::string& File)
+{
+    TExtMatrix M;
+    LoadMatrix(File, M);
+    return M;
+}
 
-protected:
-    std::string InputDataText() const override { return Input; }
-    std::string OutPutDataText() const override { return Output; }
-    std::string NumIteractionsText() const override { return Count; }
-    void CopyToClipboard(const std::string& Text) override { Clipboard.push_back(Text); }
-    void ShowMessage(const std::string& Text) override { Shown.push_back(Text); }
-};
+// Writes the results file of Run to Path, as the window does.
+inline void WriteResultsFile(const std::string& Path, const TAnalysisResult& Run)
+{
+    TOutputFile File(Path, "results file");
+    ExportResults(Run.Randomized, File);
+    File.Finish();
+    File.Commit();
+}
 
 // A fresh folder per test, removed afterwards.
 class TempFolder {

@@ -1,5 +1,8 @@
 // quarvel-cli as a script sees it: exit codes, standard output and error, files.
+#include "Files.h"
+#include "Numbers.h"
 #include "RunFixture.h"
+#include "Summary.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +27,13 @@ protected:
     TempFolder Dir;
 };
 
-// What the window shows for the same run: the summary of a fresh start.
-std::string WindowSummary(const std::string& Input, const std::string& Output, const std::string& Count)
+// What the window shows for the same run, and its results file: the
+// analysis from a fresh start.
+std::string WindowSummary(const std::string& Input, const std::string& Output, int32_t Count)
 {
-    SetRandomSeed(0);
-    TTestRun R;
-    R.Input = Input;
-    R.Output = Output;
-    R.Count = Count;
-    R.BtnRunClick();
-    return R.Shown.at(0);
+    const TAnalysisResult Run = RunOn(MatrixOf(Input), Count);
+    WriteResultsFile(Output, Run);
+    return BuildSummary(Run.Observed, Run.Counts, ".");
 }
 
 TEST_F(Cli, PrintsTheWindowsSummaryWithoutTheClipboardLineAndWritesTheSameFile)
@@ -42,7 +42,7 @@ TEST_F(Cli, PrintsTheWindowsSummaryWithoutTheClipboardLineAndWritesTheSameFile)
     ASSERT_EQ(Result.Code, 0) << Result.Err;
     EXPECT_EQ(Result.Err, "Read 3 species x 3 intervals from InputData.txt\n");
 
-    std::string Expected = WindowSummary(Dir.File("InputData.txt"), Dir.File("window.txt"), "500");
+    std::string Expected = WindowSummary(Dir.File("InputData.txt"), Dir.File("window.txt"), 500);
     Expected.erase(Expected.find("Analytical results copied"), Expected.find("Detailed") - Expected.find("Analytical"));
     std::replace(Expected.begin(), Expected.end(), '\r', '\n');
     EXPECT_EQ(Result.Out, Expected + "\n");

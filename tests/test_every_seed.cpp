@@ -14,11 +14,11 @@ constexpr uint64_t Seeds = uint64_t{1} << 32;
 
 TEST(EverySeed, MirrorDraw)
 {
-    SetRandomSeed(0);
+    TRandomSource Source;
     uint64_t Wrong = 0;
     for (uint64_t n = 0; n < Seeds; ++n) {
-        const bool Want = RandomUniform() > 0.5L;
-        Wrong += UniformAboveHalf(RandomSeed()) != Want;
+        const bool Want = RandomUniform(Source) > 0.5L;
+        Wrong += UniformAboveHalf(Source.Seed) != Want;
     }
     EXPECT_EQ(Wrong, 0u);
 }
@@ -30,11 +30,11 @@ class EveryShift : public ::testing::TestWithParam<uint32_t> {};
 TEST_P(EveryShift, ShiftDraw)
 {
     const uint32_t Range = GetParam();
-    SetRandomSeed(0);
+    TRandomSource Source;
     uint64_t Wrong = 0;
     for (uint64_t n = 0; n < Seeds; ++n) {
-        const int32_t Want = RandomInt(0, Range - 1.0);
-        Wrong += IntBelow(RandomSeed(), Range) != static_cast<uint32_t>(Want);
+        const int32_t Want = RandomInt(Source, 0, Range - 1.0);
+        Wrong += IntBelow(Source.Seed, Range) != static_cast<uint32_t>(Want);
     }
     EXPECT_EQ(Wrong, 0u);
 }

@@ -13,38 +13,39 @@ namespace {
 
 class RandomSource : public ::testing::Test {
 protected:
-    void SetUp() override { SetRandomSeed(0); }
+    TRandomSource Source;
 };
 
 TEST_F(RandomSource, FirstDrawsFromAFreshStart)
 {
-    EXPECT_EQ(RandomUniform(), 0x1p-32L);
-    EXPECT_NEAR(static_cast<double>(RandomUniform()), 0.03138, 1e-5);
-    EXPECT_NEAR(static_cast<double>(RandomUniform()), 0.86105, 1e-5);
-    EXPECT_EQ(RandomSeed(), 3698175007u);  // 134775813 * seed + 1, three times, modulo 2^32
+    EXPECT_EQ(RandomUniform(Source), 0x1p-32L);
+    EXPECT_NEAR(static_cast<double>(RandomUniform(Source)), 0.03138, 1e-5);
+    EXPECT_NEAR(static_cast<double>(RandomUniform(Source)), 0.86105, 1e-5);
+    EXPECT_EQ(Source.Seed, 3698175007u);  // 134775813 * seed + 1, three times, modulo 2^32
 }
 
 TEST_F(RandomSource, RandomIntTruncatesOneDrawEach)
 {
-    EXPECT_EQ(RandomInt(0, 4), 0);
-    EXPECT_EQ(RandomInt(0, 4), 0);
-    EXPECT_EQ(RandomInt(0, 4), 4);
-    const uint32_t Before = RandomSeed();
-    EXPECT_EQ(RandomInt(0, 0), 0);
-    EXPECT_NE(RandomSeed(), Before);
+    EXPECT_EQ(RandomInt(Source, 0, 4), 0);
+    EXPECT_EQ(RandomInt(Source, 0, 4), 0);
+    EXPECT_EQ(RandomInt(Source, 0, 4), 4);
+    const uint32_t Before = Source.Seed;
+    EXPECT_EQ(RandomInt(Source, 0, 0), 0);
+    EXPECT_NE(Source.Seed, Before);
 }
 
 TEST_F(RandomSource, ShuffleMatMirrorsSourceInPlaceAndRotatesLeft)
 {
     TExtMatrix Src{{1, 2, 3, 4}, {5, 6, 7, 8}};
     TExtMatrix Dst{{99}};
-    ShuffleMat(Src, Dst);
+    ShuffleMat(Src, Dst, Source);
     EXPECT_EQ(Dst, (TExtMatrix{{1, 2, 3, 4}, {7, 6, 5, 8}}));
     EXPECT_EQ(Src, (TExtMatrix{{1, 2, 3, 4}, {8, 7, 6, 5}}));
 }
 
 TEST(NullModel, NamesAndDrawsPerRow)
 {
+    TRandomSource Source;
     for (const TNullModel Model : {TNullModel::Classic, TNullModel::Uniform, TNullModel::Rotate})
         EXPECT_EQ(NullModelByName(NullModelName(Model)), Model);
     EXPECT_EQ(ErrorOf([] { NullModelByName("Classic"); }),
@@ -52,13 +53,13 @@ TEST(NullModel, NamesAndDrawsPerRow)
 
     // Three rows: classic and uniform take two draws a row, rotate one.
     for (const auto& [Model, Draws] : {std::pair{TNullModel::Classic, 6}, {TNullModel::Uniform, 6}, {TNullModel::Rotate, 3}}) {
-        SetRandomSeed(7);
-        for (int d = 0; d < Draws; ++d) RandomUniform();
-        const uint32_t Want = RandomSeed();
-        SetRandomSeed(7);
+        Source.Seed = 7;
+        for (int d = 0; d < Draws; ++d) RandomUniform(Source);
+        const uint32_t Want = Source.Seed;
+        Source.Seed = 7;
         TExtMatrix Src(3, TExtVector{1, 2, 3, 4, 5}), Dst;
-        ShuffleMat(Src, Dst, Model);
-        EXPECT_EQ(RandomSeed(), Want) << NullModelName(Model);
+        ShuffleMat(Src, Dst, Source, Model);
+        EXPECT_EQ(Source.Seed, Want) << NullModelName(Model);
     }
 }
 
@@ -66,25 +67,26 @@ TEST(NullModel, NamesAndDrawsPerRow)
 // RandomUniform and RandomInt, row after row, for every model and C.
 TEST(NullModel, DrawRowsGivesTheFloatingPointDraws)
 {
+    TRandomSource Source;
     for (const TNullModel Model : {TNullModel::Classic, TNullModel::Uniform, TNullModel::Rotate})
         for (const size_t C : {0, 1, 2, 7, 24, 48, 1000}) {
             SCOPED_TRACE(NullModelName(Model) + ", C = " + std::to_string(C));
             constexpr size_t Rows = 20000;
-            SetRandomSeed(static_cast<uint32_t>(C) * 2654435761u);
+            Source.Seed = static_cast<uint32_t>(C) * 2654435761u;
             std::vector<TRowDraw> Got(Rows);
-            DrawRows(Model, C, Got.data(), Rows);
-            const uint32_t SeedAfter = RandomSeed();
-            SetRandomSeed(static_cast<uint32_t>(C) * 2654435761u);
+            DrawRows(Source, Model, C, Got.data(), Rows);
+            const uint32_t SeedAfter = Source.Seed;
+            Source.Seed = static_cast<uint32_t>(C) * 2654435761u;
             size_t Wrong = 0;
             for (const TRowDraw& Draw : Got) {
-                const bool Mirror = Model != TNullModel::Rotate && RandomUniform() > 0.5L;
+                const bool Mirror = Model != TNullModel::Rotate && RandomUniform(Source) > 0.5L;
                 const double Top = static_cast<double>(C) - (Model == TNullModel::Classic ? 0 : 1);
-                size_t Shift = static_cast<size_t>(RandomInt(0, Top));
+                size_t Shift = static_cast<size_t>(RandomInt(Source, 0, Top));
                 if (Shift == C) Shift = 0;
                 Wrong += Draw.Mirror != Mirror || Draw.Shift != Shift;
             }
             EXPECT_EQ(Wrong, 0u);
-            EXPECT_EQ(RandomSeed(), SeedAfter);
+            EXPECT_EQ(Source.Seed, SeedAfter);
         }
 }
 
@@ -94,14 +96,15 @@ TEST(NullModel, DrawRowsGivesTheFloatingPointDraws)
 // and never mirrors, so its first call changes nothing.
 TEST(NullModel, FirstCallFromAFreshStart)
 {
-    SetRandomSeed(0);
+    TRandomSource Source;
+    Source.Seed = 0;
     TExtMatrix Src{{1, 2, 3, 4}, {5, 6, 7, 8}}, Dst;
-    ShuffleMat(Src, Dst, TNullModel::Uniform);
+    ShuffleMat(Src, Dst, Source, TNullModel::Uniform);
     EXPECT_EQ(Src, (TExtMatrix{{1, 2, 3, 4}, {8, 7, 6, 5}}));
     EXPECT_EQ(Dst[0], (TExtVector{1, 2, 3, 4}));
-    SetRandomSeed(0);
+    Source.Seed = 0;
     Src = {{1, 2, 3, 4}, {5, 6, 7, 8}};
-    ShuffleMat(Src, Dst, TNullModel::Rotate);
+    ShuffleMat(Src, Dst, Source, TNullModel::Rotate);
     EXPECT_EQ(Src, (TExtMatrix{{1, 2, 3, 4}, {5, 6, 7, 8}}));
     EXPECT_EQ(Dst, Src);
 }
@@ -113,18 +116,19 @@ TEST(NullModel, FirstCallFromAFreshStart)
 // that drew 0 ... C for uniform would miss them by far.
 TEST(NullModel, ShiftFrequenciesOverALongRun)
 {
+    TRandomSource Source;
     constexpr size_t C = 24, Rows = 24, Calls = 10000;
     TExtVector Hours(C);
     for (size_t j = 0; j < C; ++j) Hours[j] = static_cast<long double>(j);
     for (const TNullModel Model : {TNullModel::Classic, TNullModel::Uniform, TNullModel::Rotate}) {
         SCOPED_TRACE(NullModelName(Model));
-        SetRandomSeed(1);
+        Source.Seed = 1;
         TExtMatrix Src(Rows, Hours), Dst;
         std::vector<int> Shifts(C, 0);
         int Mirrored = 0;
         for (size_t t = 0; t < Calls; ++t) {
             const TExtMatrix Before = Src;
-            ShuffleMat(Src, Dst, Model);
+            ShuffleMat(Src, Dst, Source, Model);
             for (size_t i = 0; i < Rows; ++i) {
                 // Dst starts with the value at the shift in the (mirrored) source.
                 ++Shifts[static_cast<size_t>(std::find(Src[i].begin(), Src[i].end(), Dst[i][0]) - Src[i].begin())];

@@ -1,3 +1,5 @@
+#include "Files.h"
+#include "Numbers.h"
 #include "RunFixture.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // number of threads, and the same bits as a plain loop over the checked kernel.
 #include "PairTests.h"
 #include "RunFixture.h"
+#include "Summary.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,7 @@ private:
 
 // Everything a run leaves behind.
 struct TRunRecord {
-    std::string Error, Summary, File;
-    bool FileExists = false;
+    std::string Error, Summary;
     std::vector<TNicheIndex> RandIndexes;
     TResCount Counts{};
     uint32_t SeedAfter = 0;
@@ -73,27 +73,18 @@ TRunRecord RunWith(unsigned Threads, const std::string& Input, int N, uint32_t S
                    size_t TableMemory = DefaultTableMemory)
 {
     TRunRecord Rec;
-    TTestRun Run;
-    Run.Input = Input;
-    Run.Output = Input + ".results." + std::to_string(Threads);
-    std::remove(Run.Output.c_str());
-    Run.Count = std::to_string(N);
-    Run.Threads = Threads;
-    Run.TableMemory = TableMemory;
     Rec.Sink.FailAtAdd = FailAtAdd;
-    Run.RandomizationSink = &Rec.Sink;
-    SetRandomSeed(Seed);
+    TRunHooks Hooks;
+    Hooks.Sink = &Rec.Sink;
     try {
-        Run.BtnRunClick();
+        const TAnalysisResult Run =
+            RunOn(MatrixOf(Input), N, Seed, {.Threads = Threads, .TableMemory = TableMemory}, Hooks, &Rec.SeedAfter);
+        Rec.Summary = BuildSummary(Run.Observed, Run.Counts, ".");
+        Rec.RandIndexes = Run.Randomized;
+        Rec.Counts = Run.Counts;
     } catch (const EQuarvelError& Error) {
         Rec.Error = Error.what();
     }
-    Rec.SeedAfter = RandomSeed();
-    Rec.Summary = Run.Shown.empty() ? "" : Run.Shown.back();
-    Rec.FileExists = std::filesystem::exists(Run.Output);
-    Rec.File = ReadFile(Run.Output);
-    Rec.RandIndexes = Run.RandIndexes;
-    Rec.Counts = Run.ResCount;
     return Rec;
 }
 
@@ -106,8 +97,6 @@ void ExpectSameRun(const TRunRecord& Got, const TRunRecord& Want)
 {
     EXPECT_EQ(Got.Error, Want.Error);
     EXPECT_EQ(Got.Summary, Want.Summary);
-    EXPECT_EQ(Got.FileExists, Want.FileExists);
-    EXPECT_TRUE(Got.File == Want.File);
     EXPECT_TRUE(SameBits(Got.RandIndexes, Want.RandIndexes));
     EXPECT_EQ(std::memcmp(&Got.Counts, &Want.Counts, sizeof Got.Counts), 0);
     EXPECT_EQ(Got.SeedAfter, Want.SeedAfter);
@@ -173,10 +162,10 @@ TEST(RunThreads, SameResultsForAnyThreadCountAndEngine)
         TExtMatrix M, R;
         LoadMatrix(Input, M);
         EXPECT_TRUE(One.Sink.Started == M);
-        SetRandomSeed(12345);
+        TRandomSource Source{12345};
         std::vector<TNicheIndex> Plain;
         for (int t = 0; t < 1000; ++t) {
-            ShuffleMat(M, R);
+            ShuffleMat(M, R, Source);
             Plain.push_back(CalcNicheIndexChecked(R));
         }
         EXPECT_TRUE(SameBits(One.RandIndexes, Plain));
@@ -223,11 +212,11 @@ TEST(RunThreads, FirstFailingIterationWins)
     for (;; ++Seed) {
         ASSERT_LT(Seed, 1000u);
         TExtMatrix M = Trap, R;
-        SetRandomSeed(Seed);
+        TRandomSource Source{Seed};
         int t = 0;
         try {
             for (; t < 1000; ++t) {
-                ShuffleMat(M, R);
+                ShuffleMat(M, R, Source);
                 CalcNicheIndex(R);
             }
         } catch (const EQuarvelError&) {
@@ -240,7 +229,6 @@ TEST(RunThreads, FirstFailingIterationWins)
     const TRunRecord One = RunWith(1, Input, 5000, Seed, SIZE_MAX, 0);
     ASSERT_EQ(One.Error, "Floating point overflow");
     ASSERT_GE(One.Sink.Added.size(), 60u);
-    EXPECT_FALSE(One.FileExists);
     EXPECT_EQ(One.Summary, "");
     ExpectSameForEveryEngine(One, Input, 5000, Seed);
 }

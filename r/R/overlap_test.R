@@ -108,9 +108,8 @@ check_activity <- function(m, rescale, drop_empty) {
 }
 
 print.quarvel_test <- function(x, ...) {
-  # The run's summary, up to its lines about the clipboard and the results
-  # file, which an R run has neither of.
-  cat(x$summary_lines[seq_len(length(x$summary_lines) - 3L)], sep = "\n")
+  # The run's summary lines: an R run has neither clipboard nor results file.
+  cat(x$summary_lines, sep = "\n")
   invisible(x)
 }
 

@@ -1,11 +1,12 @@
 // The R package's host of the analysis run, and the core's readers for R.
+#include "Analysis.h"
 #include "InputMatrix.h"
 #include "InputTable.h"
 #include "NullStats.h"
 #include "PairTests.h"
 #include "ReportFiles.h"
 #include "RunFacts.h"
-#include "UntMain.h"
+#include "Summary.h"
 
 #include <Rcpp.h>
 
@@ -14,31 +15,6 @@
 
 namespace {
 
-// overlap_test(): the matrix comes from R, the randomized values stay in
-// memory, and R's interrupt key is checked as the randomizations come in.
-class TRRun : public TFrmMainAnalysis {
-public:
-    TRRun()
-    {
-        // Often enough to answer within a moment, rarely enough to cost
-        // nothing; the randomizations arrive here block by block.
-        Progress = [](int32_t Done, int32_t) {
-            if (Done % 256 == 0) Rcpp::checkUserInterrupt();
-        };
-    }
-    TInputMatrix In;
-    std::string Iterations;
-    std::string Summary;
-
-protected:
-    void LoadInput(TExtMatrix& M) override { M = In.M; }
-    std::string InputDataText() const override { return {}; }
-    std::string OutPutDataText() const override { return {}; }
-    std::string NumIteractionsText() const override { return Iterations; }
-    void CopyToClipboard(const std::string&) override {}
-    void ShowMessage(const std::string& Text) override { Summary = Text; }
-};
-
 // The core's errors as R errors with the program's text, and the file where
 // there is one; R's interrupt passes.
 template <class TAction>
@@ -46,26 +22,10 @@ auto AsRError(TAction Action)
 {
     try {
         return Action();
-    } catch (const EInputError& Error) {
-        throw Rcpp::exception(ErrorDisplayText(Error.Located()).c_str(), false);
-    } catch (const EFileError& Error) {
-        throw Rcpp::exception(ErrorDisplayText(Error.WithFileName()).c_str(), false);
     } catch (const EQuarvelError& Error) {
-        throw Rcpp::exception(ErrorDisplayText(Error.what()).c_str(), false);
-    } catch (const std::bad_alloc&) {
-        throw Rcpp::exception(ErrorDisplayText("Out of memory").c_str(), false);
-    }
-}
-
-Rcpp::CharacterVector Lines(const std::string& Text, char Separator)
-{
-    Rcpp::CharacterVector Result;
-    size_t Begin = 0;
-    for (;;) {
-        const size_t End = Text.find(Separator, Begin);
-        Result.push_back(Text.substr(Begin, End == std::string::npos ? std::string::npos : End - Begin));
-        if (End == std::string::npos) return Result;
-        Begin = End + 1;
+        throw Rcpp::exception(HostErrorText(Error).c_str(), false);
+    } catch (const std::bad_alloc& Error) {
+        throw Rcpp::exception(HostErrorText(Error).c_str(), false);
     }
 }
 
@@ -146,12 +106,12 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale
                       int Threads, bool Pairs, std::string Null, std::string DecimalSeparator, std::string Version)
 {
     return AsRError([&] {
-        TRRun Run;
+        TInputMatrix In;
         const auto Cells = static_cast<R_xlen_t>(M.nrow()) * M.ncol();
         const bool HasExact = Exact.size() == Cells * static_cast<R_xlen_t>(sizeof(long double));
-        Run.In.M.assign(static_cast<size_t>(M.nrow()), TExtVector(static_cast<size_t>(M.ncol())));
+        In.M.assign(static_cast<size_t>(M.nrow()), TExtVector(static_cast<size_t>(M.ncol())));
         for (int i = 0; i < M.nrow(); ++i) {
-            Run.In.Lines.push_back(static_cast<size_t>(i) + 1);
+            In.Lines.push_back(static_cast<size_t>(i) + 1);
             for (int k = 0; k < M.ncol(); ++k) {
                 long double Value = M(i, k);
                 if (HasExact) {
@@ -160,7 +120,7 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale
                     std::memcpy(&Read, &Exact[Cell * static_cast<R_xlen_t>(sizeof Read)], sizeof Read);
                     if (static_cast<double>(Read) == M(i, k)) Value = Read;
                 }
-                Run.In.M[static_cast<size_t>(i)][static_cast<size_t>(k)] = Value;
+                In.M[static_cast<size_t>(i)][static_cast<size_t>(k)] = Value;
             }
         }
         if (Rescale) RescaleRows(Run.In);
@@ -195,12 +155,12 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale
             Rcpp::Named("threads") = static_cast<int>(F.Threads), Rcpp::Named("start_time") = F.StartTime,
             Rcpp::Named("elapsed_seconds") = F.ElapsedSeconds);
         return Rcpp::List::create(
-            Rcpp::Named("observed") = Rcpp::NumericVector::create(Run.ObsIndex.Pianka, Run.ObsIndex.Czechanowski),
+            Rcpp::Named("observed") = Rcpp::NumericVector::create(Run.Observed.Pianka, Run.Observed.Czechanowski),
             Rcpp::Named("counts") = CountMatrix,
             Rcpp::Named("pianka") = Rcpp::wrap(Values.Pianka),
             Rcpp::Named("czekanowski") = Rcpp::wrap(Values.Czechanowski),
             Rcpp::Named("stats") = Rcpp::List::create(StatsList(Stats.Pianka), StatsList(Stats.Czechanowski)),
-            Rcpp::Named("summary") = Lines(Run.Summary, '\r'),
+            Rcpp::Named("summary") = Rcpp::wrap(SummaryResultLines(Run.Observed, Run.Counts, DecimalSeparator)),
             Rcpp::Named("stats_lines") = Rcpp::wrap(StatsTextLines(Stats, DecimalSeparator)),
             Rcpp::Named("pairs") = Pairs ? Rcpp::RObject(PairsList(Sink)) : Rcpp::RObject(R_NilValue),
             Rcpp::Named("facts") = Facts);

@@ -27,11 +27,10 @@ TEST(NullStats, TinyRunAgreesWithItsResultsFile)
 {
     const TempFolder Folder;
     WriteFile(Folder / "in.txt", "50 50 0 0\r\n0 50 50 0");
-    SetRandomSeed(0);
-    TTestRun Run((Folder / "in.txt").string(), (Folder / "out.txt").string(), 40);
-    Run.BtnRunClick();
+    const TAnalysisResult Run = RunOn(MatrixOf((Folder / "in.txt").string()), 40);
+    WriteResultsFile((Folder / "out.txt").string(), Run);
     const std::string File = ReadFile(Folder / "out.txt");
-    const TRunStats Stats = CalcRunStats(Run.ObsIndex, SplitIndexes(Run.RandIndexes), Run.ResCount);
+    const TRunStats Stats = CalcRunStats(Run.Observed, SplitIndexes(Run.Randomized), Run.Counts);
 
     for (const auto& [Column, S] : {std::pair{0, Stats.Pianka}, {1, Stats.Czechanowski}}) {
         SCOPED_TRACE(Column);
@@ -61,9 +60,9 @@ TEST(NullStats, TinyRunAgreesWithItsResultsFile)
         EXPECT_EQ(S.N, 40);
     }
     // The fixture is only useful if both tails and the ties occur.
-    EXPECT_GT(Run.ResCount.Pianka.Less, 0u);
-    EXPECT_GT(Run.ResCount.Pianka.Equal, 0u);
-    EXPECT_GT(Run.ResCount.Pianka.Higher, 0u);
+    EXPECT_GT(Run.Counts.Pianka.Less, 0u);
+    EXPECT_GT(Run.Counts.Pianka.Equal, 0u);
+    EXPECT_GT(Run.Counts.Pianka.Higher, 0u);
 }
 
 struct TStatsCase {
@@ -129,9 +128,8 @@ TEST(NullStats, AllEqualRowsHaveNoEffectSize)
 {
     const TempFolder Folder;
     WriteFile(Folder / "in.txt", "25 25 25 25\r\n25 25 25 25\r\n25 25 25 25");
-    TTestRun Run((Folder / "in.txt").string(), (Folder / "out.txt").string(), 30);
-    Run.BtnRunClick();
-    const TRunStats Stats = CalcRunStats(Run.ObsIndex, SplitIndexes(Run.RandIndexes), Run.ResCount);
+    const TAnalysisResult Run = RunOn(MatrixOf((Folder / "in.txt").string()), 30);
+    const TRunStats Stats = CalcRunStats(Run.Observed, SplitIndexes(Run.Randomized), Run.Counts);
     for (const TNullStats* S : {&Stats.Pianka, &Stats.Czechanowski}) {
         EXPECT_EQ(S->Sd, 0.0);
         EXPECT_FALSE(S->Ses.has_value());

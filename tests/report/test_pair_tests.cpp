@@ -25,7 +25,7 @@ TEST(PairTests, PairTermsAreTheIndicesOfTheTwoRows)
 {
     TExtMatrix M, R;
     LoadMatrix(QUARVEL_EXAMPLES "/InputData.txt", M);
-    SetRandomSeed(0);
+    TRandomSource Source;
     for (int t = 0; t < 20; ++t) {
         const TExtMatrix& Subject = t == 0 ? M : R;
         const std::vector<TNicheIndex> Terms = CalcPairTerms(Subject);
@@ -37,7 +37,7 @@ TEST(PairTests, PairTermsAreTheIndicesOfTheTwoRows)
                 EXPECT_EQ(Terms[p].Pianka, Want.Pianka) << i << " " << j;
                 EXPECT_EQ(Terms[p].Czechanowski, Want.Czechanowski) << i << " " << j;
             }
-        ShuffleMat(M, R);
+        ShuffleMat(M, R, Source);
     }
 }
 
@@ -87,11 +87,10 @@ std::pair<double, double> MeanAndSd(const std::vector<double>& X)
 
 TEST(PairTests, CountsOfARunMatchAnIndependentTallyAndAddUpToN)
 {
-    const TempFolder Folder;
-    TTestRun Run(QUARVEL_EXAMPLES "/kerinci_zone4.txt", (Folder / "out.txt").string(), 300);
     TCheckedSink Sink;
-    Run.RandomizationSink = &Sink;
-    Run.BtnRunClick();
+    TRunHooks Hooks;
+    Hooks.Sink = &Sink;
+    RunOn(MatrixOf(QUARVEL_EXAMPLES "/kerinci_zone4.txt"), 300, 0, {}, Hooks);
 
     const std::vector<TPairResult>& Pairs = Sink.Tested.Results();
     ASSERT_EQ(Pairs.size(), 15u);
@@ -140,15 +139,14 @@ TEST(PairTests, PairFileOfThreeSpeciesByHand)
 {
     const TempFolder Folder;
     WriteFile(Folder / "in.txt", "Species\t1\t2\t3\t4\r\n100\t0\t0\t0\r\n0\t100\t0\t0\r\n25\t25\t25\t25");
-    SetRandomSeed(0);
-    TTestRun Run((Folder / "in.txt").string(), (Folder / "out.txt").string(), 8);
     TPairTestSink Sink;
     Sink.Names = {"a", "b", "c"};
-    Run.RandomizationSink = &Sink;
-    Run.BtnRunClick();
+    TRunHooks Hooks;
+    Hooks.Sink = &Sink;
+    const TAnalysisResult Run = RunOn(MatrixOf((Folder / "in.txt").string()), 8, 0, {}, Hooks);
 
-    ExpectCount(Sink.Results()[0].Count.Pianka, Run.ResCount.Pianka);
-    ExpectCount(Sink.Results()[0].Count.Czechanowski, Run.ResCount.Czechanowski);
+    ExpectCount(Sink.Results()[0].Count.Pianka, Run.Counts.Pianka);
+    ExpectCount(Sink.Results()[0].Count.Czechanowski, Run.Counts.Czechanowski);
     // Pair (a, b): seven 0s and one 1, mean 1/8, SD sqrt((7 / 64 + 49 / 64) / 7) =
     // sqrt(1/8), SES -1/8 / sqrt(1/8) = -sqrt(1/8) (the quotient of the rounded SD
     // comes out one unit lower in the last digit); P lower (7 + 1) / 9, upper

@@ -20,7 +20,6 @@ class TestGermanLocale : public QObject {
         Edit(Form, "EdtInputData")->setText(QStringLiteral(QUARVEL_TEST_DATA "/InputData.txt"));
         Edit(Form, "EdtOutPutData")->setText(ResultsFile);
         Edit(Form, "EdtNumIteractions")->setText("1000");
-        SetRandomSeed(0);
         const std::vector<TBoxSeen> Boxes = PressEnter(Edit(Form, "EdtNumIteractions"));
         if (Boxes.size() != 1 || Boxes[0].Icon != QMessageBox::NoIcon) return {};
         return {ReadAll(ResultsFile), QGuiApplication::clipboard()->text().toLocal8Bit()};

@@ -1,5 +1,7 @@
 #include "NullStats.h"
 
+#include "Formats.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>

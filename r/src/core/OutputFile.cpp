@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "Files.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -186,4 +188,25 @@ void TOutputFile::Commit()
     Committed = true;
     UnregisterTemporary(Slot);
     Slot = -1;
+}
+
+void TRunOutputs::Open(const std::vector<TRunFile>& Inputs, const std::vector<TRunFile>& Outputs)
+{
+    for (size_t o = 0; o < Outputs.size(); ++o) {
+        for (const TRunFile& In : Inputs)
+            if (SameFile(Outputs[o].Name, In.Name))
+                throw EQuarvelError("The " + Outputs[o].Role + " would overwrite the " + In.Role);
+        for (size_t Earlier = 0; Earlier < o; ++Earlier)
+            if (SameFile(Outputs[Earlier].Name, Outputs[o].Name))
+                throw EQuarvelError("The " + Outputs[Earlier].Role + " and the " + Outputs[o].Role +
+                                    " are the same file");
+    }
+    Files.clear();
+    for (const TRunFile& Out : Outputs) Files.push_back(std::make_unique<TOutputFile>(Out.Name, Out.Role));
+}
+
+void TRunOutputs::Commit()
+{
+    for (const auto& File : Files) File->Finish();
+    for (const auto& File : Files) File->Commit();
 }

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "NullStats.h"
-#include "UntMain.h"
+#include "Randomizations.h"
+#include "Tally.h"
 
 #include <string>
 #include <vector>

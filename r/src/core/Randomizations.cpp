@@ -72,8 +72,8 @@ std::optional<size_t> TabulatedPairs(size_t S, size_t C, int32_t N, const TRunOp
 // One run's draws and index computations.
 class TRun {
 public:
-    TRun(const TExtMatrix& M, int32_t N, const TRunOptions& Options)
-        : Rows(M), S(Rows.Species()), C(Rows.Columns()), Model(Options.Model), Mirrored(S), Draws(S)
+    TRun(const TExtMatrix& M, int32_t N, const TRunOptions& Options, TRandomSource& Source)
+        : Rows(M), S(Rows.Species()), C(Rows.Columns()), Model(Options.Model), Source(Source), Mirrored(S), Draws(S)
     {
         if (const std::optional<size_t> Tabulated = TabulatedPairs(S, C, N, Options))
             Tables = std::make_unique<TPairTables>(M, *Tabulated);
@@ -101,7 +101,7 @@ public:
         for (size_t b = 0; b < Count; ++b) {
             try {
                 TRowState* States = &Block.States[b * S];
-                DrawRows(Model, C, Draws.data(), S);
+                DrawRows(Source, Model, C, Draws.data(), S);
                 for (size_t i = 0; i < S; ++i) {
                     const TRowDraw& Draw = Draws[i];
                     Mirrored[i] ^= Draw.Mirror;
@@ -114,7 +114,7 @@ public:
                 Block.Failed = b;
                 Block.Count = b + 1;
             }
-            Block.SeedAfter[b] = RandomSeed();
+            Block.SeedAfter[b] = Source.Seed;
             if (Block.Error) return;
         }
     }
@@ -153,7 +153,7 @@ public:
                 Done(Block.First + static_cast<int32_t>(b), R, Block.Indexes[b]);
             } catch (...) {
                 // A plain loop would have stopped right after this entry's draws.
-                SetRandomSeed(Block.SeedAfter[b]);
+                Source.Seed = Block.SeedAfter[b];
                 throw;
             }
         }
@@ -163,6 +163,7 @@ private:
     const TOrientedRows Rows;
     const size_t S, C;
     const TNullModel Model;
+    TRandomSource& Source;
     // Each row's orientation after the last draws; bytes, as the bits of a
     // vector<bool> made every row wait for the previous row's store.
     std::vector<uint8_t> Mirrored;
@@ -266,11 +267,12 @@ unsigned DefaultThreadCount()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions& Options, const TRandomizationDone& Done)
+void RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions& Options, TRandomSource& Source,
+                       const TRandomizationDone& Done)
 {
     if (N < 1) return;
     const unsigned Threads = std::max(1u, Options.Threads);
-    TRun Run(M, N, Options);
+    TRun Run(M, N, Options, Source);
     // Two blocks per thread: one being indexed, one waiting for it. Declared
     // before the workers, which must stop before the blocks go.
     std::vector<TBlock> Blocks(2 * size_t{Threads});

@@ -1,5 +1,6 @@
 #include "ReportFiles.h"
 
+#include "Files.h"
 #include "Formats.h"
 #include "NullStats.h"
 

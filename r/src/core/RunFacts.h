@@ -13,9 +13,10 @@ struct TRunFacts {
     // The host's name and version; the run leaves them alone.
     std::string Program;
     std::string Version;
+    // The host's files as named, for the report; empty when there are none.
+    std::string Input;
+    std::string Output;  // the results file
     // Filled in by the run.
-    std::string Input;   // the input file as named
-    std::string Output;  // the results file as named
     size_t Species = 0;
     size_t Intervals = 0;
     uint32_t Seed = 0;  // the random seed before the first draw
@@ -26,8 +27,9 @@ struct TRunFacts {
     double ElapsedSeconds = 0.0;  // from Begin to End
 
     // At the start of a run: the time, the seed and the run's settings.
-    void Begin(const std::string& InputFile, const std::string& OutputFile, TNullModel Model, unsigned ThreadCount);
-    // Once every output of the run is in place.
+    void Begin(uint32_t SeedBefore, TNullModel Model, unsigned ThreadCount);
+    // Once the randomizations are done; again, by a host that writes outputs,
+    // once every one of them is in place.
     void End();
 
 private:

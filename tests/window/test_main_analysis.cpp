@@ -1,9 +1,10 @@
-#include "RunFixture.h"
+// The window's run without the window: what BtnRunClick reads, writes and shows.
+#include "MainAnalysisFixture.h"
+#include "Summary.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <sys/resource.h>
 
 namespace {
@@ -12,7 +13,6 @@ class Run : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetRandomSeed(0);
         R.Input = Dir.Write("InputData.txt", "Species\t0\t1\r\n60\t40\r\n40\t60\r\n");
         R.Output = Dir.File("OutPutData.txt");
     }
@@ -107,7 +107,6 @@ TEST_F(Run, FreshStartsRepeatARunAndASecondRunGoesOn)
     const std::string Second = ReadFile(R.Output);
     EXPECT_NE(First, Second);
 
-    SetRandomSeed(0);
     TTestRun Fresh;
     Fresh.Input = R.Input;
     Fresh.Output = R.Output;
@@ -115,49 +114,6 @@ TEST_F(Run, FreshStartsRepeatARunAndASecondRunGoesOn)
     Fresh.BtnRunClick();
     EXPECT_EQ(ReadFile(R.Output), First);
     EXPECT_EQ(Fresh.Shown[0], R.Shown[0]);
-}
-
-TEST_F(Run, FactsSayHowTheRunWasMade)
-{
-    SetRandomSeed(42);
-    R.NullModel = TNullModel::Rotate;
-    R.Threads = 0;
-    R.Facts.Program = "test";
-    R.BtnRunClick();
-    const TRunFacts& F = R.Facts;
-    EXPECT_EQ(F.Program, "test");
-    EXPECT_EQ(F.Input, R.Input);
-    EXPECT_EQ(F.Species, 2u);
-    EXPECT_EQ(F.Intervals, 2u);
-    EXPECT_EQ(F.Seed, 42u);
-    EXPECT_EQ(F.Iterations, 100);
-    EXPECT_EQ(F.NullModel, TNullModel::Rotate);
-    EXPECT_EQ(F.Threads, 1u);
-    EXPECT_TRUE(std::regex_match(F.StartTime, std::regex(R"(20\d\d-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << F.StartTime;
-    EXPECT_GE(F.ElapsedSeconds, 0.0);
-    EXPECT_LT(F.ElapsedSeconds, 60.0);
-}
-
-TEST(RunFacts, TimeAndTextBlock)
-{
-    using namespace std::chrono;
-    EXPECT_EQ(Iso8601Utc(sys_days{2024y / February / 29} + 13h + 5min + 9s + 999ms), "2024-02-29T13:05:09Z");
-    TRunFacts F;
-    F.Program = "quarvel-cli";
-    F.Version = "1.0.0";
-    F.Input = "site 4.txt";
-    F.Species = 13;
-    F.Intervals = 24;
-    F.Seed = 7;
-    F.Iterations = 999;
-    F.NullModel = TNullModel::Uniform;
-    F.Threads = 1;
-    F.StartTime = "2024-02-29T13:05:09Z";
-    F.ElapsedSeconds = 1.23456;
-    EXPECT_EQ(RunFactsTextLines(F, ","),
-              (std::vector<std::string>{"", "Program: quarvel-cli 1.0.0", "Input file: site 4.txt (13 species x 24 intervals)",
-                                        "Null model: uniform, seed 7, N = 999, 1 thread",
-                                        "Started: 2024-02-29T13:05:09Z, elapsed seconds: 1,235"}));
 }
 
 TEST_F(Run, ErrorsStopTheRunInOrderAndLeaveTheResultsFileAlone)
@@ -190,57 +146,38 @@ TEST_F(Run, ErrorsStopTheRunInOrderAndLeaveTheResultsFileAlone)
     EXPECT_EQ(ReadFile(Dir.File("InputData.txt")), "Species\t0\t1\r\n60\t40\r\n40\t60\r\n");
 }
 
-// A host with the matrix in memory and no results file (the R package), that
-// stops the run from its progress hook.
-class TMemoryRun : public TTestRun {
-public:
-    TMemoryRun()
-    {
-        Progress = [this](int32_t Count, int32_t) {
-            Done.push_back(Count);
-            if (Count == StopAt) throw EQuarvelError("stopped");
-        };
-    }
-    TExtMatrix Matrix;
-    std::vector<int32_t> Done;
-    int32_t StopAt = 0;
-
-protected:
-    void LoadInput(TExtMatrix& M) override { M = Matrix; }
-};
-
-TEST_F(Run, AHostCanSupplyTheMatrixSkipTheResultsFileAndStopTheRun)
+// The window's run is the analysis call's: the same randomizations for any
+// thread count, every one reported to the progress hook, which may stop it.
+TEST_F(Run, IsTheAnalysisCallForAnyThreadCount)
 {
     const TExtMatrix M = {{60, 30, 10, 0}, {10, 20, 30, 40}, {25, 25, 25, 25}};
     R.Input = Dir.Write("m.txt", MatrixText(M));
     R.Count = "300";
-    R.Threads = 1;
+    R.Options.Threads = 1;
     R.BtnRunClick();
 
     for (const unsigned Threads : {1u, 3u}) {
-        SetRandomSeed(0);
-        TMemoryRun Memory;
-        Memory.Matrix = M;
-        Memory.Count = "300";
-        Memory.Threads = Threads;
-        Memory.WriteResultsFile = false;
-        Memory.Output = R.Input;  // neither compared with the input nor written
-        Memory.BtnRunClick();
-        EXPECT_EQ(Memory.Shown, R.Shown);
-        ASSERT_EQ(Memory.RandIndexes.size(), R.RandIndexes.size());
+        std::vector<int32_t> Done;
+        int32_t StopAt = 0;
+        TRunHooks Hooks;
+        Hooks.Progress = [&](int32_t Count, int32_t) {
+            Done.push_back(Count);
+            if (Count == StopAt) throw EQuarvelError("stopped");
+        };
+        const TAnalysisResult Result = RunOn(M, 300, 0, {.Threads = Threads}, Hooks);
+        EXPECT_EQ(BuildSummary(Result.Observed, Result.Counts, "."), R.Shown.at(0));
+        ASSERT_EQ(Result.Randomized.size(), R.RandIndexes.size());
         for (size_t t = 0; t < R.RandIndexes.size(); ++t) {
-            EXPECT_EQ(Memory.RandIndexes[t].Pianka, R.RandIndexes[t].Pianka);
-            EXPECT_EQ(Memory.RandIndexes[t].Czechanowski, R.RandIndexes[t].Czechanowski);
+            EXPECT_EQ(Result.Randomized[t].Pianka, R.RandIndexes[t].Pianka);
+            EXPECT_EQ(Result.Randomized[t].Czechanowski, R.RandIndexes[t].Czechanowski);
         }
-        ASSERT_EQ(Memory.Done.size(), 300u);
-        for (int32_t t = 0; t < 300; ++t) EXPECT_EQ(Memory.Done[static_cast<size_t>(t)], t + 1);
-        EXPECT_EQ(ReadFile(R.Input), MatrixText(M));
+        ASSERT_EQ(Done.size(), 300u);
+        for (int32_t t = 0; t < 300; ++t) EXPECT_EQ(Done[static_cast<size_t>(t)], t + 1);
 
-        Memory.Done.clear();
-        Memory.StopAt = 77;
-        EXPECT_EQ(ErrorOf([&] { Memory.BtnRunClick(); }), "stopped") << Threads;
-        EXPECT_EQ(Memory.Done.size(), 77u);
-        EXPECT_EQ(Memory.Shown.size(), 1u);
+        Done.clear();
+        StopAt = 77;
+        EXPECT_EQ(ErrorOf([&] { RunOn(M, 300, 0, {.Threads = Threads}, Hooks); }), "stopped") << Threads;
+        EXPECT_EQ(Done.size(), 77u);
     }
 }
 
@@ -279,27 +216,6 @@ TEST_F(Run, TooManyIterationsForMemoryStopWithOutOfMemory)
     const std::string Error = RunError();
     ::setrlimit(RLIMIT_AS, &Old);
     EXPECT_EQ(Error, "Out of memory");
-}
-
-TEST(Summary, ExactBytesWithThePointAndWithTheComma)
-{
-    const TResCount Counts{{1, 2, 3}, {40000, 0, 65536}};
-    const std::string Tail =
-        "\r\rPianka: Randomizations less than observed: 1"
-        "\rPianka: Randomizations equal to the observed: 2"
-        "\rPianka: Randomizations higher than the observed: 3"
-        "\r\rCzechanowski: Randomizations less than observed: 40000"
-        "\rCzechanowski: Randomizations equal to the observed: 0"
-        "\rCzechanowski: Randomizations higher than the observed: 65536"
-        "\r\rAnalytical results copied to the clipboard (Use MS Word to paste)"
-        "\rDetailed results exported to the file specified.";
-    const TNicheIndex Observed{static_cast<double>(4800.0L / 5200.0L), 0.8};
-    EXPECT_EQ(BuildSummary(Observed, Counts, "."),
-              "Quarvel Null Model Finished!\r\rObserved Pianka Index: 0.923076923076923"
-              "\rObserved Czechanowski Index: 0.8" + Tail);
-    EXPECT_EQ(BuildSummary(Observed, Counts, ","),
-              "Quarvel Null Model Finished!\r\rObserved Pianka Index: 0,923076923076923"
-              "\rObserved Czechanowski Index: 0,8" + Tail);
 }
 
 }  // namespace
