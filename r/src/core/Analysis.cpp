@@ -1,0 +1,63 @@
+#include "Analysis.h"
+
+#include "Formats.h"
+#include "OutputFile.h"
+
+#include <new>
+
+namespace {
+
+TAnalysisResult Run(const TAnalysisInput& Input, TRandomSource& Source, const TRunHooks& Hooks)
+{
+    const TExtMatrix& M = Input.Matrix;
+    const int32_t N = Input.Iterations;
+    TAnalysisResult Result;
+    TRunFacts& Facts = Result.Facts;
+    Facts.Begin(Source.Seed, Input.Options.Model, Input.Options.Threads);
+    Facts.Species = M.size();
+    Facts.Intervals = M.empty() ? 0 : M[0].size();
+    Facts.Iterations = N;
+    Result.Observed = CalcNicheIndex(M);
+    if (N < 1) throw EQuarvelError("The number of iterations must be at least 1");
+    if (Hooks.Started) Hooks.Started(Result.Observed);
+
+    Result.Randomized.assign(static_cast<size_t>(N), TNicheIndex{});
+    if (Hooks.Sink) Hooks.Sink->Start(M, N);
+    const TNicheIndex Observed = Result.Observed;
+    TResCount& Counts = Result.Counts;
+    RunRandomizations(M, N, Input.Options, Source, [&](int32_t t, const TRandomization& R, const TNicheIndex& Index) {
+        Result.Randomized[static_cast<size_t>(t)] = Index;
+        if (Hooks.Sink) Hooks.Sink->Add(R);
+        Tally(Index.Pianka, Observed.Pianka, Counts.Pianka);
+        Tally(Index.Czechanowski, Observed.Czechanowski, Counts.Czechanowski);
+        if (Hooks.Progress) Hooks.Progress(t + 1, N);
+    });
+    Facts.End();
+    return Result;
+}
+
+}  // namespace
+
+TAnalysisResult RunAnalysis(const TAnalysisInput& Input, TRandomSource& Source, const TRunHooks& Hooks)
+{
+    // Memory that cannot be had, wherever the run needs it (a huge matrix, N
+    // records, a worker's block), ends the run with its own message.
+    try {
+        return Run(Input, Source, Hooks);
+    } catch (const std::bad_alloc&) {
+        throw EQuarvelError("Out of memory");
+    }
+}
+
+void ExportResults(const std::vector<TNicheIndex>& RandIndexes, TOutputFile& File)
+{
+    File.Write("Pianka\tCzechanowski");
+    std::string Line;
+    for (const TNicheIndex& Index : RandIndexes) {
+        Line = "\r\n";
+        Line += FormatFixed4(Index.Pianka);
+        Line += '\t';
+        Line += FormatFixed4(Index.Czechanowski);
+        File.Write(Line);
+    }
+}

@@ -1,0 +1,60 @@
+// The program's errors: what a user sees, and where in which file it happened.
+#pragma once
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+// Every failure of the program is one of these; what() is the text the user sees.
+class EQuarvelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An error in an input file. what() is the program's own message, all the window
+// shows; the position is for hosts that can say more (quarvel-cli, R).
+class EInputError : public EQuarvelError {
+public:
+    explicit EInputError(const std::string& Message, size_t Line = 0, size_t Column = 0);
+    EInputError(const std::string& Message, size_t Line, size_t Column, const std::string& Text);
+
+    std::string File;      // set by the reader that opened the file
+    size_t Line = 0;       // from 1; 0 when the error has no line
+    size_t Column = 0;     // the value or field, from 1; 0 when none
+    bool HasText = false;  // Text is the offending value or field
+    std::string Text;
+
+    // '"site01.csv", line 4, column 7 ("NA"): Invalid numeric input', with
+    // whatever parts are known.
+    std::string Located() const;
+};
+
+// A failed operation on a named file. what() is the message alone, as the
+// window shows it; a host with room for more says which file it was.
+class EFileError : public EQuarvelError {
+public:
+    // Role names the file's part in the run, in lower case: "results file".
+    EFileError(const std::string& Role, const std::string& FileName, const std::string& Message);
+    std::string Role;
+    std::string FileName;
+    // 'Results file "x.txt": Disk full'.
+    std::string WithFileName() const;
+};
+
+// The message of a failed file operation, chosen by its errno. `Path` is only
+// used to tell a missing file from a missing folder.
+std::string InOutErrorMessage(int ErrNo, const std::string& Path);
+[[noreturn]] void RaiseInOutError(int ErrNo, const std::string& Path, const std::string& Role);
+
+// Raises the error of the first fault among FE_INVALID, FE_DIVBYZERO and
+// FE_OVERFLOW in `Flags` (a set of <cfenv> flags); returns when none is set.
+void RaiseFloatFault(int Flags);
+
+// The text an error box shows: the message, with a full stop appended when its
+// last character sorts above ".".
+std::string ErrorDisplayText(const std::string& Message);
+
+// The text a host with room for more than the window shows (quarvel-cli, R):
+// the file and the position where there are some, "Out of memory" for a
+// failed allocation, with the full stop of ErrorDisplayText.
+std::string HostErrorText(const std::exception& Error);

@@ -1,0 +1,160 @@
+#include "InputMatrix.h"
+
+#include "Files.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+bool AllZero(const TExtVector& Row)
+{
+    for (const long double Value : Row)
+        if (Value != 0.0L) return false;
+    return true;
+}
+
+long double RowSum(const TExtVector& Row)
+{
+    long double Sum = 0.0L;
+    for (const long double Value : Row) Sum += Value;
+    return Sum;
+}
+
+// At most 15 significant digits, "." whatever the locale; any 80-bit value.
+std::string Number(long double Value)
+{
+    char Buffer[64];
+    const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value, std::chars_format::general, 15);
+    return std::string(Buffer, Result.ptr);
+}
+
+std::string Capitalized(std::string Text)
+{
+    Text[0] = static_cast<char>(Text[0] - 'a' + 'A');
+    return Text;
+}
+
+// The message names the species and its line itself.
+[[noreturn]] void RaiseAbout(const TInputMatrix& In, const std::string& Message)
+{
+    EInputError Error(Message);
+    Error.File = In.File;
+    throw Error;
+}
+
+}  // namespace
+
+TInputMatrix ReadMatrixFile(const std::string& FileName)
+{
+    TInputMatrix In;
+    In.File = FileName;
+    size_t FirstLine = 1;
+    try {
+        ParseMatrixText(ReadWholeFile(FileName), In.M, &FirstLine);
+    } catch (EInputError& Error) {
+        Error.File = FileName;
+        throw;
+    }
+    for (size_t r = 0; r < In.M.size(); ++r) In.Lines.push_back(FirstLine + r);
+    return In;
+}
+
+std::string SpeciesText(const TInputMatrix& In, size_t Row)
+{
+    std::string Text = "species " + std::to_string(Row + 1) + " (line " + std::to_string(In.Lines.at(Row));
+    if (!In.Names.empty()) Text += ", \"" + In.Names.at(Row) + "\"";
+    return Text + ")";
+}
+
+std::string MatrixSizeText(const TInputMatrix& In)
+{
+    return std::to_string(In.M.size()) + " species x " + std::to_string(In.M.empty() ? 0 : In.M[0].size()) +
+           " intervals";
+}
+
+void CheckMatrix(const TInputMatrix& In)
+{
+    if (In.M.size() < 2)
+        RaiseAbout(In, "The matrix holds " + std::to_string(In.M.size()) +
+                           " species; the overlap needs at least 2: Invalid floating point operation");
+    for (size_t r = 0; r < In.M.size(); ++r)
+        if (AllZero(In.M[r]))
+            RaiseAbout(In, Capitalized(SpeciesText(In, r)) + " has no activity: Invalid floating point operation");
+}
+
+std::vector<std::string> DropEmptySpecies(TInputMatrix& In)
+{
+    std::vector<std::string> Dropped;
+    TInputMatrix Kept;
+    for (size_t r = 0; r < In.M.size(); ++r) {
+        if (AllZero(In.M[r])) {
+            Dropped.push_back(SpeciesText(In, r));
+            continue;
+        }
+        Kept.M.push_back(std::move(In.M[r]));
+        Kept.Lines.push_back(In.Lines[r]);
+        if (!In.Names.empty()) Kept.Names.push_back(std::move(In.Names[r]));
+    }
+    In.M = std::move(Kept.M);
+    In.Lines = std::move(Kept.Lines);
+    In.Names = std::move(Kept.Names);
+    return Dropped;
+}
+
+void RescaleRows(TInputMatrix& In)
+{
+    for (size_t r = 0; r < In.M.size(); ++r) {
+        const long double Sum = RowSum(In.M[r]);
+        if (Sum == 0.0L || !std::isfinite(Sum))
+            RaiseAbout(In, Capitalized(SpeciesText(In, r)) + " sums to " + Number(Sum) +
+                               " and cannot be rescaled: Invalid floating point operation");
+        for (long double& Value : In.M[r]) Value = Value * 100.0L / Sum;
+    }
+}
+
+std::vector<std::string> InputWarnings(const TInputMatrix& In, bool Rescaling)
+{
+    std::vector<std::string> Warnings;
+    const size_t Columns = In.M.empty() ? 0 : In.M[0].size();
+
+    if (!Rescaling) {
+        size_t Off = 0, Worst = 0;
+        long double WorstSum = 100.0L;
+        for (size_t r = 0; r < In.M.size(); ++r) {
+            const long double Sum = RowSum(In.M[r]);
+            if (!(std::fabs(Sum - 100.0L) > RowSumTolerance)) continue;
+            if (Off++ == 0 || std::fabs(Sum - 100.0L) > std::fabs(WorstSum - 100.0L)) {
+                Worst = r;
+                WorstSum = Sum;
+            }
+        }
+        if (Off > 0)
+            Warnings.push_back(std::to_string(Off) + " of " + std::to_string(In.M.size()) +
+                               " species do not sum to 100 (the farthest off, " + SpeciesText(In, Worst) +
+                               ", sums to " + Number(WorstSum) +
+                               "); Czekanowski's index reads the values as percent, --rescale makes each row sum to 100");
+    }
+
+    size_t Negative = 0;
+    std::string First;
+    for (size_t r = 0; r < In.M.size(); ++r)
+        for (size_t c = 0; c < In.M[r].size(); ++c)
+            if (In.M[r][c] < 0.0L && Negative++ == 0)
+                First = SpeciesText(In, r) + ", column " + std::to_string(In.FirstValueColumn + c) + ": " +
+                        Number(In.M[r][c]);
+    if (Negative > 0)
+        Warnings.push_back(std::to_string(Negative) + " negative value" + (Negative > 1 ? "s" : "") +
+                           ", the first in " + First + "; activity cannot be negative");
+
+    if (!In.M.empty() && In.Lines[0] == 1 && Columns >= 2) {
+        for (const long double From : {0.0L, 1.0L}) {
+            bool Numbers = true;
+            for (size_t c = 0; c < Columns && Numbers; ++c) Numbers = In.M[0][c] == From + c;
+            if (Numbers)
+                Warnings.push_back("line 1 (" + Number(From) + " ... " + Number(From + Columns - 1) +
+                                   ") looks like a header of interval numbers but was read as species 1");
+        }
+    }
+    return Warnings;
+}

@@ -1,0 +1,49 @@
+// An input matrix with where each species came from in its file, and the checks
+// that quarvel-cli and the R package make before a run: what would make the
+// overlap computation fail, and what would make its answer silently wrong.
+#pragma once
+
+#include "UntFuncs.h"
+
+#include <string>
+#include <vector>
+
+struct TInputMatrix {
+    std::string File;
+    TExtMatrix M;
+    std::vector<size_t> Lines;       // the line of each species in the file, from 1
+    std::vector<std::string> Names;  // from the file's column of names; empty when it has none
+    size_t FirstValueColumn = 1;     // the column of a row's first value: 2 after a column of names
+};
+
+// The program's own matrix format (LoadMatrix), with positions: an error in the
+// content is an EInputError naming the file; one in reading it, an EFileError.
+TInputMatrix ReadMatrixFile(const std::string& FileName);
+
+// "species 10 (line 11, "ocelot")"; the name only when the file has names.
+std::string SpeciesText(const TInputMatrix& In, size_t Row);
+
+// "13 species x 24 intervals".
+std::string MatrixSizeText(const TInputMatrix& In);
+
+// Row sums within this of 100 are percentages rounded for the file; beyond it
+// InputWarnings (and the R package) warn.
+inline constexpr long double RowSumTolerance = 1.0L;
+
+// Raises EInputError for what would stop the overlap computation: fewer than
+// two species, or a species whose values are all zero (the first one).
+void CheckMatrix(const TInputMatrix& In);
+
+// Removes the species whose values are all zero (names and lines with them);
+// returns SpeciesText of each one removed, in file order.
+std::vector<std::string> DropEmptySpecies(TInputMatrix& In);
+
+// Multiplies each row by 100 / its sum, in 80-bit arithmetic, so that it sums to
+// 100 as Czekanowski's index expects. A row summing to 0 raises EInputError.
+void RescaleRows(TInputMatrix& In);
+
+// One line each, for what the run would compute without complaint but is likely
+// not what was meant: rows that do not sum to 100 (unless Rescaling), negative
+// values, and a first file line read as data that looks like a header of
+// interval numbers (0 ... C-1 or 1 ... C).
+std::vector<std::string> InputWarnings(const TInputMatrix& In, bool Rescaling);

@@ -1,0 +1,130 @@
+#include "PairTests.h"
+
+#include "TableEngine.h"
+
+std::vector<TNicheIndex> CalcPairTerms(const TExtMatrix& M)
+{
+    std::vector<TNicheIndex> Terms;
+    CalcNicheIndex(M, Terms);
+    return Terms;
+}
+
+void CheckNamesCount(const std::vector<std::string>& Names, size_t Species)
+{
+    if (Names.empty() || Names.size() == Species) return;
+    throw EQuarvelError("The names file holds " + std::to_string(Names.size()) +
+                        " names; the matrix has " + std::to_string(Species) + " species");
+}
+
+namespace {
+
+// Randomizations taken pair by pair at a time: each pair's table serves the
+// batch while it stays in the cache, and the pair's tallies and moments stay
+// in registers.
+constexpr size_t PendingCapacity = 4096;
+
+// Tally of each value in turn, the counts kept in registers.
+void TallyEach(const std::vector<double>& Randomized, double Observed, TPosResCount& Count)
+{
+    TPosResCount Sum = Count;
+    for (const double Value : Randomized) Tally(Value, Observed, Sum);
+    Count = Sum;
+}
+
+}  // namespace
+
+void TPairTestSink::Start(const TExtMatrix& Observed, int32_t Iterations)
+{
+    CheckNamesCount(Names, Observed.size());
+    N = Iterations;
+    Added = 0;
+    Species = Observed.size();
+    Columns = Species == 0 ? 0 : Observed[0].size();
+    Pairs.clear();
+    PendingTables = nullptr;
+    Pending = 0;
+    // All memory is taken here, so that a matrix with too many pairs fails
+    // before the first randomization and Add allocates nothing.
+    const std::vector<TNicheIndex> ObservedTerms = CalcPairTerms(Observed);
+    Pairs.reserve(ObservedTerms.size());
+    size_t Pair = 0;
+    for (size_t i = 0; i < Species; ++i)
+        for (size_t j = i + 1; j < Species; ++j, ++Pair) {
+            const TNicheIndex& Term = ObservedTerms[Pair];
+            Pairs.push_back({i, j, Term, {}, TRunningMoments(Term.Pianka), TRunningMoments(Term.Czechanowski)});
+        }
+    Terms.reserve(Pairs.size());
+    PendingStates.resize(Species * PendingCapacity);
+    PendingPianka.reserve(PendingCapacity);
+    PendingCzechanowski.reserve(PendingCapacity);
+}
+
+// Each pair sees the randomizations in their order either way, so its tallies
+// and moments have the same bits.
+void TPairTestSink::Add(const TRandomization& Randomized)
+{
+    const TPairTables* Tables = Randomized.Tables();
+    if (Tables && Tables->TabulatesAllPairs()) {
+        PendingTables = Tables;
+        for (size_t i = 0; i < Species; ++i)
+            PendingStates[i * PendingCapacity + Pending] = StateIndex(Randomized.States()[i], Columns);
+        ++Pending;
+        // The tables live as long as the run: the last batch goes in with
+        // the last randomization.
+        if (Pending == PendingCapacity || Added + 1 == N) AddPending();
+    } else {
+        Randomized.PairTerms(Terms);
+        for (size_t p = 0; p < Pairs.size(); ++p) AddPairTerm(Pairs[p], Terms[p]);
+    }
+    ++Added;
+}
+
+void TPairTestSink::AddPending()
+{
+    PendingPianka.resize(Pending);
+    PendingCzechanowski.resize(Pending);
+    for (size_t p = 0; p < Pairs.size(); ++p) {
+        TPairResult& Pair = Pairs[p];
+        PendingTables->PairTerms(p, &PendingStates[Pair.I * PendingCapacity], &PendingStates[Pair.J * PendingCapacity],
+                                 Pending, PendingPianka.data(), PendingCzechanowski.data());
+        TallyEach(PendingPianka, Pair.Observed.Pianka, Pair.Count.Pianka);
+        TallyEach(PendingCzechanowski, Pair.Observed.Czechanowski, Pair.Count.Czechanowski);
+        Pair.Pianka.AddEach(PendingPianka.data(), Pending);
+        Pair.Czechanowski.AddEach(PendingCzechanowski.data(), Pending);
+    }
+    Pending = 0;
+}
+
+void AddPairTerm(TPairResult& Pair, const TNicheIndex& Term)
+{
+    Tally(Term.Pianka, Pair.Observed.Pianka, Pair.Count.Pianka);
+    Tally(Term.Czechanowski, Pair.Observed.Czechanowski, Pair.Count.Czechanowski);
+    Pair.Pianka.Add(Term.Pianka);
+    Pair.Czechanowski.Add(Term.Czechanowski);
+}
+
+std::vector<TPairStats> CalcPairStats(const std::vector<TPairResult>& Pairs, int32_t N)
+{
+    const auto Test = [N](double Observed, const TPosResCount& Count, const TRunningMoments& Moments) {
+        TPairIndexStats S;
+        static_cast<TNullTest&>(S) = CalcNullTest(Observed, Count, N, Moments.Mean(), Moments.SumSqDevFromMean());
+        return S;
+    };
+    std::vector<TPairStats> Stats;
+    Stats.reserve(Pairs.size());
+    for (const TPairResult& P : Pairs)
+        Stats.push_back({P.I, P.J, Test(P.Observed.Pianka, P.Count.Pianka, P.Pianka),
+                         Test(P.Observed.Czechanowski, P.Count.Czechanowski, P.Czechanowski)});
+
+    for (TPairIndexStats TPairStats::*Index : {&TPairStats::Pianka, &TPairStats::Czechanowski}) {
+        std::vector<double> P;
+        P.reserve(Stats.size());
+        for (const TPairStats& S : Stats) P.push_back((S.*Index).PTwoSided);
+        const std::vector<double> Holm = HolmAdjusted(P), BH = BenjaminiHochbergAdjusted(P);
+        for (size_t p = 0; p < Stats.size(); ++p) {
+            (Stats[p].*Index).PTwoSidedHolm = Holm[p];
+            (Stats[p].*Index).PTwoSidedBH = BH[p];
+        }
+    }
+    return Stats;
+}

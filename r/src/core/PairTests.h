@@ -1,0 +1,81 @@
+// The null-model test for every pair of species, made in the run's pass: each
+// pair's own Pianka and Czekanowski terms, observed and randomized, tallies of
+// the randomized against the observed and their mean and spread.
+#pragma once
+
+#include "NullStats.h"
+#include "Randomizations.h"
+#include "Tally.h"
+
+#include <string>
+#include <vector>
+
+// One species pair (I < J, 0-based rows).
+struct TPairResult {
+    size_t I = 0;
+    size_t J = 0;
+    TNicheIndex Observed;
+    TResCount Count;
+    // The randomized terms' moments, centred on the observed terms.
+    TRunningMoments Pianka;
+    TRunningMoments Czechanowski;
+};
+
+// Takes one randomization's terms of the pair into its tallies and moments.
+void AddPairTerm(TPairResult& Pair, const TNicheIndex& Term);
+
+// The test of one index of a pair, with its two-sided P adjusted over all pairs.
+struct TPairIndexStats : TNullTest {
+    double PTwoSidedHolm = 0.0;
+    double PTwoSidedBH = 0.0;  // Benjamini-Hochberg
+};
+
+struct TPairStats {
+    size_t I = 0;
+    size_t J = 0;
+    TPairIndexStats Pianka;
+    TPairIndexStats Czechanowski;
+};
+
+// The tests of all pairs of a run of N randomizations; each index's two-sided
+// P-values are adjusted as one family.
+std::vector<TPairStats> CalcPairStats(const std::vector<TPairResult>& Pairs, int32_t N);
+
+// The pair terms of M, pairs in the run's order: (0, 1), (0, 2), ..., (1, 2), ...
+// Each term has exactly the arithmetic of the pair's term in CalcNicheIndex,
+// rounded to a double, so a pair's value is CalcNicheIndex of its two rows.
+// M must have passed CalcNicheIndex.
+std::vector<TNicheIndex> CalcPairTerms(const TExtMatrix& M);
+
+// Attach to a run as its RandomizationSink; Results() then holds the pairs.
+class TPairTestSink : public TRandomizationSink {
+public:
+    // Optional names of the species in row order; Start refuses a list of
+    // another length before the first randomization is spent.
+    std::vector<std::string> Names;
+
+    void Start(const TExtMatrix& Observed, int32_t Iterations) override;
+    void Add(const TRandomization& Randomized) override;
+
+    // Complete once the run has handed over all its randomizations.
+    const std::vector<TPairResult>& Results() const { return Pairs; }
+    int32_t Iterations() const { return N; }
+
+private:
+    void AddPending();
+
+    std::vector<TPairResult> Pairs;
+    std::vector<TNicheIndex> Terms;  // work space
+    int32_t N = 0;
+    int32_t Added = 0;
+    size_t Species = 0, Columns = 0;
+    // Randomizations whose terms are in a run's tables, taken pair by pair a
+    // batch at a time: the row states of each, [row * PendingCapacity + b].
+    const TPairTables* PendingTables = nullptr;
+    std::vector<uint16_t> PendingStates;
+    std::vector<double> PendingPianka, PendingCzechanowski;  // one pair's terms
+    size_t Pending = 0;
+};
+
+// Raises an error unless Names is empty or holds one name per species.
+void CheckNamesCount(const std::vector<std::string>& Names, size_t Species);

@@ -1,0 +1,301 @@
+#include "Randomizations.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// Consecutive randomizations: drawn by the calling thread, then indexed by one
+// thread (a worker or the calling thread), then reported by the calling thread.
+struct TBlock {
+    int32_t First = 0;                 // the iteration of entry 0
+    size_t Count = 0;                  // entries in use
+    std::vector<TRowState> States;     // [b * S + i]
+    std::vector<uint16_t> StateIndex;  // tables only: [i * capacity + b]
+    std::vector<TExtMatrix> Matrices;  // direct kernel only
+    std::vector<TNicheIndex> Indexes;
+    std::vector<uint32_t> SeedAfter;   // the random seed right after each entry's draws
+    size_t Failed = 0;                 // the first entry that failed, Count if none
+    std::exception_ptr Error;          // its error
+    bool Done = false;                 // indexed; guarded by TWorkers::Lock
+};
+
+// The direct kernel's blocks: enough pair-columns (about 100 microseconds of
+// work) that handing a block over costs little next to it, and few enough
+// entries that the blocks of matrices in flight stay small.
+size_t DirectBlockSize(size_t S, size_t C)
+{
+    const size_t Work = S * (S - 1) / 2 * C + S * C + 1;
+    return std::clamp<size_t>(65536 / Work, 1, 256);
+}
+
+// The table engine's blocks: each pair's look-ups for the whole block run
+// together, while the pair's table stays in the cache; with 4096
+// randomizations the block's sums (64 KiB) and two rows' states (16 KiB) stay
+// in the second-level cache. Blocks of 1024, 8192 and 16 384 were no faster,
+// on one thread or on two.
+constexpr size_t TableBlockSize = 4096;
+
+// How many pairs get tables, or nothing for the direct kernel.
+//
+// Per pair, the direct kernel costs about 3.5 ns a column a randomization on a
+// busy 2-core machine; a table entry costs about as much to fill as one pair's
+// direct computation plus, when the tables take tens of MiB, the page faults
+// and memory traffic of writing them; a look-up then costs about 5 ns. Measured
+// on one thread (direct / tables, time of a run; tables of 21-byte entries
+// then, 24 bytes now), tables pay from N about
+//   1.1 to 1.3 (2C)^2 when they stay small: 13 x 24 (3.7 MiB), 10 x 48, 5 x 24;
+//   2.5 to 5 (2C)^2 when they are large: 50 x 24 and 100 x 24 (57 and 230 MiB)
+//   were 0.84x at 2.2 (2C)^2 and 1.1x at 3 (2C)^2; 100 x 12 (60 MiB) was
+//   0.77x at 3.5 (2C)^2.
+// So the thresholds are 2 (2C)^2 up to 16 MiB of tables and 5 (2C)^2 above.
+std::optional<size_t> TabulatedPairs(size_t S, size_t C, int32_t N, const TRunOptions& Options)
+{
+    const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
+    // State indices are 16-bit; such tables would never fit anyway.
+    if (Options.Engine == TEngine::Direct || Pairs == 0 || C == 0 || 2 * C > UINT16_MAX) return {};
+    const size_t Fit = std::min(Pairs, Options.TableMemory / PairTableBytes(C));
+    if (Options.Engine == TEngine::Tables) return Fit;
+    const size_t Entries = 4 * C * C;
+    const size_t Factor = Fit * PairTableBytes(C) <= (size_t{16} << 20) ? 2 : 5;
+    if (Fit == 0 || static_cast<size_t>(N) < Factor * Entries) return {};
+    return Fit;
+}
+
+// One run's draws and index computations.
+class TRun {
+public:
+    TRun(const TExtMatrix& M, int32_t N, const TRunOptions& Options, TRandomSource& Source)
+        : Rows(M), S(Rows.Species()), C(Rows.Columns()), Model(Options.Model), Source(Source), Mirrored(S), Draws(S)
+    {
+        if (const std::optional<size_t> Tabulated = TabulatedPairs(S, C, N, Options))
+            Tables = std::make_unique<TPairTables>(M, *Tabulated);
+        Capacity = std::min<size_t>(Tables ? TableBlockSize : DirectBlockSize(S, C), static_cast<size_t>(N));
+    }
+
+    void Prepare(TBlock& Block) const
+    {
+        Block.States.resize(Capacity * S);
+        (Tables ? Block.StateIndex.resize(Capacity * S) : Block.Matrices.resize(Capacity));
+        Block.Indexes.resize(Capacity);
+        Block.SeedAfter.resize(Capacity);
+    }
+
+    size_t BlockSize() const { return Capacity; }
+
+    // Calling thread: the draws of iterations First ... First + Count - 1. A
+    // failure ends the block at the failing entry; the caller draws no further.
+    void Draw(TBlock& Block, int32_t First, size_t Count)
+    {
+        Block.First = First;
+        Block.Count = Count;
+        Block.Failed = Count;
+        Block.Error = nullptr;
+        for (size_t b = 0; b < Count; ++b) {
+            try {
+                TRowState* States = &Block.States[b * S];
+                DrawRows(Source, Model, C, Draws.data(), S);
+                for (size_t i = 0; i < S; ++i) {
+                    const TRowDraw& Draw = Draws[i];
+                    Mirrored[i] ^= Draw.Mirror;
+                    States[i] = {Mirrored[i] != 0, static_cast<uint32_t>(Draw.Shift)};
+                    if (Tables) Block.StateIndex[i * Capacity + b] = StateIndex(States[i], C);
+                }
+                if (!Tables) Rows.Build(States, Block.Matrices[b]);
+            } catch (...) {
+                Block.Error = std::current_exception();
+                Block.Failed = b;
+                Block.Count = b + 1;
+            }
+            Block.SeedAfter[b] = Source.Seed;
+            if (Block.Error) return;
+        }
+    }
+
+    // Any thread: the indices of every entry before the first failure.
+    void Index(TBlock& Block)
+    {
+        if (Tables && Tables->Index(Block.StateIndex.data(), Capacity, Block.Failed, Block.Indexes.data())) return;
+        // The direct kernel, or a block in which some randomization raised a
+        // fault: one randomization at a time, so that the first failing one,
+        // its error and the seed after it are those of a plain loop.
+        thread_local TExtMatrix Scratch;
+        for (size_t b = 0; b < Block.Failed; ++b) {
+            try {
+                const TExtMatrix* R = &Scratch;
+                if (Tables)
+                    Rows.Build(&Block.States[b * S], Scratch);
+                else
+                    R = &Block.Matrices[b];
+                Block.Indexes[b] = CalcNicheIndex(*R);
+            } catch (...) {
+                Block.Error = std::current_exception();  // rethrown by Report
+                Block.Failed = b;
+            }
+        }
+    }
+
+    // Calling thread: hands the entries to Done in order, up to the failure.
+    void Report(const TBlock& Block, const TRandomizationDone& Done)
+    {
+        for (size_t b = 0; b < Block.Count; ++b) {
+            try {
+                if (b == Block.Failed) std::rethrow_exception(Block.Error);
+                const TRandomization R(Rows, &Block.States[b * S], Tables ? nullptr : &Block.Matrices[b], Scratch,
+                                       Tables.get());
+                Done(Block.First + static_cast<int32_t>(b), R, Block.Indexes[b]);
+            } catch (...) {
+                // A plain loop would have stopped right after this entry's draws.
+                Source.Seed = Block.SeedAfter[b];
+                throw;
+            }
+        }
+    }
+
+private:
+    const TOrientedRows Rows;
+    const size_t S, C;
+    const TNullModel Model;
+    TRandomSource& Source;
+    // Each row's orientation after the last draws; bytes, as the bits of a
+    // vector<bool> made every row wait for the previous row's store.
+    std::vector<uint8_t> Mirrored;
+    std::vector<TRowDraw> Draws;  // one randomization's draws
+    std::unique_ptr<TPairTables> Tables;
+    size_t Capacity = 1;
+    TExtMatrix Scratch;  // matrices built for Done
+};
+
+// Worker threads that index the blocks handed to them, oldest first.
+class TWorkers {
+public:
+    TWorkers(TRun& Run, unsigned Count) : Run(Run)
+    {
+        Threads.reserve(Count);
+        try {
+            for (unsigned i = 0; i < Count; ++i) Threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // The system has no thread to spare: the threads that started, and
+            // the calling thread, do the work.
+        } catch (...) {
+            Stop();
+            throw;
+        }
+    }
+    ~TWorkers() { Stop(); }
+    TWorkers(const TWorkers&) = delete;
+    TWorkers& operator=(const TWorkers&) = delete;
+
+    void Submit(TBlock& Block)
+    {
+        {
+            const std::lock_guard Guard(Lock);
+            Block.Done = false;
+            Queue.push_back(&Block);
+        }
+        WorkReady.notify_one();
+    }
+
+    // Returns when Block is indexed. The calling thread indexes queued blocks
+    // meanwhile, so it is one of the threads that compute.
+    void Await(const TBlock& Block)
+    {
+        std::unique_lock Guard(Lock);
+        while (!Block.Done) {
+            if (Queue.empty())
+                BlockDone.wait(Guard);
+            else
+                IndexNext(Guard);
+        }
+    }
+
+private:
+    void Work()
+    {
+        std::unique_lock Guard(Lock);
+        for (;;) {
+            WorkReady.wait(Guard, [this] { return Stopping || !Queue.empty(); });
+            if (Stopping) return;
+            IndexNext(Guard);
+            BlockDone.notify_one();  // only the calling thread waits on it
+        }
+    }
+
+    // Takes the oldest queued block and indexes it with the lock released.
+    void IndexNext(std::unique_lock<std::mutex>& Guard)
+    {
+        TBlock& Block = *Queue.front();
+        Queue.pop_front();
+        Guard.unlock();
+        Run.Index(Block);
+        Guard.lock();
+        Block.Done = true;
+    }
+
+    // Blocks still queued are dropped; blocks being indexed are finished first.
+    void Stop()
+    {
+        {
+            const std::lock_guard Guard(Lock);
+            Stopping = true;
+        }
+        WorkReady.notify_all();
+        for (std::thread& Thread : Threads) Thread.join();
+        Threads.clear();
+    }
+
+    TRun& Run;
+    std::mutex Lock;
+    std::condition_variable WorkReady;
+    std::condition_variable BlockDone;
+    std::deque<TBlock*> Queue;
+    bool Stopping = false;
+    std::vector<std::thread> Threads;
+};
+
+}  // namespace
+
+unsigned DefaultThreadCount()
+{
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions& Options, TRandomSource& Source,
+                       const TRandomizationDone& Done)
+{
+    if (N < 1) return;
+    const unsigned Threads = std::max(1u, Options.Threads);
+    TRun Run(M, N, Options, Source);
+    // Two blocks per thread: one being indexed, one waiting for it. Declared
+    // before the workers, which must stop before the blocks go.
+    std::vector<TBlock> Blocks(2 * size_t{Threads});
+    for (TBlock& Block : Blocks) Run.Prepare(Block);
+    TWorkers Workers(Run, Threads - 1);  // and the calling thread
+    int32_t Drawn = 0;
+    bool DrawFailed = false;
+    size_t Next = 0, Oldest = 0, InFlight = 0;
+    while (InFlight > 0 || (Drawn < N && !DrawFailed)) {
+        // Keep every block busy; the draws stay in iteration order.
+        while (InFlight < Blocks.size() && Drawn < N && !DrawFailed) {
+            TBlock& Block = Blocks[Next];
+            Run.Draw(Block, Drawn, std::min(Run.BlockSize(), static_cast<size_t>(N - Drawn)));
+            Drawn += static_cast<int32_t>(Block.Count);
+            DrawFailed = Block.Error != nullptr;
+            Workers.Submit(Block);
+            Next = (Next + 1) % Blocks.size();
+            ++InFlight;
+        }
+        TBlock& Block = Blocks[Oldest];
+        Workers.Await(Block);
+        Run.Report(Block, Done);
+        Oldest = (Oldest + 1) % Blocks.size();
+        --InFlight;
+    }
+}

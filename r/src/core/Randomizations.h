@@ -1,0 +1,109 @@
+// The randomization loop of a run: the draws and the indices of every
+// randomization, spread over several threads, from tables of pair terms when
+// they pay, with the results of a single thread.
+#pragma once
+
+#include "NicheIndex.h"
+#include "Shuffle.h"
+#include "TableEngine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// One randomization as the run hands it out: the state of each row, and the
+// randomized matrix and its pair terms, computed only when asked for.
+class TRandomization {
+public:
+    // Tables, when given, hold this randomization's pair terms.
+    TRandomization(const TOrientedRows& Rows, const TRowState* States, const TExtMatrix* Built, TExtMatrix& Scratch,
+                   const TPairTables* Tables = nullptr)
+        : Rows(Rows), RowStates(States), Built(Built), Scratch(Scratch), PairTables(Tables)
+    {
+    }
+    // One per species, in row order.
+    const TRowState* States() const { return RowStates; }
+    // The run's tables, which hold this randomization's pair terms, if any.
+    const TPairTables* Tables() const { return PairTables; }
+    const TExtMatrix& Matrix() const
+    {
+        if (!Built) {
+            Rows.Build(RowStates, Scratch);
+            Built = &Scratch;
+        }
+        return *Built;
+    }
+    // The terms of every pair, as CalcNicheIndex(Matrix(), Terms) gives them:
+    // looked up in the run's tables where it has them.
+    void PairTerms(std::vector<TNicheIndex>& Terms) const
+    {
+        if (PairTables)
+            PairTables->PairTerms(RowStates, Terms);
+        else
+            CalcNicheIndex(Matrix(), Terms);
+    }
+
+private:
+    const TOrientedRows& Rows;
+    const TRowState* RowStates;
+    mutable const TExtMatrix* Built;
+    TExtMatrix& Scratch;
+    const TPairTables* PairTables;
+};
+
+// Receives every randomization of a run, in iteration order, on the run's
+// thread, whatever the thread count; for analyses beyond the mean indices,
+// made in the same pass.
+class TRandomizationSink {
+public:
+    virtual ~TRandomizationSink() = default;
+    // Called once before the first randomization, with the observed matrix.
+    virtual void Start(const TExtMatrix& Observed, int32_t Iterations) = 0;
+    // The row states; the matrix is built only if the sink asks for it.
+    virtual void Add(const TRandomization& Randomized) = 0;
+};
+
+// Receives randomization T (0-based) and its indices.
+using TRandomizationDone = std::function<void(int32_t T, const TRandomization& R, const TNicheIndex& Index)>;
+
+// The table memory a run may use unless told otherwise. The tables of a 50 x 24
+// matrix take 65 MiB; larger matrices get tables for as many pairs as fit.
+constexpr size_t DefaultTableMemory = size_t{256} << 20;
+
+enum class TEngine {
+    Auto,    // tables when they pay, within the memory budget
+    Direct,  // CalcNicheIndex of every randomized matrix
+    Tables,  // the block engine, tables for as many pairs as the budget holds
+};
+
+struct TRunOptions {
+    unsigned Threads = 1;  // 0 counts as 1
+    size_t TableMemory = DefaultTableMemory;
+    TEngine Engine = TEngine::Auto;
+    TNullModel Model = TNullModel::Classic;
+};
+
+// The thread count a run uses unless told otherwise: every core, at least 1.
+unsigned DefaultThreadCount();
+
+// N times: each row of M is mirrored (for the rest of the run) and rotated as
+// DrawRow(Options.Model, C) says, the indices of the randomized matrix are computed, and
+// Done(t, randomization, indices) is called. The results are the bits of
+// CalcNicheIndex of each randomized matrix whatever the engine, thread count
+// or memory budget.
+//
+// The random draws happen on the calling thread in iteration order, exactly as
+// in a plain loop over ShuffleMat; with Threads > 1 the indices of blocks of
+// randomizations are computed meanwhile by Threads - 1 worker threads and by the
+// calling thread while it waits for them.
+// Done is always called on the calling thread, for t = 0, 1, ... in order, so
+// whatever it builds is the same for any thread count.
+//
+// The first failing iteration in iteration order ends the loop with its error,
+// rethrown on the calling thread after Done has seen every iteration before it;
+// Source is then left where the plain loop would have left it.
+// Memory: the tables (at most Options.TableMemory) and a few blocks of
+// randomizations, bounded whatever N is.
+void RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions& Options, TRandomSource& Source,
+                       const TRandomizationDone& Done);

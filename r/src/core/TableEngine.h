@@ -1,0 +1,100 @@
+// The indices of randomizations from tables of pair terms.
+//
+// A randomized row is always its observed row in one of 2C states: mirrored or
+// not, then rotated left by 0 to C - 1 places. A pair's two terms depend only on
+// the states of its two rows, because its sums always run over the columns of
+// the randomized matrix in ascending order. So each pair has at most (2C)^2
+// different term pairs; they are computed once, with the arithmetic of
+// CalcNicheIndex, and a randomization then costs one look-up per pair and the
+// two mean sums in pair order, each rounded to a double at every addition as in
+// CalcNicheIndex. The bits are those of CalcNicheIndex of the randomized matrix.
+#pragma once
+
+#include "NicheIndex.h"
+#include "Shuffle.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <atomic>
+#include <vector>
+
+// The state of a row as a table index: Mirrored * C + Shift, below 2C.
+inline uint16_t StateIndex(TRowState State, size_t C)
+{
+    return static_cast<uint16_t>((State.Mirrored ? C : 0) + State.Shift);
+}
+
+// The bytes of one pair's table for C columns.
+size_t PairTableBytes(size_t C);
+
+// Tables for at most TabulatedPairs pairs: the last ones in pair order ((0, 1),
+// (0, 2), ..., (1, 2), ...), from an even row to the end. The pairs before them
+// are computed by the direct kernel on the randomized matrix. A pair's
+// table is filled a quarter at a time (one for each orientation of its two
+// rows) when a randomization first needs that quarter, by whichever thread
+// needs it first. Index may run on several threads at once.
+class TPairTables {
+public:
+    TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs);
+    ~TPairTables();
+    TPairTables(const TPairTables&) = delete;
+    TPairTables& operator=(const TPairTables&) = delete;
+
+    // The indices of Count randomizations. States[I * Stride + b] is the
+    // StateIndex of row I in randomization b. Returns false when a
+    // floating-point fault may have happened in one of them: then nothing in Out
+    // is valid, and CalcNicheIndex of the matrices tells which one failed and how.
+    bool Index(const uint16_t* States, size_t Stride, size_t Count, TNicheIndex* Out);
+
+    // The terms of every pair of a randomization that Index has passed, as
+    // CalcNicheIndex(M, Terms) gives them: its entries are filled and raised
+    // no fault. Pairs without a table are computed from the matrix.
+    void PairTerms(const TRowState* States, std::vector<TNicheIndex>& Terms) const;
+    // Whether every pair has a table.
+    bool TabulatesAllPairs() const { return FirstRow == 0; }
+    // The terms of pair (I, J), the Pair-th in order, in Count randomizations
+    // that Index has passed, as above: Pianka[b] and Czechanowski[b] from the
+    // StateIndex of row I and of row J in randomization b, Si[b] and Sj[b].
+    // The pair must have a table.
+    void PairTerms(size_t Pair, const uint16_t* Si, const uint16_t* Sj, size_t Count, double* Pianka,
+                   double* Czechanowski) const;
+
+    struct TEntry;  // one table entry, defined where it is used
+
+private:
+    // A pair and its rows, stepping through the pairs in order.
+    struct TCursor {
+        size_t Pair = 0, I = 0, J = 0;
+        void Next(size_t S)
+        {
+            ++Pair;
+            if (++J == S) J = ++I + 1;
+        }
+    };
+    static unsigned NeededQuarters(size_t I, size_t J, const unsigned* Orientations);
+    bool TryFill(size_t Pair, size_t I, size_t J, unsigned Quarter);
+    bool FillAhead(TCursor& Ahead, const unsigned* Orientations);
+    void EnsureFilled(const TCursor& At, const unsigned* Orientations, TCursor& Ahead);
+    void FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter);
+    TEntry* Table(size_t Pair) const;
+    static TEntry* AllocateEntries(size_t Count);
+
+    TOrientedRows Rows;
+    size_t S, C, E;  // species, columns, states (2C)
+    size_t FirstRow, FirstPair, Tabulated;  // the tables: pairs from row FirstRow on
+    std::vector<double> SumSq;        // [I * E + state]: a row's sum of squares
+    std::vector<uint8_t> SumSqFault;  // [I * E + state]: it raised a fault (0 or 1)
+    struct TFree {
+        void operator()(TEntry* Entries) const;
+    };
+    std::unique_ptr<TEntry[], TFree> Entries;
+    std::unique_ptr<std::atomic<uint8_t>[]> QuarterState;  // [Pair * 4 + quarter]: empty, filling, full
+};
+
+// The indices of the one randomization of Observed given by its row states,
+// through tables for at most TabulatedPairs pairs: the bits of
+// CalcNicheIndex of the randomized matrix, or its error. For tests and
+// benchmarks; a run keeps its tables from one block to the next.
+TNicheIndex CalcNicheIndexTables(const TExtMatrix& Observed, const std::vector<TRowState>& States,
+                                 size_t TabulatedPairs);
