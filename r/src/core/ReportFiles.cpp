@@ -3,13 +3,7 @@
 #include "Files.h"
 #include "Formats.h"
 #include "NullStats.h"
-
-
-namespace {
-
-std::string Count(uint32_t Value) { return std::to_string(Value); }
-
-}  // namespace
+#include "StatsFields.h"
 
 std::vector<std::string> ReadSpeciesNames(const std::string& FileName)
 {
@@ -38,24 +32,29 @@ std::vector<std::string> ReadSpeciesNames(const std::string& FileName)
 std::string PairsFileText(const std::vector<TPairStats>& Pairs, const std::vector<std::string>& Names)
 {
     CheckNamesCount(Names, Pairs.empty() ? 0 : Pairs.back().J + 1);
+    // Per index: the counts, the tails, the test, the adjusted P-values.
+    const auto EachField = [](const TPairIndexStats& S, auto&& Visit) {
+        ForEachField(CountFields, S.Count, Visit);
+        ForEachField(TailFields, S, Visit);
+        ForEachField(TestFields, S, Visit);
+        ForEachField(AdjustedFields, S, Visit);
+    };
     std::string Text = "Species1\tSpecies2\tPianka\tCzekanowski";
-    for (const char* Index : {"Pianka", "Czekanowski"})
-        for (const char* Column : {"Less", "Equal", "Higher", "PLessOrEqual", "PEqualOrHigher", "Mean", "SD", "SES",
-                                   "PLower", "PUpper", "PTwoSided", "PTwoSidedHolm", "PTwoSidedBH"})
+    for (const auto& [Index, Stats] : {std::pair{"Pianka", TPairIndexStats{}}, {"Czekanowski", TPairIndexStats{}}})
+        EachField(Stats, [&, Index = Index](const char*, const char* Column, const TFieldValue&) {
             Text += std::string("\t") + Index + Column;
+        });
 
     const auto Species = [&](size_t Row) { return Names.empty() ? std::to_string(Row + 1) : Names.at(Row); };
-    const auto Optional = [](const std::optional<double>& V) { return V ? FormatRoundTrip(*V) : "NA"; };
+    const auto Field = [](const TFieldValue& V) {
+        if (V.Kind == TFieldValue::TKind::Count) return std::to_string(static_cast<uint32_t>(V.Value));
+        return V.Present ? FormatRoundTrip(V.Value) : std::string("NA");
+    };
     for (const TPairStats& P : Pairs) {
         std::vector<std::string> Fields{Species(P.I), Species(P.J), FormatRoundTrip(P.Pianka.Observed),
                                         FormatRoundTrip(P.Czechanowski.Observed)};
         for (const TPairIndexStats* S : {&P.Pianka, &P.Czechanowski})
-            Fields.insert(Fields.end(),
-                          {Count(S->Count.Less), Count(S->Count.Equal), Count(S->Count.Higher),
-                           FormatRoundTrip(S->PLessOrEqual), FormatRoundTrip(S->PEqualOrHigher),
-                           FormatRoundTrip(S->Mean), Optional(S->Sd), Optional(S->Ses), FormatRoundTrip(S->PLower),
-                           FormatRoundTrip(S->PUpper), FormatRoundTrip(S->PTwoSided),
-                           FormatRoundTrip(S->PTwoSidedHolm), FormatRoundTrip(S->PTwoSidedBH)});
+            EachField(*S, [&](const char*, const char*, const TFieldValue& V) { Fields.push_back(Field(V)); });
         for (const std::string& Field : Fields) {
             Text += &Field == &Fields.front() ? "\r\n" : "\t";
             Text += Field;
