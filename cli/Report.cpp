@@ -1,6 +1,6 @@
 #include "Report.h"
 
-#include "NullPlot.h"
+#include "PlotModule.h"
 #include "NullStats.h"
 #include "ReportFiles.h"
 #include "StatsFields.h"
@@ -132,7 +132,7 @@ void TReport::WriteOutputs(const TAnalysisResult& Run, TRunOutputs& Files, size_
         const std::string Title = "Mean overlap in " + F.Input + " (" + std::to_string(F.Species) + " species x " +
                                   std::to_string(F.Intervals) + " intervals) against the " +
                                   NullModelName(F.NullModel) + " null model";
-        Files[File++].Write(NullPlotBytes(
+        Files[File++].Write(DrawNullPlot(
             Options.PlotFile, Title,
             {{"Pianka", "Mean Pianka index of a matrix", std::move(Values.Pianka), S.Pianka},
              {"Czekanowski", "Mean Czekanowski index of a matrix", std::move(Values.Czechanowski), S.Czechanowski}}));

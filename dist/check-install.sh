@@ -29,5 +29,13 @@ done
 cmp "$Work/installed/printed.txt.compared" "$Work/build/printed.txt.compared" ||
   fail "installed quarvel-cli prints another summary"
 cmp "$Work/installed/out.txt" "$Work/build/out.txt" || fail "installed quarvel-cli writes another results file"
+# The picture module is found in the installed library folder, not beside the build's program.
+# The picture's title names the input as given: the same name in both folders.
+cp "$Example" "$Work/installed/in.txt"
+cp "$Examples/InputData.txt" "$Work/build/in.txt"
+(cd "$Work/installed" && "$Installed" in.txt -o out2.txt -n 200 --plot picture.svg >/dev/null 2>&1) ||
+  fail "installed quarvel-cli cannot draw"
+(cd "$Work/build" && "$Cli" in.txt -o out2.txt -n 200 --plot picture.svg >/dev/null 2>&1)
+cmp "$Work/installed/picture.svg" "$Work/build/picture.svg" || fail "installed quarvel-cli draws another picture"
 [ "$("$Installed" --version)" = "$("$Cli" --version)" ] || fail "installed quarvel-cli has another version"
 echo "installed quarvel-cli matches the build's"

@@ -203,13 +203,6 @@ void DrawAll(QPainter& P, const std::string& Title, const std::vector<TPlotPanel
         DrawPanel(P, QRectF(static_cast<double>(i) * PanelWidth, TitleHeight, PanelWidth, PanelHeight), Panels[i]);
 }
 
-bool EndsWith(const std::string& Name, const std::string& Suffix)
-{
-    if (Name.size() < Suffix.size()) return false;
-    return std::equal(Suffix.rbegin(), Suffix.rend(), Name.rbegin(),
-                      [](char A, char B) { return A == std::tolower(static_cast<unsigned char>(B)); });
-}
-
 // Qt's notice that XDG_RUNTIME_DIR is unset (usual under CI and sudo) says
 // nothing about the picture; every other message goes through.
 QtMessageHandler QtDefaultHandler = nullptr;
@@ -221,11 +214,6 @@ void QtMessages(QtMsgType Type, const QMessageLogContext& Context, const QString
 }
 
 }  // namespace
-
-bool IsPlotFileName(const std::string& FileName)
-{
-    return EndsWith(FileName, ".svg") || EndsWith(FileName, ".png") || EndsWith(FileName, ".pdf");
-}
 
 std::string NullPlotBytes(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels)
 {
@@ -249,7 +237,7 @@ std::string NullPlotBytes(const std::string& FileName, const std::string& Title,
     QBuffer Bytes;
     Bytes.open(QIODevice::WriteOnly);
     // Each painter is made after its device, so that it ends first.
-    if (EndsWith(FileName, ".svg")) {
+    if (PlotFileEndsWith(FileName, ".svg")) {
         QSvgGenerator Svg;
         Svg.setOutputDevice(&Bytes);
         Svg.setSize(Size);
@@ -260,7 +248,7 @@ std::string NullPlotBytes(const std::string& FileName, const std::string& Title,
         if (!P.begin(&Svg)) throw EQuarvelError("The picture could not be drawn");
         DrawAll(P, Title, Panels);
         P.end();
-    } else if (EndsWith(FileName, ".pdf")) {
+    } else if (PlotFileEndsWith(FileName, ".pdf")) {
         QPdfWriter Pdf(&Bytes);
         Pdf.setPageSize(QPageSize(QSizeF(Size) * PngScale / Dpi, QPageSize::Inch, QString(), QPageSize::ExactMatch));
         Pdf.setPageMargins(QMarginsF(0, 0, 0, 0));

@@ -1,0 +1,39 @@
+// Loads the picture module for quarvel-cli.
+#include "PlotModule.h"
+
+#include "Errors.h"
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+TNullPlotEntry* LoadEntry()
+{
+    std::error_code Failed;
+    const std::filesystem::path Program = std::filesystem::read_symlink("/proc/self/exe", Failed);
+    const std::filesystem::path Folder = Failed ? std::filesystem::path(".") : Program.parent_path();
+    std::string Why;
+    for (const std::filesystem::path& Module :
+         {Folder / PlotModuleFileName, Folder / QUARVEL_PLOT_MODULE_FROM_BIN / PlotModuleFileName}) {
+        if (void* Library = ::dlopen(Module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            if (void* Entry = ::dlsym(Library, NullPlotEntryName)) return reinterpret_cast<TNullPlotEntry*>(Entry);
+            Why = ::dlerror();
+            break;
+        }
+        if (Why.empty()) Why = ::dlerror();
+    }
+    throw EQuarvelError("The picture module " + std::string(PlotModuleFileName) + " cannot be loaded (" + Why +
+                        "); reinstall quarvel, or leave out --plot");
+}
+
+}  // namespace
+
+std::string DrawNullPlot(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels)
+{
+    static TNullPlotEntry* const Entry = LoadEntry();
+    std::string Bytes;
+    if (!Entry(FileName, Title, Panels, Bytes)) throw EQuarvelError(Bytes);
+    return Bytes;
+}

@@ -1,0 +1,17 @@
+// The entry point of the picture module.
+#include "PlotModule.h"
+
+#include <exception>
+
+extern "C" __attribute__((visibility("default"))) bool QuarvelNullPlotBytes(
+    const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels,
+    std::string& Bytes) noexcept
+{
+    try {
+        Bytes = NullPlotBytes(FileName, Title, Panels);
+        return true;
+    } catch (const std::exception& Error) {
+        Bytes = Error.what();
+        return false;
+    }
+}

@@ -1,0 +1,22 @@
+// The picture module: NullPlotBytes in a shared library of its own, which
+// quarvel-cli loads only when a run draws a picture, so that every other run
+// starts without loading Qt.
+#pragma once
+
+#include "NullPlot.h"
+
+#include <string>
+#include <vector>
+
+// The module's one entry point: Bytes receives the picture, or the error's
+// message when it returns false. No exception crosses the library's edge.
+extern "C" {
+using TNullPlotEntry = bool(const std::string& FileName, const std::string& Title,
+                            const std::vector<TPlotPanel>& Panels, std::string& Bytes) noexcept;
+}
+inline constexpr const char* NullPlotEntryName = "QuarvelNullPlotBytes";
+inline constexpr const char* PlotModuleFileName = "libquarvel-plot.so";
+
+// NullPlotBytes through the module, loaded on first use: from beside the
+// program (the build folder) or from the installed library folder.
+std::string DrawNullPlot(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels);
