@@ -78,6 +78,8 @@ TEST_F(Cli, ErrorsAndUsage)
         {"-o nodir/x.txt -n 2000000 --quiet", 1, "quarvel-cli: Results file \"nodir/x.txt\": Invalid filename.\n"},
         {"missing.txt -n '10 000'", 2, "quarvel-cli: '10 000' is not a valid integer value.\n"},
         {"-n ''", 2, "quarvel-cli: '' is not a valid integer value.\n"},
+        {"--iterations=", 2, "quarvel-cli: '' is not a valid integer value.\n"},
+        {"--rescale --as-is", 2, nullptr},
         {"-n 0", 2, "quarvel-cli: The number of iterations must be at least 1.\n"},
         {"-n 0e5", 2, "quarvel-cli: The number of iterations must be at least 1.\n"},
         {"-n 2.5", 2, "quarvel-cli: '2.5' is not a valid integer value.\n"},
@@ -219,7 +221,7 @@ TEST_F(Cli, InputErrorsSayWhere)
         {"site01.csv", "quarvel-cli: \"site01.csv\", line 4, column 7 (\"NA\"): Invalid numeric input.\n"},
         {"zero.csv", "Read 3 species x 2 intervals from zero.csv\n"
                      "quarvel-cli: \"zero.csv\": Species 2 (line 3, \"ocelot\") has no activity: Invalid floating point "
-                     "operation.\n"},
+                     "operation; --drop-empty leaves such species out.\n"},
         {"one.txt --quiet",
          "quarvel-cli: \"one.txt\": The matrix holds 1 species; the overlap needs at least 2: Invalid floating point "
          "operation.\n"},
@@ -234,7 +236,8 @@ TEST_F(Cli, InputErrorsSayWhere)
     }
 }
 
-// A warning does not stop the run, and --quiet changes nothing but standard error.
+// A warning does not stop the run, and --quiet changes nothing but standard
+// error. With --as-is rows off 100 are the user's choice and go unmentioned.
 TEST_F(Cli, WarningsBeforeASilentlyWrongAnswer)
 {
     Dir.Write("hours.txt", "0\t1\t2\n60\t40\t0\n40\t50\t10\n10\t10\t80\n");  // write.table's header, read as data
@@ -244,22 +247,17 @@ TEST_F(Cli, WarningsBeforeASilentlyWrongAnswer)
         const char* Err;
     } Cases[] = {
         {"hours.txt", "Read 4 species x 3 intervals from hours.txt\n"
-                      "quarvel-cli: warning: 1 of 4 species do not sum to 100 (the farthest off, species 1 (line 1), "
-                      "sums to 3); Czekanowski's index reads the values as percent, --rescale makes each row sum to 100\n"
                       "quarvel-cli: warning: line 1 (0 ... 2) looks like a header of interval numbers but was read as "
                       "species 1\n"},
         {"prop.csv", "Read 3 species x 3 intervals from prop.csv\n"
-                     "quarvel-cli: warning: 3 of 3 species do not sum to 100 (the farthest off, species 1 (line 2, "
-                     "\"fox\"), sums to 1); Czekanowski's index reads the values as percent, --rescale makes each row "
-                     "sum to 100\n"
                      "quarvel-cli: warning: 1 negative value, the first in species 3 (line 4, \"owl\"), column 2: -0.1; "
                      "activity cannot be negative\n"},
     };
     for (const auto& Case : Cases) {
-        const TCliResult Loud = Run(std::string(Case.Input) + " -n 50 -o loud.txt");
+        const TCliResult Loud = Run(std::string(Case.Input) + " --as-is -n 50 -o loud.txt");
         ASSERT_EQ(Loud.Code, 0) << Loud.Err;
         EXPECT_EQ(Loud.Err, Case.Err);
-        const TCliResult Quiet = Run(std::string(Case.Input) + " -n 50 -o quiet.txt --quiet");
+        const TCliResult Quiet = Run(std::string(Case.Input) + " --as-is -n 50 -o quiet.txt --quiet");
         ASSERT_EQ(Quiet.Code, 0) << Quiet.Err;
         EXPECT_EQ(Quiet.Err, "");
         EXPECT_EQ(Quiet.Out, Loud.Out);
