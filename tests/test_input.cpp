@@ -169,7 +169,7 @@ TEST(InputTable, HeaderIntervalsGoRoundTheDay)
         {"s,00:00,08:00,12:00",  // steps by the smallest step
          "line 1, column 3 (\"08:00\"): Interval 04:00 is missing (the header goes from \"00:00\" to \"08:00\")"},
         {"s,0:00,6:00,12:00", "line 1, column 4 (\"12:00\"): Interval 18:00 is missing (the header ends at \"12:00\")"},
-        {"s,2,3,4", "line 1, column 2 (\"2\"): The header's intervals start at \"2\", not at \"0\" or \"1\""},
+        {",2,3,4", "line 1, column 2 (\"2\"): The header's intervals start at \"2\", not at \"0\" or \"1\""},
         {"s,0,1,Zone", "line 1, column 4 (\"Zone\"): The column is not an interval of the day like the header's others"},
         {"s,0,1:00,2", "line 1, column 3 (\"1:00\"): The column is not an interval of the day like the header's others"},
     };
