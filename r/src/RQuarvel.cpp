@@ -23,7 +23,7 @@ auto AsRError(TAction Action)
     try {
         return Action();
     } catch (const EQuarvelError& Error) {
-        throw Rcpp::exception(HostErrorText(Error).c_str(), false);
+        throw Rcpp::exception(InputHostErrorText(Error, TInputHost::R).c_str(), false);
     } catch (const std::bad_alloc& Error) {
         throw Rcpp::exception(HostErrorText(Error).c_str(), false);
     }
@@ -123,24 +123,26 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale
                 In.M[static_cast<size_t>(i)][static_cast<size_t>(k)] = Value;
             }
         }
-        if (Rescale) RescaleRows(Run.In);
-        Run.Iterations = std::to_string(N);
-        Run.WriteResultsFile = false;
-        Run.DecimalSeparator = DecimalSeparator;
-        Run.Threads = Threads > 0 ? static_cast<unsigned>(Threads) : DefaultThreadCount();
-        Run.NullModel = NullModelByName(Null);
+        if (Rescale) RescaleRows(In);
+        TRunOptions Options;
+        Options.Threads = Threads > 0 ? static_cast<unsigned>(Threads) : DefaultThreadCount();
+        Options.Model = NullModelByName(Null);
+        TPairTestSink Sink;
+        TRunHooks Hooks;
+        if (Pairs) Hooks.Sink = &Sink;
+        // Often enough to answer within a moment, rarely enough to cost nothing.
+        Hooks.Progress = [](int32_t Done, int32_t) {
+            if (Done % 256 == 0) Rcpp::checkUserInterrupt();
+        };
+        TRandomSource Source{static_cast<uint32_t>(Seed)};
+        TAnalysisResult Run = RunAnalysis({std::move(In.M), N, Options}, Source, Hooks);
         Run.Facts.Program = "quarvel (R package)";
         Run.Facts.Version = Version;
-        TPairTestSink Sink;
-        if (Pairs) Run.RandomizationSink = &Sink;
 
-        SetRandomSeed(static_cast<uint32_t>(Seed));
-        Run.BtnRunClick();
-
-        TIndexValues Values = SplitIndexes(Run.RandIndexes);
-        Run.RandIndexes = {};
-        const TRunStats Stats = CalcRunStats(Run.ObsIndex, Values, Run.ResCount);
-        const TPosResCount* Counts[2] = {&Run.ResCount.Pianka, &Run.ResCount.Czechanowski};
+        TIndexValues Values = SplitIndexes(Run.Randomized);
+        Run.Randomized = {};
+        const TRunStats Stats = CalcRunStats(Run.Observed, Values, Run.Counts);
+        const TPosResCount* Counts[2] = {&Run.Counts.Pianka, &Run.Counts.Czechanowski};
         Rcpp::IntegerMatrix CountMatrix(2, 3);
         for (int k = 0; k < 2; ++k) {
             CountMatrix(k, 0) = static_cast<int>(Counts[k]->Less);
