@@ -196,16 +196,16 @@ std::string LabelText(long Value, const TIntervalLabel& Like)
            (Minutes.size() < 2 ? "0" : "") + Minutes;
 }
 
-// Whole numbers from the second field on that start at 0 or 1 and never go
-// down: "Species,0,1,...,23", also with an interval missing or repeated, which
-// the header's check then names.
+// Whole numbers from the second field on that start at 0 or 1 and only go up:
+// "Species,0,1,...,23", also with an interval missing, which the header's check
+// then names. A row of counts repeats values far more often than it climbs.
 bool IntervalNumbers(const TRecord& Record)
 {
     if (Record.size() < 2) return false;
     long Previous = -1;
     for (size_t k = 1; k < Record.size(); ++k) {
         const auto Label = IntervalLabel(Record[k].Text);
-        if (!Label || Label->Clock || Label->X || Label->Value < Previous || (k == 1 && Label->Value > 1))
+        if (!Label || Label->Clock || Label->X || Label->Value <= Previous || (k == 1 && Label->Value > 1))
             return false;
         Previous = Label->Value;
     }

@@ -181,10 +181,12 @@ TEST(InputTable, HeaderIntervalsGoRoundTheDay)
         else
             EXPECT_TRUE(Located.starts_with("\"t.csv\", " + Case.Located)) << Case.Header << "\n" << Located;
     }
-    // A text before unquoted whole numbers from 0 or 1 that never go down is a
+    // A text before unquoted whole numbers from 0 or 1 that only go up is a
     // header, with or without a gap; other numbers after a name are a species.
-    EXPECT_EQ(ParseTableText("fox,5,2\nhen,3,4\n", TInputFormat::Csv, "t.csv").Names,
-              (std::vector<std::string>{"fox", "hen"}));
+    for (const char* Species : {"fox,5,2,3", "fox,0,0,1", "fox,1,1,2"})
+        EXPECT_EQ(ParseTableText(std::string(Species) + "\nhen,3,4,5\n", TInputFormat::Csv, "t.csv").Names,
+                  (std::vector<std::string>{"fox", "hen"}))
+            << Species;
     EXPECT_EQ(LocatedErrorOf([] { ParseTableText("Species,0,2\nfox,5,2\n", TInputFormat::Csv, "t.csv"); }).substr(0, 50),
               "\"t.csv\", line 1, column 3 (\"2\"): Interval 1 is mis");
 }
