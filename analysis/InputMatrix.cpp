@@ -36,11 +36,31 @@ std::string Capitalized(std::string Text)
 }
 
 // The message names the species and its line itself.
-[[noreturn]] void RaiseAbout(const TInputMatrix& In, const std::string& Message)
+[[noreturn]] void RaiseAbout(const TInputMatrix& In, const std::string& Message, TInputFix Fix = TInputFix::None)
 {
     EInputError Error(Message);
     Error.File = In.File;
+    Error.Fix = Fix;
     throw Error;
+}
+
+// "2 of 3 species do not sum to 100 (the farthest off, ...)", or empty when
+// every row sums to 100 within the tolerance.
+std::string RowSumsOff(const TInputMatrix& In)
+{
+    size_t Off = 0, Worst = 0;
+    long double WorstSum = 100.0L;
+    for (size_t r = 0; r < In.M.size(); ++r) {
+        const long double Sum = RowSum(In.M[r]);
+        if (!(std::fabs(Sum - 100.0L) > RowSumTolerance)) continue;
+        if (Off++ == 0 || std::fabs(Sum - 100.0L) > std::fabs(WorstSum - 100.0L)) {
+            Worst = r;
+            WorstSum = Sum;
+        }
+    }
+    if (Off == 0) return {};
+    return std::to_string(Off) + " of " + std::to_string(In.M.size()) + " species do not sum to 100 (the farthest off, " +
+           SpeciesText(In, Worst) + ", sums to " + Number(WorstSum) + "); Czekanowski's index reads the values as percent";
 }
 
 }  // namespace
@@ -54,6 +74,8 @@ TInputMatrix ReadMatrixFile(const std::string& FileName)
         ParseMatrixText(ReadWholeFile(FileName), In.M, &FirstLine);
     } catch (EInputError& Error) {
         Error.File = FileName;
+        // A name in quotes: R's write.table, saved under a name the matrix format takes.
+        if (Error.HasText && Error.Text.starts_with('"')) Error.Fix = TInputFix::FormatCsv;
         throw;
     }
     for (size_t r = 0; r < In.M.size(); ++r) In.Lines.push_back(FirstLine + r);
@@ -80,7 +102,14 @@ void CheckMatrix(const TInputMatrix& In)
                            " species; the overlap needs at least 2: Invalid floating point operation");
     for (size_t r = 0; r < In.M.size(); ++r)
         if (AllZero(In.M[r]))
-            RaiseAbout(In, Capitalized(SpeciesText(In, r)) + " has no activity: Invalid floating point operation");
+            RaiseAbout(In, Capitalized(SpeciesText(In, r)) + " has no activity: Invalid floating point operation",
+                       TInputFix::DropEmpty);
+}
+
+void CheckRowSums(const TInputMatrix& In)
+{
+    const std::string Off = RowSumsOff(In);
+    if (!Off.empty()) RaiseAbout(In, Off, TInputFix::RescaleOrAsIs);
 }
 
 std::vector<std::string> DropEmptySpecies(TInputMatrix& In)
@@ -119,21 +148,8 @@ std::vector<std::string> InputWarnings(const TInputMatrix& In, bool Rescaling)
     const size_t Columns = In.M.empty() ? 0 : In.M[0].size();
 
     if (!Rescaling) {
-        size_t Off = 0, Worst = 0;
-        long double WorstSum = 100.0L;
-        for (size_t r = 0; r < In.M.size(); ++r) {
-            const long double Sum = RowSum(In.M[r]);
-            if (!(std::fabs(Sum - 100.0L) > RowSumTolerance)) continue;
-            if (Off++ == 0 || std::fabs(Sum - 100.0L) > std::fabs(WorstSum - 100.0L)) {
-                Worst = r;
-                WorstSum = Sum;
-            }
-        }
-        if (Off > 0)
-            Warnings.push_back(std::to_string(Off) + " of " + std::to_string(In.M.size()) +
-                               " species do not sum to 100 (the farthest off, " + SpeciesText(In, Worst) +
-                               ", sums to " + Number(WorstSum) +
-                               "); Czekanowski's index reads the values as percent, --rescale makes each row sum to 100");
+        const std::string Off = RowSumsOff(In);
+        if (!Off.empty()) Warnings.push_back(Off + ", --rescale makes each row sum to 100");
     }
 
     size_t Negative = 0;
@@ -157,4 +173,34 @@ std::vector<std::string> InputWarnings(const TInputMatrix& In, bool Rescaling)
         }
     }
     return Warnings;
+}
+
+std::string InputFixText(TInputFix Fix, TInputHost Host)
+{
+    const bool Cli = Host == TInputHost::Cli;
+    switch (Fix) {
+    case TInputFix::None:
+        break;
+    case TInputFix::FormatCsv:
+        return std::string("the file looks like a table as R's write.table saves one (names in quotes): read it with ") +
+               (Cli ? "--format csv" : "format = \"csv\"");
+    case TInputFix::DropEmpty:
+        return Cli ? "--drop-empty leaves such species out" : "drop_empty = TRUE leaves such species out";
+    case TInputFix::RescaleOrAsIs:
+        return Cli ? "add --rescale to analyse each row's shares, or --as-is to use the values as they are"
+                   : "rescale = TRUE analyses each row's shares, rescale = FALSE uses the values as they are";
+    case TInputFix::Records:
+        return Cli ? "quarvel-cli reads matrices: make one from the records with activity_matrix() of the R package "
+                     "quarvel"
+                   : "make the matrix from the records with activity_matrix(species, time)";
+    }
+    return {};
+}
+
+std::string InputHostErrorText(const std::exception& Error, TInputHost Host)
+{
+    if (const auto* InputError = dynamic_cast<const EInputError*>(&Error))
+        if (InputError->Fix != TInputFix::None)
+            return ErrorDisplayText(InputError->Located() + "; " + InputFixText(InputError->Fix, Host));
+    return HostErrorText(Error);
 }

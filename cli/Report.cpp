@@ -74,9 +74,9 @@ void AddReportOptions(CLI::App& App, TReportOptions& Options)
     App.add_flag("--stats", Options.Stats,
                  "After the summary: how the run was made, and the mean, standard deviation,\n"
                  "standardized effect size, P-values and quantiles of the randomizations");
-    CLI::Option* Pairs = App.add_option("--pairs", Options.PairsFile,
-                                        "Write the test of every species pair to this tab-separated file");
-    App.add_option("--names", Options.NamesFile, "Species names for --pairs, one a line in row order")->needs(Pairs);
+    App.add_option("--pairs", Options.PairsFile, "Write the test of every species pair to this tab-separated file");
+    App.add_option("--names", Options.NamesFile,
+                   "Species names, one a line in row order, for the JSON, the picture and --pairs");
     App.add_option("--plot", Options.PlotFile, "Draw the null distributions into this .svg, .png or .pdf file")
         ->check(CLI::Validator(
             [](std::string& Name) {
@@ -132,10 +132,13 @@ void TReport::WriteOutputs(const TAnalysisResult& Run, TRunOutputs& Files, size_
         const std::string Title = "Mean overlap in " + F.Input + " (" + std::to_string(F.Species) + " species x " +
                                   std::to_string(F.Intervals) + " intervals) against the " +
                                   NullModelName(F.NullModel) + " null model";
+        std::string Species;
+        for (const std::string& Name : Pairs.Names) Species += (Species.empty() ? "Species: " : ", ") + Name;
         Files[File++].Write(DrawNullPlot(
             Options.PlotFile, Title,
             {{"Pianka", "Mean Pianka index of a matrix", std::move(Values.Pianka), S.Pianka},
-             {"Czekanowski", "Mean Czekanowski index of a matrix", std::move(Values.Czechanowski), S.Czechanowski}}));
+             {"Czekanowski", "Mean Czekanowski index of a matrix", std::move(Values.Czechanowski), S.Czechanowski}},
+            Species));
     }
 }
 
@@ -164,6 +167,7 @@ void TReport::Finish(const TAnalysisResult& Run, const std::string& DecimalSepar
                          {{"pianka", CountJson(Run.Counts.Pianka)},
                           {"czekanowski", CountJson(Run.Counts.Czechanowski)}}},
                         {"stats", {{"pianka", StatsJson(Stats.Pianka)}, {"czekanowski", StatsJson(Stats.Czechanowski)}}}};
+        if (!Pairs.Names.empty()) Report["names"] = Pairs.Names;
         if (!Options.PairsFile.empty()) {
             TJson List = TJson::array();
             for (const TPairStats& P : PairStats()) List.push_back(PairJson(P, Pairs.Names));

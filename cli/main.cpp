@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -28,6 +29,7 @@ struct TInputOptions {
     TInputFormat Format = TInputFormat::Auto;
     bool Quiet = false;
     bool Rescale = false;
+    bool AsIs = false;
     bool DropEmpty = false;
 };
 
@@ -39,7 +41,7 @@ void Note(const TInputOptions& Options, const std::string& Line)
 // The window's reader and more: tables, positions in errors, the checks and
 // warnings, on standard error. Names holds the names file's list, if any; it
 // becomes the table's names unless the file's list is of another length
-// (refused where the pair test checks it).
+// (refused once the outputs are open).
 TExtMatrix LoadInput(const TInputOptions& Options, std::vector<std::string>& Names)
 {
     TInputMatrix In = ReadInputMatrix(Options.File, Options.Format);
@@ -50,7 +52,9 @@ TExtMatrix LoadInput(const TInputOptions& Options, std::vector<std::string>& Nam
     if (Options.DropEmpty)
         for (const std::string& Species : DropEmptySpecies(In)) Note(Options, "left out " + Species + ": no activity");
     CheckMatrix(In);
-    for (const std::string& Warning : InputWarnings(In, Options.Rescale)) Note(Options, "warning: " + Warning);
+    // Rows that are not percentages are refused unless it is said how to take them.
+    if (!Options.Rescale && !Options.AsIs) CheckRowSums(In);
+    for (const std::string& Warning : InputWarnings(In, true)) Note(Options, "warning: " + Warning);
     if (Options.Rescale) RescaleRows(In);
     if (!NamesFileWrong) Names = In.Names;
     return std::move(In.M);
@@ -105,6 +109,26 @@ void WriteStandardOutput(const std::string& Text)
     }
 }
 
+// The arguments for CLI11, last first as it takes them. "--iterations=" is an
+// empty count, as "-n ''" is, not a missing one: the count's own check names it.
+std::vector<std::string> ArgumentsOf(int argc, char** argv)
+{
+    std::vector<std::string> Arguments;
+    bool Options = true;
+    for (int k = 1; k < argc; ++k) {
+        std::string Argument = argv[k];
+        if (Argument == "--") Options = false;
+        if (Options && Argument == "--iterations=") {
+            Arguments.push_back("--iterations");
+            Arguments.push_back("");
+        } else {
+            Arguments.push_back(std::move(Argument));
+        }
+    }
+    std::reverse(Arguments.begin(), Arguments.end());
+    return Arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -138,7 +162,11 @@ int main(int argc, char** argv)
     App.add_option("--format", Format, "Read the input as a table (csv, tsv) or the matrix format (matrix)\n"
                                        "instead of by its name's ending (.csv, .tsv, anything else)")
         ->check(CLI::IsMember({"csv", "tsv", "matrix"}));
-    App.add_flag("--rescale", Input.Rescale, "Scale each species' values to sum to 100 before the analysis");
+    CLI::Option* Rescale =
+        App.add_flag("--rescale", Input.Rescale, "Scale each species' values to sum to 100 before the analysis");
+    App.add_flag("--as-is", Input.AsIs,
+                 "Use the values as they are, as the window does, also when rows do not sum to 100")
+        ->excludes(Rescale);
     App.add_flag("--drop-empty", Input.DropEmpty, "Leave out species whose values are all zero");
     App.add_flag("--quiet", Input.Quiet, "No notes or warnings about the input on standard error");
     bool ShowProgress = false, HideProgress = false;
@@ -155,7 +183,7 @@ int main(int argc, char** argv)
     AddReportOptions(App, ReportOptions);
     int32_t N = 0;
     try {
-        App.parse(argc, argv);
+        App.parse(ArgumentsOf(argc, argv));
         if (!Format.empty()) Input.Format = InputFormatNamed(Format);
         N = ReadCount(Iterations);
     } catch (const CLI::ParseError& Error) {
@@ -195,7 +223,10 @@ int main(int argc, char** argv)
         for (TRunFile& File : Report.Outputs()) Outputs.push_back(std::move(File));
         TRunOutputs Files;
         TRunHooks Hooks;
-        Hooks.Started = [&](const TNicheIndex&) { Files.Open(Inputs, Outputs); };
+        Hooks.Started = [&](const TNicheIndex&) {
+            Files.Open(Inputs, Outputs);
+            CheckNamesCount(Report.SpeciesNames(), Analysis.Matrix.size());
+        };
         Hooks.Sink = Report.Sink();
         Hooks.Progress = [&](int32_t Done, int32_t Total) { ProgressLine.Update(Done, Total); };
         TRandomSource Source{Seed};
@@ -218,7 +249,7 @@ int main(int argc, char** argv)
     } catch (const std::exception& Error) {
         ProgressLine.Clear();
         // The report's own work after the run may run out of memory too.
-        std::cerr << "quarvel-cli: " << HostErrorText(Error) << '\n';
+        std::cerr << "quarvel-cli: " << InputHostErrorText(Error, TInputHost::Cli) << '\n';
         return 1;
     }
     return 0;

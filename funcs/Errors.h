@@ -11,8 +11,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a user can do about an input error beyond editing the file; each host
+// names it in its own terms (an option of quarvel-cli, an argument in R).
+enum class TInputFix {
+    None,
+    FormatCsv,      // a matrix file that is a table
+    DropEmpty,      // leave out species without activity
+    RescaleOrAsIs,  // rows that are not percentages
+    Records,        // a table of records, not a matrix
+};
+
 // An error in an input file. what() is the program's own message, all the window
-// shows; the position is for hosts that can say more (quarvel-cli, R).
+// shows; the position and the fix are for hosts that can say more (quarvel-cli, R).
 class EInputError : public EQuarvelError {
 public:
     explicit EInputError(const std::string& Message, size_t Line = 0, size_t Column = 0);
@@ -23,6 +33,7 @@ public:
     size_t Column = 0;     // the value or field, from 1; 0 when none
     bool HasText = false;  // Text is the offending value or field
     std::string Text;
+    TInputFix Fix = TInputFix::None;
 
     // '"site01.csv", line 4, column 7 ("NA"): Invalid numeric input', with
     // whatever parts are known.

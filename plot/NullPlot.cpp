@@ -20,6 +20,7 @@ namespace {
 constexpr int PanelWidth = 600;
 constexpr int PanelHeight = 460;
 constexpr int TitleHeight = 40;
+constexpr int SubtitleHeight = 22;
 constexpr int PngScale = 2;  // pixels per drawing unit, for sharp text
 constexpr double Dpi = 300;  // of the PNG; the PDF has the same size
 
@@ -180,16 +181,20 @@ void DrawPanel(QPainter& P, const QRectF& Area, const TPlotPanel& Panel)
                    Caption);
 }
 
-QSize PictureSize(const std::vector<TPlotPanel>& Panels)
+// Above the panels: the title, and the subtitle's line when there is one.
+int HeadHeight(const std::string& Subtitle) { return TitleHeight + (Subtitle.empty() ? 0 : SubtitleHeight); }
+
+QSize PictureSize(const std::vector<TPlotPanel>& Panels, const std::string& Subtitle)
 {
-    return {PanelWidth * static_cast<int>(Panels.size()), TitleHeight + PanelHeight};
+    return {PanelWidth * static_cast<int>(Panels.size()), HeadHeight(Subtitle) + PanelHeight};
 }
 
-void DrawAll(QPainter& P, const std::string& Title, const std::vector<TPlotPanel>& Panels)
+void DrawAll(QPainter& P, const std::string& Title, const std::vector<TPlotPanel>& Panels,
+             const std::string& Subtitle)
 {
     P.setRenderHint(QPainter::Antialiasing);
     P.setRenderHint(QPainter::TextAntialiasing);
-    const QSize Size = PictureSize(Panels);
+    const QSize Size = PictureSize(Panels, Subtitle);
     P.fillRect(QRectF(QPointF(0, 0), QSizeF(Size)), Qt::white);
     QFont Font("DejaVu Sans");
     Font.setPixelSize(18);
@@ -199,8 +204,16 @@ void DrawAll(QPainter& P, const std::string& Title, const std::vector<TPlotPanel
     // A long path loses its middle rather than running off the picture.
     const QString Shown = QFontMetricsF(Font).elidedText(Text(Title), Qt::ElideMiddle, Size.width() - 80);
     P.drawText(QRectF(0, 10, Size.width(), TitleHeight - 10), Qt::AlignHCenter | Qt::AlignTop, Shown);
+    if (!Subtitle.empty()) {
+        Font.setPixelSize(14);
+        Font.setBold(false);
+        P.setFont(Font);
+        const QString Line = QFontMetricsF(Font).elidedText(Text(Subtitle), Qt::ElideRight, Size.width() - 80);
+        P.drawText(QRectF(0, TitleHeight - 6, Size.width(), SubtitleHeight), Qt::AlignHCenter | Qt::AlignTop, Line);
+    }
     for (size_t i = 0; i < Panels.size(); ++i)
-        DrawPanel(P, QRectF(static_cast<double>(i) * PanelWidth, TitleHeight, PanelWidth, PanelHeight), Panels[i]);
+        DrawPanel(P, QRectF(static_cast<double>(i) * PanelWidth, HeadHeight(Subtitle), PanelWidth, PanelHeight),
+                  Panels[i]);
 }
 
 // Qt's notice that XDG_RUNTIME_DIR is unset (usual under CI and sudo) says
@@ -215,7 +228,8 @@ void QtMessages(QtMsgType Type, const QMessageLogContext& Context, const QString
 
 }  // namespace
 
-std::string NullPlotBytes(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels)
+std::string NullPlotBytes(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels,
+                          const std::string& Subtitle)
 {
     if (!IsPlotFileName(FileName)) throw EQuarvelError("The picture file must end in .svg, .png or .pdf");
     for (const TPlotPanel& Panel : Panels)
@@ -233,7 +247,7 @@ std::string NullPlotBytes(const std::string& FileName, const std::string& Title,
         App = std::make_unique<QGuiApplication>(Argc, Argv);
     }
 
-    const QSize Size = PictureSize(Panels);
+    const QSize Size = PictureSize(Panels, Subtitle);
     QBuffer Bytes;
     Bytes.open(QIODevice::WriteOnly);
     // Each painter is made after its device, so that it ends first.
@@ -246,7 +260,7 @@ std::string NullPlotBytes(const std::string& FileName, const std::string& Title,
         Svg.setTitle(Text(Title));
         QPainter P;
         if (!P.begin(&Svg)) throw EQuarvelError("The picture could not be drawn");
-        DrawAll(P, Title, Panels);
+        DrawAll(P, Title, Panels, Subtitle);
         P.end();
     } else if (PlotFileEndsWith(FileName, ".pdf")) {
         QPdfWriter Pdf(&Bytes);
@@ -258,7 +272,7 @@ std::string NullPlotBytes(const std::string& FileName, const std::string& Title,
         QPainter P;
         if (!P.begin(&Pdf)) throw EQuarvelError("The picture could not be drawn");
         P.scale(Pdf.width() / static_cast<double>(Size.width()), Pdf.height() / static_cast<double>(Size.height()));
-        DrawAll(P, Title, Panels);
+        DrawAll(P, Title, Panels, Subtitle);
         if (!P.end()) throw EQuarvelError("The picture could not be written as PDF");
     } else {
         QImage Image(Size * PngScale, QImage::Format_RGB32);
@@ -269,7 +283,7 @@ std::string NullPlotBytes(const std::string& FileName, const std::string& Title,
         Image.setDotsPerMeterY(DotsPerMeter);
         QPainter P;
         if (!P.begin(&Image)) throw EQuarvelError("The picture could not be drawn");
-        DrawAll(P, Title, Panels);
+        DrawAll(P, Title, Panels, Subtitle);
         P.end();
         if (!Image.save(&Bytes, "PNG")) throw EQuarvelError("The picture could not be encoded as PNG");
     }

@@ -32,9 +32,11 @@ inline bool IsPlotFileName(const std::string& FileName)
            PlotFileEndsWith(FileName, ".pdf");
 }
 
-// Title and the panels side by side: the bytes of an SVG, PNG or PDF file, by
-// the ending of FileName. PNG and PDF have the same physical size, 8 inches
-// (20.3 cm) wide for two panels; the PNG has 300 pixels an inch. Needs no
-// display. Errors raise EQuarvelError. Built into the picture module (see
-// PlotModule.h), so that only a run that draws loads Qt.
-std::string NullPlotBytes(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels);
+// Title, a line of Subtitle under it when there is one, and the panels side by
+// side: the bytes of an SVG, PNG or PDF file, by the ending of FileName. PNG and
+// PDF have the same physical size, 8 inches (20.3 cm) wide for two panels; the
+// PNG has 300 pixels an inch. Needs no display. Errors raise EQuarvelError.
+// Built into the picture module (see PlotModule.h), so that only a run that
+// draws loads Qt.
+std::string NullPlotBytes(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels,
+                          const std::string& Subtitle = {});

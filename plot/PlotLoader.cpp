@@ -30,10 +30,11 @@ TNullPlotEntry* LoadEntry()
 
 }  // namespace
 
-std::string DrawNullPlot(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels)
+std::string DrawNullPlot(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels,
+                         const std::string& Subtitle)
 {
     static TNullPlotEntry* const Entry = LoadEntry();
     std::string Bytes;
-    if (!Entry(FileName, Title, Panels, Bytes)) throw EQuarvelError(Bytes);
+    if (!Entry(FileName, Title, Panels, Subtitle, Bytes)) throw EQuarvelError(Bytes);
     return Bytes;
 }

@@ -5,10 +5,10 @@
 
 extern "C" __attribute__((visibility("default"))) bool QuarvelNullPlotBytes(
     const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels,
-    std::string& Bytes) noexcept
+    const std::string& Subtitle, std::string& Bytes) noexcept
 {
     try {
-        Bytes = NullPlotBytes(FileName, Title, Panels);
+        Bytes = NullPlotBytes(FileName, Title, Panels, Subtitle);
         return true;
     } catch (const std::exception& Error) {
         Bytes = Error.what();

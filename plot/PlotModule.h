@@ -12,11 +12,13 @@
 // message when it returns false. No exception crosses the library's edge.
 extern "C" {
 using TNullPlotEntry = bool(const std::string& FileName, const std::string& Title,
-                            const std::vector<TPlotPanel>& Panels, std::string& Bytes) noexcept;
+                            const std::vector<TPlotPanel>& Panels, const std::string& Subtitle,
+                            std::string& Bytes) noexcept;
 }
 inline constexpr const char* NullPlotEntryName = "QuarvelNullPlotBytes";
 inline constexpr const char* PlotModuleFileName = "libquarvel-plot.so";
 
 // NullPlotBytes through the module, loaded on first use: from beside the
 // program (the build folder) or from the installed library folder.
-std::string DrawNullPlot(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels);
+std::string DrawNullPlot(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels,
+                         const std::string& Subtitle);

@@ -36,17 +36,23 @@ std::string WindowSummary(const std::string& Input, const std::string& Output, i
     return BuildSummary(Run.Observed, Run.Counts, ".");
 }
 
+// Rows that are not percentages run as the window runs them with --as-is.
 TEST_F(Cli, PrintsTheWindowsSummaryWithoutTheClipboardLineAndWritesTheSameFile)
 {
-    const TCliResult Result = Run("-n 500 -o cli.txt", "LC_ALL=C");
-    ASSERT_EQ(Result.Code, 0) << Result.Err;
-    EXPECT_EQ(Result.Err, "Read 3 species x 3 intervals from InputData.txt\n");
+    Dir.Write("counts.txt", "Species\t0\t1\t2\n6\t4\t0\n4\t5\t1\n0.1\t0.1\t0.8\n");
+    for (const std::string Input : {"InputData.txt", "counts.txt --as-is"}) {
+        SCOPED_TRACE(Input);
+        const TCliResult Result = Run(Input + " -n 500 -o cli.txt", "LC_ALL=C");
+        ASSERT_EQ(Result.Code, 0) << Result.Err;
+        const std::string File = Input.substr(0, Input.find(' '));
+        EXPECT_EQ(Result.Err, "Read 3 species x 3 intervals from " + File + "\n");
 
-    std::string Expected = WindowSummary(Dir.File("InputData.txt"), Dir.File("window.txt"), 500);
-    Expected.erase(Expected.find("Analytical results copied"), Expected.find("Detailed") - Expected.find("Analytical"));
-    std::replace(Expected.begin(), Expected.end(), '\r', '\n');
-    EXPECT_EQ(Result.Out, Expected + "\n");
-    EXPECT_EQ(ReadFile(Dir.File("cli.txt")), ReadFile(Dir.File("window.txt")));
+        std::string Expected = WindowSummary(Dir.File(File), Dir.File("window.txt"), 500);
+        Expected.erase(Expected.find("Analytical results copied"), Expected.find("Detailed") - Expected.find("Analytical"));
+        std::replace(Expected.begin(), Expected.end(), '\r', '\n');
+        EXPECT_EQ(Result.Out, Expected + "\n");
+        EXPECT_EQ(ReadFile(Dir.File("cli.txt")), ReadFile(Dir.File("window.txt")));
+    }
 }
 
 TEST_F(Cli, DefaultsAreTheWindowsInitialTexts)
@@ -78,6 +84,8 @@ TEST_F(Cli, ErrorsAndUsage)
         {"-o nodir/x.txt -n 2000000 --quiet", 1, "quarvel-cli: Results file \"nodir/x.txt\": Invalid filename.\n"},
         {"missing.txt -n '10 000'", 2, "quarvel-cli: '10 000' is not a valid integer value.\n"},
         {"-n ''", 2, "quarvel-cli: '' is not a valid integer value.\n"},
+        {"--iterations=", 2, "quarvel-cli: '' is not a valid integer value.\n"},
+        {"--rescale --as-is", 2, nullptr},
         {"-n 0", 2, "quarvel-cli: The number of iterations must be at least 1.\n"},
         {"-n 0e5", 2, "quarvel-cli: The number of iterations must be at least 1.\n"},
         {"-n 2.5", 2, "quarvel-cli: '2.5' is not a valid integer value.\n"},
@@ -219,7 +227,7 @@ TEST_F(Cli, InputErrorsSayWhere)
         {"site01.csv", "quarvel-cli: \"site01.csv\", line 4, column 7 (\"NA\"): Invalid numeric input.\n"},
         {"zero.csv", "Read 3 species x 2 intervals from zero.csv\n"
                      "quarvel-cli: \"zero.csv\": Species 2 (line 3, \"ocelot\") has no activity: Invalid floating point "
-                     "operation.\n"},
+                     "operation; --drop-empty leaves such species out.\n"},
         {"one.txt --quiet",
          "quarvel-cli: \"one.txt\": The matrix holds 1 species; the overlap needs at least 2: Invalid floating point "
          "operation.\n"},
@@ -234,7 +242,82 @@ TEST_F(Cli, InputErrorsSayWhere)
     }
 }
 
-// A warning does not stop the run, and --quiet changes nothing but standard error.
+// Tables that cannot be analysed as they are, as R and Python wrote them (see
+// data/tables/refused/make-refused.*): each refusal says where, what was
+// expected and what fixes it, touches no file, and the fix it names runs.
+TEST_F(Cli, RefusedTablesNameTheirFix)
+{
+    const std::string Percent = "; Czekanowski's index reads the values as percent; add --rescale to analyse each "
+                                "row's shares, or --as-is to use the values as they are.\n";
+    const std::string Records =
+        "The name is on line 2 too: this looks like a table of records (one line per record), not a species x time "
+        "matrix (one line per species, one column per interval); quarvel-cli reads matrices: make one from the "
+        "records with activity_matrix() of the R package quarvel.\n";
+    const struct {
+        const char* Arguments;
+        int Code;
+        std::string Err;
+        std::vector<std::string> Fixes;  // options with which the same input runs
+    } Cases[] = {
+        {"pivot-missing-hour.csv -n 10", 1,
+         "quarvel-cli: \"pivot-missing-hour.csv\", line 1, column 22 (\"21\"): Interval 20 is missing (the header goes "
+         "from \"19\" to \"21\"); add its column, with 0 for every species not seen in it, so that the columns go round "
+         "the whole day.\n",
+         {}},
+        {"zone-column.csv -n 10", 1,
+         "quarvel-cli: \"zone-column.csv\", line 1, column 26 (\"Zone\"): The column is not an interval of the day "
+         "like the header's others (\"0\" ... \"23\"); leave it out of the table.\n",
+         {}},
+        {"proportions.csv -n 10", 1,
+         "Read 7 species x 24 intervals from proportions.csv\nquarvel-cli: \"proportions.csv\": 7 of 7 species do not "
+         "sum to 100 (the farthest off, species 7 (line 8, \"tiger\"), sums to 0.999999999999999)" + Percent,
+         {"--rescale", "--as-is"}},
+        {"counts.csv --quiet -n 10", 1,
+         "quarvel-cli: \"counts.csv\": 7 of 7 species do not sum to 100 (the farthest off, species 5 (line 6, "
+         "\"sambar\"), sums to 1)" + Percent,
+         {"--rescale", "--as-is"}},
+        {"write-table.txt -n 10", 1,
+         "quarvel-cli: \"write-table.txt\", line 2, column 1 (\"\"clouded\"\"): Invalid numeric input; the file looks "
+         "like a table as R's write.table saves one (names in quotes): read it with --format csv.\n",
+         {"--format csv"}},
+        {"records.csv -n 10", 1, "quarvel-cli: \"records.csv\", line 3, column 1 (\"tiger\"): " + Records, {}},
+        {"empty-species.csv -n 10", 1,
+         "Read 8 species x 24 intervals from empty-species.csv\nquarvel-cli: \"empty-species.csv\": Species 1 (line 2, "
+         "\"boar\") has no activity: Invalid floating point operation; --drop-empty leaves such species out.\n",
+         {"--drop-empty"}},
+        {"counts.csv --iterations=", 2, "quarvel-cli: '' is not a valid integer value.\n", {}},
+    };
+    const auto Listing = [&] {
+        std::set<std::string> Names;
+        for (const auto& Entry : std::filesystem::directory_iterator(Dir.Path))
+            Names.insert(Entry.path().filename().string());
+        return Names;
+    };
+    for (const char* Fixture : {"pivot-missing-hour.csv", "zone-column.csv", "proportions.csv", "counts.csv",
+                                "write-table.txt", "records.csv", "empty-species.csv"})
+        Dir.Write(Fixture, ReadFile(QUARVEL_TABLES "/refused/" + std::string(Fixture)));
+    Dir.Write("out.txt", "earlier results");
+    Run("InputData.txt -n 1 -o other.txt");  // the report's files exist too, and stay
+    const std::set<std::string> Before = Listing();
+
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Arguments);
+        const TCliResult Result = Run(std::string(Case.Arguments) + " -o out.txt");
+        EXPECT_EQ(Result.Code, Case.Code);
+        EXPECT_EQ(Result.Err, Case.Err);
+        EXPECT_EQ(Result.Out, "");
+        EXPECT_EQ(ReadFile(Dir.File("out.txt")), "earlier results");
+        EXPECT_EQ(Listing(), Before);
+        for (const std::string& Fix : Case.Fixes) {
+            const TCliResult Fixed = Run(std::string(Case.Arguments) + " " + Fix + " -o fixed.txt");
+            EXPECT_EQ(Fixed.Code, 0) << Fix << ": " << Fixed.Err;
+            std::filesystem::remove(Dir / "fixed.txt");
+        }
+    }
+}
+
+// A warning does not stop the run, and --quiet changes nothing but standard
+// error. With --as-is rows off 100 are the user's choice and go unmentioned.
 TEST_F(Cli, WarningsBeforeASilentlyWrongAnswer)
 {
     Dir.Write("hours.txt", "0\t1\t2\n60\t40\t0\n40\t50\t10\n10\t10\t80\n");  // write.table's header, read as data
@@ -244,22 +327,17 @@ TEST_F(Cli, WarningsBeforeASilentlyWrongAnswer)
         const char* Err;
     } Cases[] = {
         {"hours.txt", "Read 4 species x 3 intervals from hours.txt\n"
-                      "quarvel-cli: warning: 1 of 4 species do not sum to 100 (the farthest off, species 1 (line 1), "
-                      "sums to 3); Czekanowski's index reads the values as percent, --rescale makes each row sum to 100\n"
                       "quarvel-cli: warning: line 1 (0 ... 2) looks like a header of interval numbers but was read as "
                       "species 1\n"},
         {"prop.csv", "Read 3 species x 3 intervals from prop.csv\n"
-                     "quarvel-cli: warning: 3 of 3 species do not sum to 100 (the farthest off, species 1 (line 2, "
-                     "\"fox\"), sums to 1); Czekanowski's index reads the values as percent, --rescale makes each row "
-                     "sum to 100\n"
                      "quarvel-cli: warning: 1 negative value, the first in species 3 (line 4, \"owl\"), column 2: -0.1; "
                      "activity cannot be negative\n"},
     };
     for (const auto& Case : Cases) {
-        const TCliResult Loud = Run(std::string(Case.Input) + " -n 50 -o loud.txt");
+        const TCliResult Loud = Run(std::string(Case.Input) + " --as-is -n 50 -o loud.txt");
         ASSERT_EQ(Loud.Code, 0) << Loud.Err;
         EXPECT_EQ(Loud.Err, Case.Err);
-        const TCliResult Quiet = Run(std::string(Case.Input) + " -n 50 -o quiet.txt --quiet");
+        const TCliResult Quiet = Run(std::string(Case.Input) + " --as-is -n 50 -o quiet.txt --quiet");
         ASSERT_EQ(Quiet.Code, 0) << Quiet.Err;
         EXPECT_EQ(Quiet.Err, "");
         EXPECT_EQ(Quiet.Out, Loud.Out);

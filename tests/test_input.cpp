@@ -151,6 +151,62 @@ TEST(InputTable, ErrorsSayWhere)
         EXPECT_EQ(ErrorOf([&] { ReadInputMatrix(Dir.File(Missing)); }), "File not found");
 }
 
+// A header of interval labels must go round the day one interval a column;
+// one without interval labels says nothing and is not checked.
+TEST(InputTable, HeaderIntervalsGoRoundTheDay)
+{
+    const struct {
+        const char* Header;
+        std::string Located;  // "" when the table is read
+    } Cases[] = {
+        {"s,X0,X1,X2", ""},
+        {"s,X00.00,X08.00,X16.00", ""},
+        {"s,8:00,16:00,24:00", ""},
+        {"s,a,b,c", ""},
+        {",0,1,3", "line 1, column 4 (\"3\"): Interval 2 is missing (the header goes from \"1\" to \"3\")"},
+        {",0,1,1", "line 1, column 4 (\"1\"): Interval 1 is repeated (the header goes from \"1\" to \"1\")"},
+        {"s,X1,X2,X4", "line 1, column 4 (\"X4\"): Interval X3 is missing (the header goes from \"X2\" to \"X4\")"},
+        {"s,00:00,08:00,12:00",  // steps by the smallest step
+         "line 1, column 3 (\"08:00\"): Interval 04:00 is missing (the header goes from \"00:00\" to \"08:00\")"},
+        {"s,0:00,6:00,12:00", "line 1, column 4 (\"12:00\"): Interval 18:00 is missing (the header ends at \"12:00\")"},
+        {",2,3,4", "line 1, column 2 (\"2\"): The header's intervals start at \"2\", not at \"0\" or \"1\""},
+        {"s,0,1,Zone", "line 1, column 4 (\"Zone\"): The column is not an interval of the day like the header's others"},
+        {"s,0,1:00,2", "line 1, column 3 (\"1:00\"): The column is not an interval of the day like the header's others"},
+    };
+    for (const auto& Case : Cases) {
+        const std::string Located = LocatedErrorOf(
+            [&] { ParseTableText(std::string(Case.Header) + "\nfox,50,25,25\nhen,20,30,50\n", TInputFormat::Csv, "t.csv"); });
+        if (Case.Located.empty())
+            EXPECT_EQ(Located, "(no error)") << Case.Header;
+        else
+            EXPECT_TRUE(Located.starts_with("\"t.csv\", " + Case.Located)) << Case.Header << "\n" << Located;
+    }
+    // A text before unquoted whole numbers from 0 or 1 that only go up is a
+    // header, with or without a gap; other numbers after a name are a species.
+    for (const char* Species : {"fox,5,2,3", "fox,0,0,1", "fox,1,1,2"})
+        EXPECT_EQ(ParseTableText(std::string(Species) + "\nhen,3,4,5\n", TInputFormat::Csv, "t.csv").Names,
+                  (std::vector<std::string>{"fox", "hen"}))
+            << Species;
+    EXPECT_EQ(LocatedErrorOf([] { ParseTableText("Species,0,2\nfox,5,2\n", TInputFormat::Csv, "t.csv"); }).substr(0, 50),
+              "\"t.csv\", line 1, column 3 (\"2\"): Interval 1 is mis");
+}
+
+// One line per record of a species is not a matrix.
+TEST(InputTable, RecordsAreNotAMatrix)
+{
+    try {
+        ParseTableText("species,time\nfox,0.1\nhen,0.5\nfox,0.7\n", TInputFormat::Csv, "r.csv");
+        ADD_FAILURE() << "no error";
+    } catch (const EInputError& Error) {
+        EXPECT_EQ(Error.Located(), "\"r.csv\", line 4, column 1 (\"fox\"): The name is on line 2 too: this looks like a "
+                                   "table of records (one line per record), not a species x time matrix (one line per "
+                                   "species, one column per interval)");
+        EXPECT_EQ(Error.Fix, TInputFix::Records);
+        EXPECT_EQ(InputHostErrorText(Error, TInputHost::R).substr(Error.Located().size()),
+                  "; make the matrix from the records with activity_matrix(species, time)");
+    }
+}
+
 TInputMatrix Matrix(TExtMatrix M, std::vector<std::string> Names = {})
 {
     TInputMatrix In;

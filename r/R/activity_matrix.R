@@ -1,14 +1,27 @@
 # Camera-trap records to the activity matrix overlap_test() takes.
 
 activity_matrix <- function(species, time, intervals = 24,
-                            unit = c("dayfraction", "hours", "radians", "clock"), min_records = 1) {
+                            unit = c("dayfraction", "hours", "radians", "clock"), min_records = 1,
+                            na.rm = FALSE) {
   unit <- match.arg(unit)
   intervals <- check_whole(intervals, "intervals", 1, 100000)
   min_records <- check_whole(min_records, "min_records", 1, .Machine$integer.max)
+  stopifnot(is.logical(na.rm), length(na.rm) == 1L, !is.na(na.rm))
   if (length(species) != length(time))
     stop(sprintf("'species' has %d records, 'time' %d", length(species), length(time)), call. = FALSE)
   species <- as.character(species)
   if (anyNA(species)) stop(sprintf("'species' is NA in record %d", which(is.na(species))[1L]), call. = FALSE)
+  # A record without a time has no interval: an error unless asked to leave it out.
+  no_time <- is.na(time)
+  if (any(no_time)) {
+    if (!na.rm)
+      stop(sprintf("'time' of record %d is NA (%d record%s without a time); na.rm = TRUE leaves them out",
+                   which(no_time)[1L], sum(no_time), if (sum(no_time) == 1L) "" else "s"), call. = FALSE)
+    message(sprintf("Left out %d record%s without a time (na.rm = TRUE)", sum(no_time),
+                    if (sum(no_time) == 1L) "" else "s"))
+    species <- species[!no_time]
+    time <- time[!no_time]
+  }
 
   # Each time as a part of its period, so that floor(intervals * part / period)
   # is exact for whole hours, minutes and seconds.
@@ -21,10 +34,14 @@ activity_matrix <- function(species, time, intervals = 24,
     period <- switch(unit, dayfraction = 1, hours = 24, radians = 2 * pi)
   }
   bad <- which(is.na(part) | part < 0 | part > period)
-  if (length(bad))
-    stop(sprintf("'time' of record %d (%s) is not a time of day in %s", bad[1L], format(time[bad[1L]]),
+  if (length(bad)) {
+    # Hours are the commonest times read as parts of the day.
+    hours <- unit == "dayfraction" && all(part >= 0 & part <= 24)
+    stop(sprintf("'time' of record %d (%s) is not a time of day in %s%s", bad[1L], format(time[bad[1L]]),
                  switch(unit, dayfraction = "[0, 1]", hours = "[0, 24]", radians = "[0, 2 pi]",
-                        clock = "00:00:00 ... 24:00:00")), call. = FALSE)
+                        clock = "00:00:00 ... 24:00:00"),
+                 if (hours) "; did you mean unit = \"hours\"? (every time lies in [0, 24])" else ""), call. = FALSE)
+  }
   interval <- floor(intervals * part / period)
   interval[interval >= intervals] <- 0  # the end of the day is midnight
 
@@ -35,6 +52,11 @@ activity_matrix <- function(species, time, intervals = 24,
   if (any(few))
     message(sprintf("Left out (fewer than %d records): %s", min_records,
                     paste(sprintf("%s (%d)", names[few], records[few]), collapse = ", ")))
+  # Kept, but the binned profile of a handful of records is mostly noise.
+  sparse <- !few & records < 10
+  if (any(sparse))
+    message(sprintf("Fewer than 10 records, a profile mostly of chance: %s; min_records = 10 leaves them out",
+                    paste(sprintf("%s (%d)", names[sparse], records[sparse]), collapse = ", ")))
   counts <- counts[!few, , drop = FALSE]
   m <- 100 * unclass(counts) / records[!few]
   dimnames(m) <- list(names[!few], seq_len(intervals) - 1)

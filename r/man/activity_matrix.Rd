@@ -10,7 +10,7 @@ its records.
 \usage{
 activity_matrix(species, time, intervals = 24,
                 unit = c("dayfraction", "hours", "radians", "clock"),
-                min_records = 1)
+                min_records = 1, na.rm = FALSE)
 }
 \arguments{
 \item{species}{the species of each record.}
@@ -22,12 +22,18 @@ activity_matrix(species, time, intervals = 24,
 \item{intervals}{the number of equal intervals the day is cut into.}
 \item{unit}{the unit of \code{time}.}
 \item{min_records}{species with fewer records are left out, with a message
-  naming them.}
+  naming them. Species kept with fewer than 10 records are named in a message
+  too: the binned profile of a handful of records is mostly chance.}
+\item{na.rm}{a record whose \code{time} is \code{NA} is an error naming it;
+  with \code{na.rm = TRUE} such records are left out, with a message saying how
+  many.}
 }
 \details{
 With t the time as a fraction of the day, a record falls in interval
 floor(intervals x t), 0-based; the end of the day (1, 24 h, 2 pi, 24:00) is
-midnight, interval 0.
+midnight, interval 0. A time outside the unit's range is an error naming the
+record; for the default unit, when every time lies in [0, 24], the error asks
+whether \code{unit = "hours"} was meant.
 }
 \value{
 A numeric matrix with the species as row names and the intervals 0, 1, ... as

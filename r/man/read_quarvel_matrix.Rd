@@ -22,6 +22,18 @@ read_quarvel_matrix(file, names = NULL, format = c("auto", "matrix", "csv", "tsv
 \item{format}{\code{"auto"}: a table for names ending in \code{.csv} or
   \code{.tsv}, else the programs' own format.}
 }
+\details{
+A table that cannot be analysed as it stands is an error that says where and
+what fixes it, as in \code{quarvel-cli}: a header whose interval labels (whole
+numbers, clock times such as \code{"0:00"} or \code{"00:00"}, or R's
+\code{X0}, \code{X00.00}) skip or repeat an interval, or a column whose label is
+not an interval (\code{Zone}); a name on several lines (a table of records:
+make the matrix with \code{\link{activity_matrix}}); a name in quotes in the
+programs' own format (a \code{write.table} file: \code{format = "csv"}). A
+table without a header is not checked for its intervals. Rows that do not sum
+to 100 are read as they are; \code{\link{overlap_test}} warns of them and
+rescales them.
+}
 \value{A numeric matrix, species in rows, of class \code{quarvel_matrix}: it
 also holds the cells as read, in 80-bit precision, which
 \code{\link{overlap_test}} uses, so that a matrix read here gives exactly the

@@ -24,7 +24,7 @@ auto AsRError(TAction Action)
     try {
         return Action();
     } catch (const EQuarvelError& Error) {
-        throw Rcpp::exception(HostErrorText(Error).c_str(), false);
+        throw Rcpp::exception(InputHostErrorText(Error, TInputHost::R).c_str(), false);
     } catch (const std::bad_alloc& Error) {
         throw Rcpp::exception(HostErrorText(Error).c_str(), false);
     }
@@ -136,8 +136,7 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale
         TPairTestSink Sink;
         TRunHooks Hooks;
         if (Pairs) Hooks.Sink = &Sink;
-        // Often enough to answer within a moment, rarely enough to cost
-        // nothing; the randomizations arrive here block by block.
+        // Often enough to answer within a moment, rarely enough to cost nothing.
         Hooks.Progress = [](int32_t Done, int32_t) {
             if (Done % 256 == 0) Rcpp::checkUserInterrupt();
         };

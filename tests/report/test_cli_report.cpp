@@ -37,6 +37,14 @@ std::string Value(const std::string& Text, const std::string& Label)
     return Text.substr(Begin, Text.find('\n', Begin) - Begin);
 }
 
+std::vector<std::string> Lines(const std::string& Text)
+{
+    std::vector<std::string> Result;
+    std::istringstream In(Text);
+    for (std::string Line; std::getline(In, Line);) Result.push_back(Line.ends_with('\r') ? Line.substr(0, Line.size() - 1) : Line);
+    return Result;
+}
+
 std::vector<std::vector<std::string>> TabTable(const std::string& Text)
 {
     std::vector<std::vector<std::string>> Rows;
@@ -212,6 +220,36 @@ TEST(CliReport, PicturesInEveryFormat)
     EXPECT_NE(Pdf.find("%%EOF"), std::string::npos);
 }
 
+// Names label the JSON and the picture without a pair table; the names of a
+// table's first column do too.
+TEST(CliReport, NamesLabelTheJsonAndThePictureOnTheirOwn)
+{
+    const TCliFolder Folder;
+    const TCliResult Plain = RunCli(Folder, "in.txt -o out.txt -n 100 --json --plot plain.svg");
+    ASSERT_EQ(Plain.Code, 0) << Plain.Err;
+    EXPECT_FALSE(json::parse(Plain.Out).contains("names"));
+    EXPECT_EQ(ReadFile(Folder / "plain.svg").find("Species: "), std::string::npos);
+
+    WriteFile(Folder / "in.csv", "species,0,1\nfox,50,50\nhen,20,80\n");
+    const struct {
+        const char* Input;
+        std::vector<std::string> Names;
+    } Cases[] = {
+        {"in.txt --names names.txt", Lines(ReadFile(Folder / "names.txt"))},
+        {"in.csv", {"fox", "hen"}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Input);
+        const TCliResult R = RunCli(Folder, std::string(Case.Input) + " -o out.txt -n 100 --json --plot n.svg");
+        ASSERT_EQ(R.Code, 0) << R.Err;
+        const json J = json::parse(R.Out);
+        EXPECT_EQ(J["names"], Case.Names);
+        EXPECT_FALSE(J.contains("pairs"));
+        EXPECT_NE(ReadFile(Folder / "n.svg").find("Species: " + Case.Names[0] + ", " + Case.Names[1]),
+                  std::string::npos);
+    }
+}
+
 // Five species all active in the same hour: no randomization overlaps as much,
 // so the upper fraction is below 1/N and P is (0 + 1) / (N + 1), never 0.
 TEST(CliReport, NoRandomizationInATailIsLessThanOneInN)
@@ -268,7 +306,7 @@ TEST(CliReport, Errors)
     } Cases[] = {
         {"--plot n.gif", true, "--plot: the picture file must end in .svg, .png or .pdf"},
         {"--null mirror", true, "--null: mirror not in {classic,uniform,rotate}"},
-        {"--names names.txt", true, "--names requires --pairs"},
+        {"--names two.txt", false, "quarvel-cli: The names file holds 2 names; the matrix has 13 species.\n"},
         {"--pairs p.txt --names two.txt", false,
          "quarvel-cli: The names file holds 2 names; the matrix has 13 species.\n"},
         {"--pairs p.txt --names none.txt", false, "quarvel-cli: Names file \"none.txt\": File not found.\n"},

@@ -27,12 +27,17 @@ std::string SpeciesText(const TInputMatrix& In, size_t Row);
 std::string MatrixSizeText(const TInputMatrix& In);
 
 // Row sums within this of 100 are percentages rounded for the file; beyond it
-// InputWarnings (and the R package) warn.
+// CheckRowSums refuses and InputWarnings (and the R package) warn.
 inline constexpr long double RowSumTolerance = 1.0L;
 
 // Raises EInputError for what would stop the overlap computation: fewer than
 // two species, or a species whose values are all zero (the first one).
 void CheckMatrix(const TInputMatrix& In);
+
+// Raises EInputError (TInputFix::RescaleOrAsIs) when rows do not sum to 100
+// within RowSumTolerance: proportions or counts, which Czekanowski's index
+// would silently misread as percent. Names how many and the farthest off.
+void CheckRowSums(const TInputMatrix& In);
 
 // Removes the species whose values are all zero (names and lines with them);
 // returns SpeciesText of each one removed, in file order.
@@ -47,3 +52,13 @@ void RescaleRows(TInputMatrix& In);
 // values, and a first file line read as data that looks like a header of
 // interval numbers (0 ... C-1 or 1 ... C).
 std::vector<std::string> InputWarnings(const TInputMatrix& In, bool Rescaling);
+
+// The hosts that word an error's fix in their own terms.
+enum class TInputHost { Cli, R };
+
+// What fixes an error of TInputFix, as Host says it: "--drop-empty leaves ..."
+// for quarvel-cli, "drop_empty = TRUE leaves ..." for R; empty for None.
+std::string InputFixText(TInputFix Fix, TInputHost Host);
+
+// HostErrorText, with the fix of an input error after its message.
+std::string InputHostErrorText(const std::exception& Error, TInputHost Host);

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -142,24 +144,78 @@ bool IsNumber(const TField& Field, bool DecimalComma)
     return TryValue(Field, DecimalComma, Ignored);
 }
 
-// The values 0, 1, ... or 1, 2, ... in the fields from the second on.
-bool IntervalNumbers(const TRecord& Record, bool DecimalComma)
+// An interval's label in a header: a whole number ("5"), a clock time ("5:00",
+// "05:30"), or either after the "X" that R's read.csv puts before names that
+// start with a digit ("X5", "X05.30"). Value is the number, or for a clock time
+// the minutes since midnight; the rest is how the file writes it, so that a
+// missing label can be named in the file's own style.
+struct TIntervalLabel {
+    long Value = 0;
+    bool Clock = false;
+    bool X = false;
+    char Separator = ':';
+    bool TwoDigitHours = false;
+};
+
+bool AllDigits(const std::string& Text)
 {
-    for (const long double From : {0.0L, 1.0L}) {
-        bool Numbers = true;
-        for (size_t k = 1; k < Record.size() && Numbers; ++k) {
-            long double Value;
-            Numbers = TryValue(Record[k], DecimalComma, Value) && Value == From + (k - 1);
-        }
-        if (Numbers) return true;
+    return !Text.empty() && std::all_of(Text.begin(), Text.end(), [](unsigned char Ch) { return Ch >= '0' && Ch <= '9'; });
+}
+
+std::optional<TIntervalLabel> IntervalLabel(std::string Text)
+{
+    TIntervalLabel Label;
+    if (Text.size() > 1 && Text[0] == 'X') {
+        Label.X = true;
+        Text.erase(0, 1);
     }
-    return false;
+    if (AllDigits(Text) && Text.size() <= 6) {
+        Label.Value = std::stol(Text);
+        return Label;
+    }
+    const size_t Split = Text.find_first_of(Label.X ? ".:" : ":");
+    if (Split == std::string::npos || Split == 0 || Split > 2) return std::nullopt;
+    const std::string Hours = Text.substr(0, Split), Minutes = Text.substr(Split + 1);
+    if (!AllDigits(Hours) || !AllDigits(Minutes) || Minutes.size() != 2) return std::nullopt;
+    const long H = std::stol(Hours), M = std::stol(Minutes);
+    if (H > 24 || M > 59 || H * 60 + M > 1440) return std::nullopt;
+    Label.Value = H * 60 + M;
+    Label.Clock = true;
+    Label.Separator = Text[Split];
+    Label.TwoDigitHours = Hours.size() == 2;
+    return Label;
+}
+
+// Value in the style of Like: "5", "X5", "05:00", "X05.00".
+std::string LabelText(long Value, const TIntervalLabel& Like)
+{
+    std::string Text = Like.X ? "X" : "";
+    if (!Like.Clock) return Text + std::to_string(Value);
+    const std::string Hours = std::to_string(Value / 60), Minutes = std::to_string(Value % 60);
+    return Text + (Like.TwoDigitHours && Hours.size() < 2 ? "0" : "") + Hours + Like.Separator +
+           (Minutes.size() < 2 ? "0" : "") + Minutes;
+}
+
+// Whole numbers from the second field on that start at 0 or 1 and only go up:
+// "Species,0,1,...,23", also with an interval missing, which the header's check
+// then names. A row of counts repeats values far more often than it climbs.
+bool IntervalNumbers(const TRecord& Record)
+{
+    if (Record.size() < 2) return false;
+    long Previous = -1;
+    for (size_t k = 1; k < Record.size(); ++k) {
+        const auto Label = IntervalLabel(Record[k].Text);
+        if (!Label || Label->Clock || Label->X || Label->Value <= Previous || (k == 1 && Label->Value > 1))
+            return false;
+        Previous = Label->Value;
+    }
+    return true;
 }
 
 // The first row is a header when it is one field shorter than the next
 // (write.table's row names), or has a quoted or empty field or one that is not
 // a number after the first. A first field of text before numbers is a species
-// name unless the numbers count the intervals ("Species,0,1,...,23").
+// name unless the numbers label intervals ("Species,0,1,...,23").
 bool IsHeader(const std::vector<TRecord>& Records, bool DecimalComma)
 {
     if (Records.empty()) return false;
@@ -167,7 +223,98 @@ bool IsHeader(const std::vector<TRecord>& Records, bool DecimalComma)
     if (Records.size() > 1 && First.size() + 1 == Records[1].size()) return true;
     for (size_t k = 0; k < First.size(); ++k)
         if (First[k].Quoted || First[k].Text.empty() || (k > 0 && !IsNumber(First[k], DecimalComma))) return true;
-    return !IsNumber(First[0], DecimalComma) && IntervalNumbers(First, DecimalComma);
+    return !IsNumber(First[0], DecimalComma) && IntervalNumbers(First);
+}
+
+[[noreturn]] void RaiseHeader(const TField& Field, size_t Column, const std::string& Message, const std::string& File)
+{
+    Raise(EInputError(Message, Field.Line, Column, Field.Text), File);
+}
+
+// A header whose labels name intervals must name each interval of the day once,
+// in order: a column missing or doubled, or one that is not an interval, puts
+// every profile out of place on the circle of the day. Labels from field First
+// on; a header without interval labels says nothing and is not checked.
+void CheckIntervalLabels(const TRecord& Header, size_t First, const std::string& File)
+{
+    std::vector<std::optional<TIntervalLabel>> Labels;
+    for (size_t k = First; k < Header.size(); ++k) Labels.push_back(IntervalLabel(Header[k].Text));
+    const auto Kind = std::find_if(Labels.begin(), Labels.end(), [](const auto& L) { return L.has_value(); });
+    if (Kind == Labels.end()) return;
+    const TIntervalLabel& Like = **Kind;
+
+    const auto Column = [&](size_t k) { return First + k + 1; };
+    const auto Quote = [](const std::string& Text) { return "\"" + Text + "\""; };
+    for (size_t k = 0; k < Labels.size(); ++k)
+        if (!Labels[k] || Labels[k]->Clock != Like.Clock) {
+            // The others, as the file labels them.
+            std::string Others;
+            for (size_t j = 0; j < Labels.size(); ++j)
+                if (Labels[j] && Labels[j]->Clock == Like.Clock)
+                    Others = Others.empty() ? Quote(Header[First + j].Text)
+                                            : Others.substr(0, Others.find(" ... ")) + " ... " + Quote(Header[First + j].Text);
+            RaiseHeader(Header[First + k], Column(k),
+                        "The column is not an interval of the day like the header's others (" + Others +
+                            "); leave it out of the table",
+                        File);
+        }
+
+    // Clock times step by the smallest step between two labels; whole numbers by 1.
+    long Step = Like.Clock ? 1440 : 1;
+    if (Like.Clock)
+        for (size_t k = 1; k < Labels.size(); ++k)
+            if (Labels[k]->Value > Labels[k - 1]->Value) Step = std::min(Step, Labels[k]->Value - Labels[k - 1]->Value);
+    const long Start = Labels[0]->Value;
+    if (Start != 0 && Start != Step)
+        RaiseHeader(Header[First], Column(0),
+                    "The header's intervals start at " + Quote(Header[First].Text) + ", not at " +
+                        Quote(LabelText(0, Like)) + " or " + Quote(LabelText(Step, Like)) +
+                        "; every interval of the day needs its column, with 0 for a species never seen in it",
+                    File);
+    for (size_t k = 1; k < Labels.size(); ++k) {
+        const long Expected = Start + static_cast<long>(k) * Step;
+        const std::string Between =
+            " (the header goes from " + Quote(Header[First + k - 1].Text) + " to " + Quote(Header[First + k].Text) + ")";
+        if (Labels[k]->Value == Labels[k - 1]->Value)
+            RaiseHeader(Header[First + k], Column(k),
+                        "Interval " + LabelText(Expected - Step, Like) + " is repeated" + Between +
+                            "; each interval of the day has one column",
+                        File);
+        if (Labels[k]->Value != Expected)
+            RaiseHeader(Header[First + k], Column(k),
+                        "Interval " + LabelText(Expected, Like) + " is missing" + Between +
+                            "; add its column, with 0 for every species not seen in it, so that the columns go "
+                            "round the whole day",
+                        File);
+    }
+    // Clock times say where the day ends; whole numbers do not.
+    const long End = Start + static_cast<long>(Labels.size()) * Step;
+    if (Like.Clock && End - Start < 1440) {
+        const size_t Last = Labels.size() - 1;
+        RaiseHeader(Header[First + Last], Column(Last),
+                    "Interval " + LabelText(End % 1440, Like) + " is missing (the header ends at " +
+                        Quote(Header[First + Last].Text) +
+                        "); add its column, with 0 for every species not seen in it, so that the columns go round "
+                        "the whole day",
+                    File);
+    }
+}
+
+// A name on two lines: one line per record of a species, not one per species.
+void CheckNamesOnce(const std::vector<TRecord>& Records, size_t First, const std::string& File)
+{
+    std::map<std::string, size_t> Seen;
+    for (size_t r = First; r < Records.size(); ++r) {
+        const TField& Name = Records[r][0];
+        const auto [At, New] = Seen.emplace(Name.Text, Name.Line);
+        if (New) continue;
+        EInputError Error("The name is on line " + std::to_string(At->second) +
+                              " too: this looks like a table of records (one line per record), not a species x "
+                              "time matrix (one line per species, one column per interval)",
+                          Name.Line, 1, Name.Text);
+        Error.Fix = TInputFix::Records;
+        Raise(Error, File);
+    }
 }
 
 // Names label the pair table: one line each, no tab.
@@ -223,6 +370,14 @@ TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const 
     if (HasHeader && Records.size() > 1)
         HasNames = Records[0][0].Text.empty() || Records[0].size() + 1 == Records[1].size();
     for (size_t r = First; r < Records.size() && !HasNames; ++r) HasNames = !IsNumber(Records[r][0], DecimalComma);
+
+    // The labels of the values: after the header's first field when it heads
+    // the names, from its first field when the header is one field short.
+    if (HasHeader) {
+        const bool Short = Records.size() > 1 && Records[0].size() + 1 == Records[1].size();
+        CheckIntervalLabels(Records[0], HasNames && !Short ? 1 : 0, File);
+    }
+    if (HasNames) CheckNamesOnce(Records, First, File);
 
     TInputMatrix In;
     In.File = File;

@@ -12,7 +12,8 @@ test_that("the Kerinci records of zone 4 give the bundled matrix to its 6 decima
   expect_equal(unname(rowSums(m)), rep(100, 6))
 })
 
-test_that("every unit puts the same records in the same intervals", {
+# Three records a species: the message about few records is not the point here.
+test_that("every unit puts the same records in the same intervals", {suppressMessages({
   hours <- c(0, 0.5, 5.999, 6, 12, 23.99, 24)
   species <- c("b", "a", "b", "a", "B", "a", "b")
   expected <- activity_matrix(species, hours / 24, intervals = 4)
@@ -28,7 +29,7 @@ test_that("every unit puts the same records in the same intervals", {
   expect_identical(activity_matrix(species, posix, 4, unit = "clock"), expected)
   # A whole hour is exact in any unit: 7 h is interval 7, not 6.
   expect_identical(unname(which(activity_matrix("x", 7, unit = "hours")[1, ] > 0)), 8L)
-})
+})})
 
 test_that("bad records are errors naming the first of them", {
   expect_error(activity_matrix(c("a", "b"), c(0.5, 1.2)), "record 2 \\(1.2\\) is not a time of day in \\[0, 1\\]")
@@ -38,4 +39,26 @@ test_that("bad records are errors naming the first of them", {
   expect_error(activity_matrix(c("a", NA), c(0.1, 0.2)), "'species' is NA in record 2")
   expect_error(activity_matrix("a", c(0.1, 0.2)), "1 records, 'time' 2")
   expect_error(activity_matrix("a", 0.1, intervals = 0), "'intervals' must be")
+})
+
+test_that("records that are not what they seem say so, with the argument that fixes them", {
+  k <- utils::read.csv(extdata("kerinci_records.csv"))
+  z <- k[k$Zone == 1, ]
+  expect_error(activity_matrix(z$Sps, 24 * z$Time),
+               "'time' of record 1 \\(4.2\\) is not a time of day in \\[0, 1\\]; did you mean unit = \"hours\"\\?")
+  expect_error(activity_matrix(z$Sps, c(25, 24 * z$Time[-1])), "in \\[0, 1\\]$")  # not hours either
+
+  na <- z$Time
+  na[c(5, 40)] <- NA
+  expect_error(activity_matrix(z$Sps, na), "'time' of record 5 is NA \\(2 records without a time\\); na.rm = TRUE")
+  messages <- testthat::capture_messages(m <- activity_matrix(z$Sps, na, na.rm = TRUE))
+  expect_match(messages[1], "^Left out 2 records without a time \\(na.rm = TRUE\\)")
+  expect_identical(sum(attr(m, "records")), nrow(z) - 2)
+
+  # Zone 1 has one sambar: kept, and named.
+  expect_message(m <- activity_matrix(z$Sps, z$Time),
+                 "Fewer than 10 records, a profile mostly of chance: sambar \\(1\\); min_records = 10 leaves them out")
+  expect_true("sambar" %in% rownames(m))
+  expect_identical(testthat::capture_messages(activity_matrix(z$Sps, z$Time, min_records = 10)),
+                   "Left out (fewer than 10 records): sambar (1)\n")
 })

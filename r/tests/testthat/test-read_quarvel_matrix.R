@@ -57,3 +57,34 @@ test_that("tables as R writes them read as the same matrix, names from their fir
   expect_error(read_quarvel_matrix(file.path(dir, "bad.csv")), "line 2, column 2 (\"NA\"): Invalid numeric input.",
                fixed = TRUE)
 })
+
+test_that("tables that cannot be analysed are errors naming what fixes them in R's terms", {
+  dir <- withr::local_tempdir()
+  k <- utils::read.csv(extdata("kerinci_records.csv"))
+  z <- k[k$Zone == 1, c("Sps", "Time")]
+  counts <- table(z$Sps, factor(floor(24 * z$Time) %% 24, levels = 0:23))
+  percent <- as.data.frame.matrix(100 * prop.table(counts, 1))
+  # A pivot of the hours that have records, its header unquoted as Python's csv writes it.
+  pivot <- percent[c("clouded", "golden", "tiger"), colSums(counts[c("clouded", "golden", "tiger"), ]) > 0]
+  utils::write.csv(cbind(Species = rownames(pivot), pivot), file.path(dir, "pivot.csv"), quote = FALSE,
+                   row.names = FALSE)
+  utils::write.csv(cbind(percent, Zone = 1), file.path(dir, "zone.csv"))
+  utils::write.table(percent, file.path(dir, "write-table.txt"))
+  utils::write.csv(z, file.path(dir, "records.csv"), row.names = FALSE)
+  cases <- list(
+    c("pivot.csv", "\"pivot.csv\", line 1, column 22 (\"21\"): Interval 20 is missing (the header goes from \"19\" to \"21\"); add its column"),
+    c("zone.csv", "\"zone.csv\", line 1, column 26 (\"Zone\"): The column is not an interval of the day like the header's others (\"0\" ... \"23\"); leave it out of the table."),
+    c("write-table.txt", "\"write-table.txt\", line 2, column 1 (\"\"clouded\"\"): Invalid numeric input; the file looks like a table as R's write.table saves one (names in quotes): read it with format = \"csv\""),
+    c("records.csv", "\"records.csv\", line 3, column 1 (\"tiger\"): The name is on line 2 too: this looks like a table of records (one line per record), not a species x time matrix (one line per species, one column per interval); make the matrix from the records with activity_matrix(species, time)")
+  )
+  withr::with_dir(dir, for (case in cases) expect_error(read_quarvel_matrix(case[[1]]), case[[2]], fixed = TRUE))
+  # The fix named runs.
+  expect_identical(dim(read_quarvel_matrix(file.path(dir, "write-table.txt"), format = "csv")), c(7L, 24L))
+
+  # Proportions and counts read as they are; the test warns and rescales them.
+  utils::write.csv(as.data.frame.matrix(prop.table(counts, 1)), file.path(dir, "proportions.csv"))
+  p <- read_quarvel_matrix(file.path(dir, "proportions.csv"))
+  expect_warning(r <- overlap_test(p, n = 50), "7 of 7 species do not sum to 100 .*every row was rescaled")
+  expect_equal(r$observed, overlap_test(read_quarvel_matrix(file.path(dir, "write-table.txt"), format = "csv"),
+                                            n = 50)$observed)
+})
