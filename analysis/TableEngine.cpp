@@ -154,8 +154,9 @@ void TPairTables::FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter)
         const long double Pianka = PiankaTerm(Sxy, SumSq[I * E + Ei], SumSq[J * E + Ej]);
         const long double Czechanowski = CzekanowskiTerm(D);
         TEntry& Entry = T[Ei * E + Ej];
-        return TEntry::Split(Pianka, Entry.PiankaHi, Entry.PiankaLo) &
-               TEntry::Split(Czechanowski, Entry.CzechanowskiHi, Entry.CzechanowskiLo);
+        const bool PiankaSplit = TEntry::Split(Pianka, Entry.PiankaHi, Entry.PiankaLo);
+        const bool CzechanowskiSplit = TEntry::Split(Czechanowski, Entry.CzechanowskiHi, Entry.CzechanowskiLo);
+        return PiankaSplit && CzechanowskiSplit;
     };
 
     // The flags of the run's own work are kept aside; each row of the quarter
