@@ -25,13 +25,17 @@ TAnalysisResult Run(const TAnalysisInput& Input, TRandomSource& Source, const TR
     if (Hooks.Sink) Hooks.Sink->Start(M, N);
     const TNicheIndex Observed = Result.Observed;
     TResCount& Counts = Result.Counts;
-    RunRandomizations(M, N, Input.Options, Source, [&](int32_t t, const TRandomization& R, const TNicheIndex& Index) {
+    const auto Done = [&](int32_t t, const TRandomization& R, const TNicheIndex& Index) {
         Result.Randomized[static_cast<size_t>(t)] = Index;
         if (Hooks.Sink) Hooks.Sink->Add(R);
         Tally(Index.Pianka, Observed.Pianka, Counts.Pianka);
         Tally(Index.Czechanowski, Observed.Czechanowski, Counts.Czechanowski);
         if (Hooks.Progress) Hooks.Progress(t + 1, N);
-    });
+    };
+    const TEngineUsed Used = RunRandomizations(M, N, Input.Options, Source, Done);
+    Facts.Engine = Used.Engine;
+    Facts.TabulatedPairs = Used.TabulatedPairs;
+    Facts.BlockSize = Used.BlockSize;
     Facts.End();
     return Result;
 }

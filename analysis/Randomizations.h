@@ -81,8 +81,21 @@ struct TRunOptions {
     unsigned Threads = 1;  // 0 counts as 1
     size_t TableMemory = DefaultTableMemory;
     TEngine Engine = TEngine::Auto;
+    // Randomizations indexed at a time, by one thread; 0 for the engine's own
+    // choice. Never changes the results.
+    size_t BlockSize = 0;
     TNullModel Model = TNullModel::Classic;
 };
+
+// How a run computed its indices.
+struct TEngineUsed {
+    TEngine Engine = TEngine::Direct;  // Direct or Tables, never Auto
+    size_t TabulatedPairs = 0;         // pairs with a table; the others were computed directly
+    size_t BlockSize = 0;              // randomizations in a full block
+};
+
+// The direct kernel's block size unless told otherwise, for S x C matrices.
+size_t DirectBlockSize(size_t S, size_t C);
 
 // The thread count a run uses unless told otherwise: every core, at least 1.
 unsigned DefaultThreadCount();
@@ -105,5 +118,6 @@ unsigned DefaultThreadCount();
 // Source is then left where the plain loop would have left it.
 // Memory: the tables (at most Options.TableMemory) and a few blocks of
 // randomizations, bounded whatever N is.
-void RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions& Options, TRandomSource& Source,
-                       const TRandomizationDone& Done);
+// Returns the engine that ran; nothing ran when N < 1.
+TEngineUsed RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions& Options, TRandomSource& Source,
+                              const TRandomizationDone& Done);

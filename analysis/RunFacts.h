@@ -2,6 +2,7 @@
 // what it cost.
 #pragma once
 
+#include "Randomizations.h"
 #include "Shuffle.h"
 
 #include <chrono>
@@ -23,6 +24,11 @@ struct TRunFacts {
     int32_t Iterations = 0;
     TNullModel NullModel = TNullModel::Classic;
     unsigned Threads = 1;
+    // The engine that ran, as the run's options and the policy chose it; not
+    // part of any report, as it never changes the results.
+    TEngine Engine = TEngine::Direct;
+    size_t TabulatedPairs = 0;
+    size_t BlockSize = 0;
     std::string StartTime;  // ISO 8601, UTC: 2026-05-04T09:30:00Z
     double ElapsedSeconds = 0.0;  // from Begin to End
 

@@ -20,16 +20,15 @@ void BM_Engine(benchmark::State& State)
     TRunOptions Options;
     Options.Engine = Engine;
     double Sum = 0;
+    TEngineUsed Used;
     for (auto _ : State) {
         TRandomSource Source;
-        RunRandomizations(M, N, Options, Source, [&](int32_t, const TRandomization&, const TNicheIndex& Index) {
+        Used = RunRandomizations(M, N, Options, Source, [&](int32_t, const TRandomization&, const TNicheIndex& Index) {
             Sum += Index.Pianka;
         });
     }
     benchmark::DoNotOptimize(Sum);
-    const size_t Pairs = S * (S - 1) / 2;
-    const size_t Tabulated = Engine == TEngine::Tables ? std::min(Pairs, Options.TableMemory / PairTableBytes(C)) : 0;
-    State.counters["table_MiB"] = static_cast<double>(Tabulated * PairTableBytes(C)) / (1 << 20);
+    State.counters["table_MiB"] = static_cast<double>(Used.TabulatedPairs * PairTableBytes(C)) / (1 << 20);
     State.counters["per_randomization"] =
         benchmark::Counter(N, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

@@ -1,19 +1,17 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each for
-# the given number of seconds (default 300) on a copy of the seed corpus: the
-# matrix reader, then the table reader with the checks of a run.
+# Builds the fuzz targets (clang's libFuzzer, ASan, UBSan) in build-fuzz/ and
+# runs each for the given number of seconds (default 300): the matrix reader,
+# then the table reader with the checks of a run. Each keeps its corpus in
+# build-fuzz/fuzz/corpus-TARGET, seeded from fuzz/corpus and the tests' input
+# tables; a crashing input is written to build-fuzz/fuzz/. scripts/test.sh
+# runs each for a few seconds, through ctest in the same tree.
 set -euo pipefail
-cd "$(dirname "$0")"
+cd "$(dirname "$0")/.."
 seconds=${1:-300}
-src=..
-flags=(-std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
-  -I"$src/funcs" -I"$src/analysis" -I"$src/table")
-clang++ "${flags[@]}" fuzz_reader.cpp "$src/funcs/UntFuncs.cpp" "$src/analysis/NicheIndex.cpp" \
-  "$src/analysis/Shuffle.cpp" "$src/analysis/TableEngine.cpp" -o fuzz_reader
-clang++ "${flags[@]}" fuzz_table.cpp "$src/table/InputTable.cpp" "$src/analysis/InputMatrix.cpp" \
-  "$src/funcs/UntFuncs.cpp" -lcsv -o fuzz_table
+cmake -S . -B build-fuzz -G Ninja -DQUARVEL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz
+cd build-fuzz/fuzz
 for target in fuzz_reader fuzz_table; do
-  mkdir -p "corpus-run/$target"
-  cp -n corpus/* "$src/tests/data/tables/"*.csv "$src/tests/data/tables/"*.tsv "corpus-run/$target/" 2>/dev/null || true
-  ./"$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 "corpus-run/$target"
+  ./"$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 -artifact_prefix="$PWD/" \
+    "corpus-$target" seeds
 done

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool xclip x11-utils imagemagick locales  # the window's tests
   bsdutils                                                # script: quarvel-cli's progress test
-  clang libclang-rt-14-dev                                # fuzz/run.sh
+  clang libclang-rt-14-dev                                # the fuzz targets (fuzz/)
   hyperfine time                                          # bench/time-cli.sh
   help2man man-db desktop-file-utils dpkg-dev file        # manual pages, desktop entry, .deb
   r-base-dev r-cran-rcpp r-cran-testthat r-cran-withr     # the R package in r/

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once as a
 # normal build, once with AddressSanitizer and UBSan on the core and its tests,
-# and the R package (its tests and R CMD check).
+# a short run of each fuzz target, and the R package (its tests and R CMD check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -19,6 +19,11 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_SANITIZ
   -DQUARVEL_WINDOW=OFF -DQUARVEL_BENCH=OFF
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# The fuzz targets alone, with clang, each run for a few seconds on its seeds.
+cmake -S . -B build-fuzz -G Ninja -DQUARVEL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+cmake --build build-fuzz -j "$jobs"
+ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
 
 # The R package, installed into a library in the build tree; its tests compare
 # it with the quarvel-cli built above. R CMD check must find no ERROR or WARNING.

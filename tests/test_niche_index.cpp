@@ -1,7 +1,7 @@
 // Every implementation of the overlap indices (the checked one statement by
 // statement, the fast blocked one, the table engine with tables for every pair
 // or for half of them) against the same cases; then each against the checked
-// one bit for bit on many random matrices.
+// one bit for bit on many random matrices; then the table engine's entries.
 #include "NicheIndex.h"
 #include "TableEngine.h"
 
@@ -9,6 +9,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -236,6 +237,101 @@ TEST(NicheIndexTables, SameBitsAsCheckedOnRandomRandomizations)
     EXPECT_GT(Seen["value"], 300);
     EXPECT_GT(Seen["Floating point overflow"], 0);
     EXPECT_GT(Seen["Floating point division by zero"], 0);
+}
+
+using TEntry = TPairTables::TEntry;
+
+// The high part is the term rounded to a double, which the pair test reads
+// alone; the x87 sum of both parts is the term to the last bit. Terms of
+// either sign with all 64 significant bits in use, over the range of overlap
+// terms, and those whose high part rounds up to a power of two.
+TEST(NicheIndexTables, EntryHoldsTheTermExactly)
+{
+    std::vector<long double> Terms = {0.0L, 1.0L, -0.1L, 1.0L - 0x1p-64L, 0x1p-60L * (1.0L + 0x1p-63L),
+                                      0x1p127L * (2.0L - 0x1p-63L)};
+    std::mt19937_64 Gen(20261216);
+    for (int n = 0; n < 20000; ++n) {
+        const auto Significand = static_cast<long double>(Gen() | uint64_t{1} << 63);  // exact: 64 bits
+        const int Exponent = std::uniform_int_distribution<int>(-60 - 63, 127 - 63)(Gen);
+        Terms.push_back((Gen() % 2 ? -1 : 1) * std::ldexp(Significand, Exponent));
+    }
+    for (const long double Term : Terms) {
+        double Hi;
+        float Lo;
+        std::feclearexcept(FE_ALL_EXCEPT);
+        ASSERT_TRUE(TEntry::Split(Term, Hi, Lo)) << Term;
+        const double Rounded = static_cast<double>(Term);
+        ASSERT_EQ(std::memcmp(&Hi, &Rounded, sizeof Hi), 0) << Term;
+        long double Sum = TEntry::Join(Hi, Lo);
+        asm volatile("" : "+m"(Sum)::"memory");
+        ASSERT_EQ(Sum, Term);
+        ASSERT_FALSE(std::fetestexcept(FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO)) << Term;
+    }
+}
+
+// Terms whose rest a float cannot hold, beneath its range or beyond it, and
+// terms that are not finite.
+TEST(NicheIndexTables, TermsBeyondAFloatDoNotSplit)
+{
+    const long double Inf = std::numeric_limits<long double>::infinity();
+    for (const long double Term : {0x1p-1000L * (1.0L + 0x1p-63L), 0x1p-100L * (1.0L + 0x1p-63L),
+                                   0x1p200L * (1.0L + 0x1p-63L), Inf, -Inf,
+                                   std::numeric_limits<long double>::quiet_NaN()}) {
+        double Hi;
+        float Lo;
+        EXPECT_FALSE(TEntry::Split(Term, Hi, Lo)) << Term;
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// The marker of a fault: both low parts a signalling NaN, stored with its bits
+// as they are (a quiet NaN would raise nothing), so that joining either part
+// raises the invalid-operation flag a block of look-ups checks at its end.
+TEST(NicheIndexTables, FaultMarkerIsASignallingNaN)
+{
+    TEntry Entry{};
+    ASSERT_TRUE(TEntry::Split(0.75L, Entry.PiankaHi, Entry.PiankaLo));
+    ASSERT_TRUE(TEntry::Split(0.5L, Entry.CzechanowskiHi, Entry.CzechanowskiLo));
+    Entry.MarkFault();
+    for (const auto& [Hi, Lo] : {std::pair{&TEntry::PiankaHi, &TEntry::PiankaLo},
+                                 std::pair{&TEntry::CzechanowskiHi, &TEntry::CzechanowskiLo}}) {
+        uint32_t Bits;
+        std::memcpy(&Bits, &(Entry.*Lo), sizeof Bits);
+        EXPECT_EQ(Bits & 0x7f800000u, 0x7f800000u);  // the exponent of infinities and NaNs
+        EXPECT_NE(Bits & 0x003fffffu, 0u);           // a NaN with the quiet bit clear
+        EXPECT_EQ(Bits & 0x00400000u, 0u);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        long double Sum = TEntry::Join(Entry.*Hi, Entry.*Lo);
+        asm volatile("" : "+m"(Sum)::"memory");
+        EXPECT_TRUE(std::fetestexcept(FE_INVALID));
+        EXPECT_TRUE(std::isnan(Sum));
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// A block of look-ups that meets an entry whose term does not split fails as
+// one that meets a fault does, so that the kernel computes the randomization
+// again (the kernel suite above checks the bits that gives).
+TEST(NicheIndexTables, TermThatDoesNotSplitFailsTheBlockLikeAFault)
+{
+    const long double T = 1e-153L;  // a Pianka term near 1e-306: its rest is far beneath a float's range
+    const struct {
+        const char* What;
+        TExtMatrix M;
+        bool Passes, Fault;  // the block of look-ups passes; the kernel raises a fault
+    } Cases[] = {
+        {"ordinary terms", {{60, 40, 0}, {40, 60, 0}, {50, 0, 50}}, true, false},
+        {"a term that does not split", {{1, T, 0, 0, 1}, {0, T, 1, 0, 0}, {0, 3 * T, 0, 1, 0}}, false, false},
+        {"a term that overflows", {{1e200L, 1}, {1e200L, 1}, {50, 50}}, false, true},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        TPairTables Tables(Case.M, PairCount(Case.M));
+        const std::vector<uint16_t> States(Case.M.size(), 0);  // every row as observed
+        TNicheIndex Out;
+        EXPECT_EQ(Tables.Index(States.data(), 1, 1, &Out), Case.Passes);
+        EXPECT_EQ(Apply(CalcNicheIndexChecked, Case.M).Raised, Case.Fault);
+    }
 }
 
 }  // namespace

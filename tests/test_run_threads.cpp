@@ -1,5 +1,7 @@
-// A run gives the same bytes, the same records and the same errors for any
-// number of threads, and the same bits as a plain loop over the checked kernel.
+// A run gives the same bytes, the same records and the same errors whatever
+// computes its indices (the direct kernel, tables for every pair or for some),
+// on any number of threads and in blocks of any size, and the same bits as a
+// plain loop over the checked kernel; and it tells which engine ran.
 #include "PairTests.h"
 #include "RunFixture.h"
 #include "Summary.h"
@@ -10,8 +12,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
+#include <set>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -24,6 +29,9 @@ public:
     std::vector<TNicheIndex> AddedTerms;  // the pair terms of each, one after another
     bool AllOnCallingThread = true;
     size_t FailAtAdd = SIZE_MAX;
+    // The tables each randomization came with: the pairs they held, nothing
+    // for the direct kernel.
+    std::set<std::optional<size_t>> TablesSeen;
 
     TPairTestSink Pairs;  // the pair test, made in the same pass
 
@@ -37,6 +45,8 @@ public:
     {
         if (Added.size() == FailAtAdd) throw EQuarvelError("Sink full");
         AllOnCallingThread = AllOnCallingThread && std::this_thread::get_id() == CallingThread;
+        const TPairTables* Tables = Randomized.Tables();
+        TablesSeen.insert(Tables ? std::optional(Tables->TabulatedPairs()) : std::nullopt);
         Added.push_back(Randomized.Matrix());
         std::vector<TNicheIndex> Terms;
         Randomized.PairTerms(Terms);
@@ -54,38 +64,33 @@ struct TRunRecord {
     std::vector<TNicheIndex> RandIndexes;
     TResCount Counts{};
     uint32_t SeedAfter = 0;
+    TRunFacts Facts;  // of a run that ended well
     TRecordingSink Sink;
 };
 
-// How a run may compute its indices: the direct kernel (no table memory),
-// tables for a few pairs and the rest direct, or the default budget.
-struct TEngineCase {
-    const char* Name;
-    size_t TableMemory;
-};
-const TEngineCase Engines[] = {
-    {"direct", 0},
-    {"tables for some pairs", 3 * PairTableBytes(24) + 3 * PairTableBytes(6)},
-    {"default table memory", DefaultTableMemory},
-};
-
-TRunRecord RunWith(unsigned Threads, const std::string& Input, int N, uint32_t Seed, size_t FailAtAdd = SIZE_MAX,
-                   size_t TableMemory = DefaultTableMemory)
+TRunRecord RunWith(const TRunOptions& Options, const std::string& Input, int N, uint32_t Seed,
+                   size_t FailAtAdd = SIZE_MAX)
 {
     TRunRecord Rec;
     Rec.Sink.FailAtAdd = FailAtAdd;
     TRunHooks Hooks;
     Hooks.Sink = &Rec.Sink;
     try {
-        const TAnalysisResult Run =
-            RunOn(MatrixOf(Input), N, Seed, {.Threads = Threads, .TableMemory = TableMemory}, Hooks, &Rec.SeedAfter);
+        const TAnalysisResult Run = RunOn(MatrixOf(Input), N, Seed, Options, Hooks, &Rec.SeedAfter);
         Rec.Summary = BuildSummary(Run.Observed, Run.Counts, ".");
         Rec.RandIndexes = Run.Randomized;
         Rec.Counts = Run.Counts;
+        Rec.Facts = Run.Facts;
     } catch (const EQuarvelError& Error) {
         Rec.Error = Error.what();
     }
     return Rec;
+}
+
+// The reference: one thread of the direct kernel.
+TRunRecord RunDirect(const std::string& Input, int N, uint32_t Seed, size_t FailAtAdd = SIZE_MAX)
+{
+    return RunWith({.Threads = 1, .Engine = TEngine::Direct}, Input, N, Seed, FailAtAdd);
 }
 
 bool SameBits(const std::vector<TNicheIndex>& A, const std::vector<TNicheIndex>& B)
@@ -135,60 +140,142 @@ TExtMatrix RandomPercentMatrix(size_t S, size_t C, uint64_t Seed)
     return M;
 }
 
-// Every engine and thread count against one thread of the direct kernel.
-void ExpectSameForEveryEngine(const TRunRecord& Want, const std::string& Input, int N, uint32_t Seed,
-                              size_t FailAtAdd = SIZE_MAX)
+size_t PairCount(const TExtMatrix& M) { return M.size() < 2 ? 0 : M.size() * (M.size() - 1) / 2; }
+
+// What a run is told to compute its indices with.
+enum class TTabulated { None, All, Part };
+struct TEngineCase {
+    const char* Name;
+    TTabulated Tabulated;
+};
+void PrintTo(const TEngineCase& Case, std::ostream* Out) { *Out << Case.Name; }
+const TEngineCase Engines[] = {
+    {"Direct", TTabulated::None},
+    {"AllPairsTabulated", TTabulated::All},
+    {"PartTabulated", TTabulated::Part},
+};
+
+TRunOptions OptionsFor(const TEngineCase& Engine, const TExtMatrix& M, unsigned Threads, size_t BlockSize)
 {
-    for (const TEngineCase& Engine : Engines)
-        for (unsigned Threads : {1u, 2u, 5u}) {
-            SCOPED_TRACE(std::string(Engine.Name) + ", " + std::to_string(Threads) + " threads");
-            ExpectSameRun(RunWith(Threads, Input, N, Seed, FailAtAdd, Engine.TableMemory), Want);
-        }
+    TRunOptions Options{.Threads = Threads, .Engine = TEngine::Tables, .BlockSize = BlockSize};
+    if (Engine.Tabulated == TTabulated::None) Options.Engine = TEngine::Direct;
+    // The default budget holds every pair of the matrices here; this one half.
+    if (Engine.Tabulated == TTabulated::Part) Options.TableMemory = PairCount(M) / 2 * PairTableBytes(M[0].size());
+    return Options;
 }
 
-TEST(RunThreads, SameResultsForAnyThreadCountAndEngine)
+std::string Describe(std::optional<size_t> Tables, size_t Pairs)
 {
-    // Many blocks of randomizations per run, whatever the block size; with 6
-    // intervals, 1000 randomizations are enough for the tables to pay.
-    for (const size_t C : {24u, 6u}) {
-        SCOPED_TRACE(std::to_string(C) + " intervals");
-        const std::string Input = WriteMatrix("threads-ok-" + std::to_string(C) + ".txt", RandomPercentMatrix(12, C, 7));
-        const TRunRecord One = RunWith(1, Input, 1000, 12345, SIZE_MAX, 0);
-        ASSERT_EQ(One.Error, "");
-        ASSERT_EQ(One.Sink.Added.size(), 1000u);
-        ExpectSameForEveryEngine(One, Input, 1000, 12345);
+    return Tables ? "tables for " + std::to_string(*Tables) + " of " + std::to_string(Pairs) + " pairs"
+                  : "the direct kernel";
+}
 
-        // The bits of a plain loop over the checked kernel, from the same seed.
-        TExtMatrix M, R;
-        LoadMatrix(Input, M);
+// Which engine ran: what every randomization came with (a run that failed has
+// that too) and what the run's facts say.
+void ExpectEngine(const TRunRecord& Got, const TEngineCase& Engine, const TExtMatrix& M, int N, size_t BlockSize)
+{
+    const size_t Pairs = PairCount(M);
+    const auto Expect = [&](std::optional<size_t> Tables, const char* Where) {
+        const bool Right = Engine.Tabulated == TTabulated::None  ? !Tables
+                           : Engine.Tabulated == TTabulated::All ? Tables == Pairs
+                                                                 : Tables && *Tables > 0 && *Tables <= Pairs / 2;
+        EXPECT_TRUE(Right) << Where << ": " << Describe(Tables, Pairs) << " ran; asked for " << Engine.Name;
+    };
+    ASSERT_EQ(Got.Sink.TablesSeen.size(), 1u);
+    Expect(*Got.Sink.TablesSeen.begin(), "randomizations");
+    if (!Got.Error.empty()) return;
+    const TRunFacts& Facts = Got.Facts;
+    ASSERT_NE(Facts.Engine, TEngine::Auto);
+    if (Facts.Engine == TEngine::Direct) {
+        EXPECT_EQ(Facts.TabulatedPairs, 0u);
+    }
+    Expect(Facts.Engine == TEngine::Tables ? std::optional(Facts.TabulatedPairs) : std::nullopt, "facts");
+    const size_t Default = Facts.Engine == TEngine::Tables ? TableBlockSize : DirectBlockSize(M.size(), M[0].size());
+    EXPECT_EQ(Facts.BlockSize, std::min<size_t>(BlockSize ? BlockSize : Default, static_cast<size_t>(N)));
+}
+
+// Every engine on 1, 2 and 5 threads, each in blocks of 1, 7, 64 and the
+// engine's own size (0), against one thread of the direct kernel.
+class RunEngines : public testing::TestWithParam<std::tuple<TEngineCase, unsigned>> {
+protected:
+    void ExpectSameAs(const TRunRecord& Want, const std::string& Input, int N, uint32_t Seed,
+                      size_t FailAtAdd = SIZE_MAX)
+    {
+        const auto& [Engine, Threads] = GetParam();
+        const TExtMatrix M = MatrixOf(Input);
+        for (const size_t BlockSize : {1, 7, 64, 0}) {
+            SCOPED_TRACE(BlockSize ? "blocks of " + std::to_string(BlockSize) : "the engine's own blocks");
+            const TRunRecord Got = RunWith(OptionsFor(Engine, M, Threads, BlockSize), Input, N, Seed, FailAtAdd);
+            ExpectSameRun(Got, Want);
+            ExpectEngine(Got, Engine, M, N, BlockSize);
+        }
+    }
+};
+
+std::string CaseName(const testing::TestParamInfo<RunEngines::ParamType>& Info)
+{
+    const auto& [Engine, Threads] = Info.param;
+    return std::string(Engine.Name) + "_" + std::to_string(Threads) + (Threads == 1 ? "Thread" : "Threads");
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, RunEngines,
+                         testing::Combine(testing::ValuesIn(Engines), testing::Values(1u, 2u, 5u)), CaseName);
+
+std::string WideInput() { return WriteMatrix("threads-24.txt", RandomPercentMatrix(12, 24, 7)); }
+std::string NarrowInput() { return WriteMatrix("threads-6.txt", RandomPercentMatrix(12, 6, 7)); }
+
+// The reference is a plain loop over the checked kernel, from the same seed.
+TEST(RunThreads, OneThreadOfTheDirectKernelIsAPlainLoop)
+{
+    for (const std::string& Input : {WideInput(), NarrowInput()}) {
+        SCOPED_TRACE(Input);
+        const TRunRecord One = RunDirect(Input, 500, 12345);
+        ASSERT_EQ(One.Error, "");
+        ASSERT_EQ(One.Sink.Added.size(), 500u);
+        TExtMatrix M = MatrixOf(Input), R;
         EXPECT_TRUE(One.Sink.Started == M);
         TRandomSource Source{12345};
         std::vector<TNicheIndex> Plain;
-        for (int t = 0; t < 1000; ++t) {
+        for (int t = 0; t < 500; ++t) {
             ShuffleMat(M, R, Source);
             Plain.push_back(CalcNicheIndexChecked(R));
         }
         EXPECT_TRUE(SameBits(One.RandIndexes, Plain));
+        EXPECT_EQ(One.SeedAfter, Source.Seed);
+    }
+}
+
+TEST_P(RunEngines, SameResultsAsOneThreadOfTheDirectKernel)
+{
+    // A quarter of a table is filled four entries at a time: 6 columns leave
+    // two over, 24 none.
+    for (const std::string& Input : {WideInput(), NarrowInput()}) {
+        SCOPED_TRACE(Input);
+        const TRunRecord One = RunDirect(Input, 500, 12345);
+        ASSERT_EQ(One.Error, "");
+        ExpectSameAs(One, Input, 500, 12345);
     }
 }
 
 // The pair test takes randomizations from the tables a few thousand at a time,
-// pair by pair; a run of several such batches and a part of one.
-TEST(RunThreads, PairTestOverSeveralBatches)
+// pair by pair, whatever the run's blocks; a run of several such batches and
+// a part of one.
+TEST_P(RunEngines, PairTestOverSeveralBatches)
 {
-    const std::string Input = WriteMatrix("threads-pairs.txt", RandomPercentMatrix(12, 6, 11));
-    const TRunRecord One = RunWith(1, Input, 9000, 777, SIZE_MAX, 0);
+    const std::string Input = WriteMatrix("threads-pairs.txt", RandomPercentMatrix(5, 6, 11));
+    const int N = 2 * static_cast<int>(TableBlockSize) + 808;
+    const TRunRecord One = RunDirect(Input, N, 777);
     ASSERT_EQ(One.Error, "");
-    ASSERT_EQ(One.Sink.Pairs.Results().size(), 66u);
-    ExpectSameForEveryEngine(One, Input, 9000, 777);
+    ASSERT_EQ(One.Sink.Pairs.Results().size(), 10u);
+    ExpectSameAs(One, Input, N, 777);
 }
 
-TEST(RunThreads, FewerRandomizationsThanThreads)
+TEST_P(RunEngines, FewerRandomizationsThanThreads)
 {
-    const std::string Input = WriteMatrix("threads-few.txt", RandomPercentMatrix(3, 5, 8));
-    const TRunRecord One = RunWith(1, Input, 2, 99);
+    const std::string Input = WriteMatrix("threads-few.txt", RandomPercentMatrix(4, 5, 8));
+    const TRunRecord One = RunDirect(Input, 2, 99);
     ASSERT_EQ(One.Error, "");
-    ExpectSameRun(RunWith(5, Input, 2, 99), One);
+    ExpectSameAs(One, Input, 2, 99);
 }
 
 // A row whose sum of squares lands on the largest double when its big value
@@ -196,7 +283,7 @@ TEST(RunThreads, FewerRandomizationsThanThreads)
 // observed matrix passes, and a few of its rotations fail.
 TExtMatrix OverflowTrapMatrix()
 {
-    TExtMatrix M = RandomPercentMatrix(20, 24, 9);
+    TExtMatrix M = RandomPercentMatrix(10, 24, 9);
     TExtVector& Trap = M[3];
     std::fill(Trap.begin(), Trap.end(), 0.0L);
     Trap[0] = std::sqrt(static_cast<long double>(DBL_MAX));
@@ -204,10 +291,11 @@ TExtMatrix OverflowTrapMatrix()
     return M;
 }
 
-TEST(RunThreads, FirstFailingIterationWins)
+TEST_P(RunEngines, FirstFailingIterationWins)
 {
     const TExtMatrix Trap = OverflowTrapMatrix();
-    // A seed whose first failure comes after several blocks of randomizations.
+    // A seed whose first failure comes after 60 randomizations or more: after
+    // many blocks of 1 or 7, within the first block of the larger sizes.
     uint32_t Seed = 0;
     for (;; ++Seed) {
         ASSERT_LT(Seed, 1000u);
@@ -224,22 +312,51 @@ TEST(RunThreads, FirstFailingIterationWins)
         if (t >= 60 && t < 1000) break;
     }
 
-    // 5000 randomizations of 20 x 24: the default budget tabulates every pair.
     const std::string Input = WriteMatrix("threads-trap.txt", Trap);
-    const TRunRecord One = RunWith(1, Input, 5000, Seed, SIZE_MAX, 0);
+    const TRunRecord One = RunDirect(Input, 1000, Seed);
     ASSERT_EQ(One.Error, "Floating point overflow");
     ASSERT_GE(One.Sink.Added.size(), 60u);
     EXPECT_EQ(One.Summary, "");
-    ExpectSameForEveryEngine(One, Input, 5000, Seed);
+    ExpectSameAs(One, Input, 1000, Seed);
 }
 
-TEST(RunThreads, SinkFailureStopsAtTheSameIteration)
+TEST_P(RunEngines, SinkFailureStopsAtTheSameIteration)
 {
     const std::string Input = WriteMatrix("threads-sink.txt", RandomPercentMatrix(12, 6, 10));
-    const TRunRecord One = RunWith(1, Input, 1000, 4242, 300, 0);
+    const TRunRecord One = RunDirect(Input, 1000, 4242, 300);
     ASSERT_EQ(One.Error, "Sink full");
     ASSERT_EQ(One.Sink.Added.size(), 300u);
-    ExpectSameForEveryEngine(One, Input, 1000, 4242, 300);
+    ExpectSameAs(One, Input, 1000, 4242, 300);
+}
+
+// Left to itself, a run takes tables for as many pairs as the budget holds
+// once N reaches 2 (2C)^2 (tables up to 16 MiB), and the direct kernel below
+// that or when no pair's table fits.
+TEST(RunThreads, AutoTakesTablesWhenTheyPay)
+{
+    const TExtMatrix Wide = RandomPercentMatrix(12, 24, 7), Narrow = RandomPercentMatrix(12, 6, 7);
+    const struct {
+        const char* What;
+        const TExtMatrix& M;
+        int N;
+        size_t TableMemory;
+        std::optional<size_t> Tabulated;
+    } Cases[] = {
+        {"12 x 6, N = 2 (2C)^2", Narrow, 288, DefaultTableMemory, 66},
+        {"12 x 6, N just below", Narrow, 287, DefaultTableMemory, std::nullopt},
+        {"12 x 24, N below", Wide, 1000, DefaultTableMemory, std::nullopt},
+        // The last pairs, from an even row: rows 8 to 11.
+        {"a budget of 10 pairs", Narrow, 1000, 10 * PairTableBytes(6), 6},
+        {"a budget short of one pair", Narrow, 1000, PairTableBytes(6) - 1, std::nullopt},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        const TAnalysisResult Run = RunOn(Case.M, Case.N, 5, {.TableMemory = Case.TableMemory});
+        EXPECT_EQ(Describe(Run.Facts.Engine == TEngine::Tables ? std::optional(Run.Facts.TabulatedPairs) : std::nullopt,
+                           66),
+                  Describe(Case.Tabulated, 66));
+        EXPECT_NE(Run.Facts.Engine, TEngine::Auto);
+    }
 }
 
 }  // namespace

@@ -18,10 +18,10 @@ void CheckNamesCount(const std::vector<std::string>& Names, size_t Species)
 
 namespace {
 
-// Randomizations taken pair by pair at a time: each pair's table serves the
-// batch while it stays in the cache, and the pair's tallies and moments stay
-// in registers.
-constexpr size_t PendingCapacity = 4096;
+// Randomizations taken pair by pair a batch at a time: each pair's table
+// serves the batch while it stays in the cache, as in the table engine's
+// blocks, and the pair's tallies and moments stay in registers.
+constexpr size_t PendingCapacity = TableBlockSize;
 
 // Tally of each value in turn, the counts kept in registers.
 void TallyEach(const std::vector<double>& Randomized, double Observed, TPosResCount& Count)

@@ -27,35 +27,27 @@ struct TBlock {
     bool Done = false;                 // indexed; guarded by TWorkers::Lock
 };
 
-// The direct kernel's blocks: enough pair-columns (about 100 microseconds of
-// work) that handing a block over costs little next to it, and few enough
-// entries that the blocks of matrices in flight stay small.
+}  // namespace
+
+// Enough pair-columns (about 100 microseconds of work) that handing a block
+// over costs little next to it, and few enough entries that the blocks of
+// matrices in flight stay small.
 size_t DirectBlockSize(size_t S, size_t C)
 {
     const size_t Work = S * (S - 1) / 2 * C + S * C + 1;
     return std::clamp<size_t>(65536 / Work, 1, 256);
 }
 
-// The table engine's blocks: each pair's look-ups for the whole block run
-// together, while the pair's table stays in the cache; with 4096
-// randomizations the block's sums (64 KiB) and two rows' states (16 KiB) stay
-// in the second-level cache. Blocks of 1024, 8192 and 16 384 were no faster,
-// on one thread or on two.
-constexpr size_t TableBlockSize = 4096;
+namespace {
 
 // How many pairs get tables, or nothing for the direct kernel.
 //
-// Per pair, the direct kernel costs about 3.5 ns a column a randomization on a
-// busy 2-core machine; a table entry costs about as much to fill as one pair's
-// direct computation plus, when the tables take tens of MiB, the page faults
-// and memory traffic of writing them; a look-up then costs about 5 ns. Measured
-// on one thread (direct / tables, time of a run; tables of 21-byte entries
-// then, 24 bytes now), tables pay from N about
-//   1.1 to 1.3 (2C)^2 when they stay small: 13 x 24 (3.7 MiB), 10 x 48, 5 x 24;
-//   2.5 to 5 (2C)^2 when they are large: 50 x 24 and 100 x 24 (57 and 230 MiB)
-//   were 0.84x at 2.2 (2C)^2 and 1.1x at 3 (2C)^2; 100 x 12 (60 MiB) was
-//   0.77x at 3.5 (2C)^2.
-// So the thresholds are 2 (2C)^2 up to 16 MiB of tables and 5 (2C)^2 above.
+// Filling a table entry costs about one pair's direct computation, plus page
+// faults and memory traffic when the tables take tens of MiB; a look-up then
+// costs about as much as a pair's direct computation over one or two columns.
+// So tables pay once N is a small multiple of a table's (2C)^2 entries: from
+// 2 (2C)^2 up to 16 MiB of tables and 5 (2C)^2 above, on the safe side of the
+// break-even points in docs/performance.md.
 std::optional<size_t> TabulatedPairs(size_t S, size_t C, int32_t N, const TRunOptions& Options)
 {
     const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
@@ -77,7 +69,13 @@ public:
     {
         if (const std::optional<size_t> Tabulated = TabulatedPairs(S, C, N, Options))
             Tables = std::make_unique<TPairTables>(M, *Tabulated);
-        Capacity = std::min<size_t>(Tables ? TableBlockSize : DirectBlockSize(S, C), static_cast<size_t>(N));
+        const size_t Block = Options.BlockSize ? Options.BlockSize : Tables ? TableBlockSize : DirectBlockSize(S, C);
+        Capacity = std::min(Block, static_cast<size_t>(N));
+    }
+
+    TEngineUsed Used() const
+    {
+        return {Tables ? TEngine::Tables : TEngine::Direct, Tables ? Tables->TabulatedPairs() : 0, Capacity};
     }
 
     void Prepare(TBlock& Block) const
@@ -267,10 +265,10 @@ unsigned DefaultThreadCount()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions& Options, TRandomSource& Source,
-                       const TRandomizationDone& Done)
+TEngineUsed RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions& Options, TRandomSource& Source,
+                              const TRandomizationDone& Done)
 {
-    if (N < 1) return;
+    if (N < 1) return {};
     const unsigned Threads = std::max(1u, Options.Threads);
     TRun Run(M, N, Options, Source);
     // Two blocks per thread: one being indexed, one waiting for it. Declared
@@ -298,4 +296,5 @@ void RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions& Option
         Oldest = (Oldest + 1) % Blocks.size();
         --InFlight;
     }
+    return Run.Used();
 }

@@ -24,27 +24,10 @@ inline const long double* StateRow(const long double* RowBase, size_t State, siz
 
 }  // namespace
 
-// A term as a double and a float whose sum is its 80 bits exactly, read with a
-// 64-bit and a 32-bit load: an 80-bit load costs several times as much. A loop
-// of look-ups alone took 2.2 ns each this way against 3.9 ns for 80-bit terms
-// in 21-byte entries, and a 50 x 24 run of N = 100 000 became 1.19 times as
-// fast. The fields never straddle a cache line. The high parts are the terms rounded to
-// doubles. The low parts hold a signalling NaN where computing the entry
-// raised a fault, or where a term does not split (SplitTerm): loading one
-// raises the invalid-operation flag that a block of look-ups checks at its end.
-struct TPairTables::TEntry {
-    double PiankaHi, CzechanowskiHi;
-    float PiankaLo, CzechanowskiLo;
-};
 static_assert(sizeof(TPairTables::TEntry) == 24);
 static_assert(std::numeric_limits<long double>::digits == 64 && std::numeric_limits<float>::has_signaling_NaN);
 
-namespace {
-
-// The term rounded to a double, and the rest: at most 64 - 53 = 11
-// significant bits, a float for any term from about 2^-60 to 2^127, the range
-// of overlap terms. False when the two do not add up to the term.
-bool SplitTerm(long double Term, double& Hi, float& Lo)
+bool TPairTables::TEntry::Split(long double Term, double& Hi, float& Lo)
 {
     Hi = static_cast<double>(Term);
     Lo = static_cast<float>(Term - Hi);
@@ -52,17 +35,13 @@ bool SplitTerm(long double Term, double& Hi, float& Lo)
 }
 
 // The bits are copied, as an x87 load and store would quiet the NaN.
-void MarkFault(TPairTables::TEntry& Entry)
+void TPairTables::TEntry::MarkFault()
 {
     constexpr uint32_t SignallingNaN = 0x7fa00000;
     static_assert(std::bit_cast<uint32_t>(std::numeric_limits<float>::signaling_NaN()) >> 22 == SignallingNaN >> 22);
-    std::memcpy(&Entry.PiankaLo, &SignallingNaN, sizeof(float));
-    std::memcpy(&Entry.CzechanowskiLo, &SignallingNaN, sizeof(float));
+    std::memcpy(&PiankaLo, &SignallingNaN, sizeof(float));
+    std::memcpy(&CzechanowskiLo, &SignallingNaN, sizeof(float));
 }
-
-inline long double Term(double Hi, float Lo) { return static_cast<long double>(Hi) + Lo; }
-
-}  // namespace
 
 size_t PairTableBytes(size_t C) { return 4 * C * C * sizeof(TPairTables::TEntry); }
 
@@ -81,12 +60,11 @@ size_t FirstTabulatedRow(size_t S, size_t Pairs)
 
 }  // namespace
 
-// Tables larger than a few MiB go in 2 MiB pages where the system gives them
-// on request. Look-ups jump between tables of 47 KiB or more, and with 4 KiB
-// pages most of them missed the TLB: 50 x 24 (57 MiB of tables of 21-byte
-// entries then, N = 100 000) ran 1.6 times as fast in large pages, with a
-// sixth of the page faults. The request is only advice; without it the tables
-// work the same in small pages.
+// Tables of 4 MiB or more go in 2 MiB pages where the system gives them on
+// request: look-ups jump from one pair's table to the next (54 KiB each at
+// C = 24), and in 4 KiB pages most of them miss the TLB; filling them also
+// takes far fewer page faults. The request is only advice; without it the
+// tables work the same in small pages.
 TPairTables::TEntry* TPairTables::AllocateEntries(size_t Count)
 {
     constexpr size_t Large = size_t{2} << 20;
@@ -176,8 +154,9 @@ void TPairTables::FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter)
         const long double Pianka = PiankaTerm(Sxy, SumSq[I * E + Ei], SumSq[J * E + Ej]);
         const long double Czechanowski = CzekanowskiTerm(D);
         TEntry& Entry = T[Ei * E + Ej];
-        return SplitTerm(Pianka, Entry.PiankaHi, Entry.PiankaLo) &
-               SplitTerm(Czechanowski, Entry.CzechanowskiHi, Entry.CzechanowskiLo);
+        const bool PiankaSplit = TEntry::Split(Pianka, Entry.PiankaHi, Entry.PiankaLo);
+        const bool CzechanowskiSplit = TEntry::Split(Czechanowski, Entry.CzechanowskiHi, Entry.CzechanowskiLo);
+        return PiankaSplit && CzechanowskiSplit;
     };
 
     // The flags of the run's own work are kept aside; each row of the quarter
@@ -214,7 +193,7 @@ void TPairTables::FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter)
                 asm volatile("" ::: "memory");
                 Fault = Fault || std::fetestexcept(FaultFlags) || !EntrySplit;
             }
-            if (Fault) MarkFault(T[Ei * E + Ej]);
+            if (Fault) T[Ei * E + Ej].MarkFault();
         }
     }
     std::feclearexcept(FaultFlags);
@@ -262,8 +241,8 @@ bool TPairTables::FillAhead(TCursor& Ahead, const unsigned* Orientations)
 
 // Threads working on the same pair fill different quarters of its table. A
 // thread that must wait for a quarter another thread is filling fills the
-// quarters of later pairs meanwhile. Waiting had kept one of two threads idle
-// for 70 ms of a 470 ms run (50 x 24, N = 100 000).
+// quarters of later pairs meanwhile, rather than idle while the tables are
+// being filled.
 void TPairTables::EnsureFilled(const TCursor& At, const unsigned* Orientations, TCursor& Ahead)
 {
     std::atomic<uint8_t>* State = QuarterState.get() + (At.Pair - FirstPair) * 4;
@@ -305,8 +284,9 @@ void LookUpPair(const TPairTables::TEntry* T, const uint16_t* Si, const uint16_t
             Next += Step;
         }
         const TPairTables::TEntry& Entry = T[Si[b] * E + Sj[b]];
-        Sums.Pianka[b] = Sums.Pianka[b] + Term(Entry.PiankaHi, Entry.PiankaLo);
-        Sums.Czechanowski[b] = Sums.Czechanowski[b] + Term(Entry.CzechanowskiHi, Entry.CzechanowskiLo);
+        Sums.Pianka[b] = Sums.Pianka[b] + TPairTables::TEntry::Join(Entry.PiankaHi, Entry.PiankaLo);
+        Sums.Czechanowski[b] =
+            Sums.Czechanowski[b] + TPairTables::TEntry::Join(Entry.CzechanowskiHi, Entry.CzechanowskiLo);
     }
 }
 

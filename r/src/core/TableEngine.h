@@ -13,10 +13,10 @@
 #include "NicheIndex.h"
 #include "Shuffle.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <atomic>
 #include <vector>
 
 // The state of a row as a table index: Mirrored * C + Shift, below 2C.
@@ -27,6 +27,13 @@ inline uint16_t StateIndex(TRowState State, size_t C)
 
 // The bytes of one pair's table for C columns.
 size_t PairTableBytes(size_t C);
+
+// Randomizations the table engine takes at a time unless told otherwise: each
+// pair's look-ups for the whole block run together while the pair's table
+// stays in the cache, and the block's sums (64 KiB) and two rows' states
+// (16 KiB) stay in the second-level cache. The pair test takes its batches of
+// this size for the same reason.
+constexpr size_t TableBlockSize = 4096;
 
 // Tables for at most TabulatedPairs pairs: the last ones in pair order ((0, 1),
 // (0, 2), ..., (1, 2), ...), from an even row to the end. The pairs before them
@@ -53,6 +60,8 @@ public:
     void PairTerms(const TRowState* States, std::vector<TNicheIndex>& Terms) const;
     // Whether every pair has a table.
     bool TabulatesAllPairs() const { return FirstRow == 0; }
+    // How many pairs have a table.
+    size_t TabulatedPairs() const { return Tabulated; }
     // The terms of pair (I, J), the Pair-th in order, in Count randomizations
     // that Index has passed, as above: Pianka[b] and Czechanowski[b] from the
     // StateIndex of row I and of row J in randomization b, Si[b] and Sj[b].
@@ -60,7 +69,7 @@ public:
     void PairTerms(size_t Pair, const uint16_t* Si, const uint16_t* Sj, size_t Count, double* Pianka,
                    double* Czechanowski) const;
 
-    struct TEntry;  // one table entry, defined where it is used
+    struct TEntry;  // one table entry, below
 
 private:
     // A pair and its rows, stepping through the pairs in order.
@@ -90,6 +99,25 @@ private:
     };
     std::unique_ptr<TEntry[], TFree> Entries;
     std::unique_ptr<std::atomic<uint8_t>[]> QuarterState;  // [Pair * 4 + quarter]: empty, filling, full
+};
+
+// A term as a double and a float whose x87 sum is its 80 bits exactly, read
+// with a 64-bit and a 32-bit load, as an 80-bit load costs several times as
+// much. The high part is the term rounded to a double, which is what the pair
+// test reads. Each field is aligned to its size, so none straddles a cache line.
+struct TPairTables::TEntry {
+    double PiankaHi, CzechanowskiHi;
+    float PiankaLo, CzechanowskiLo;
+
+    // Hi is Term rounded to a double, Lo the rest: at most 64 - 53 = 11
+    // significant bits, a float for any term from about 2^-60 to 2^127, the
+    // range of overlap terms. False when the two do not add up to Term; the
+    // entry is then marked as a fault.
+    static bool Split(long double Term, double& Hi, float& Lo);
+    static long double Join(double Hi, float Lo) { return static_cast<long double>(Hi) + Lo; }
+    // Both low parts become a signalling NaN: a look-up that joins one raises
+    // the invalid-operation flag, which a block of look-ups checks at its end.
+    void MarkFault();
 };
 
 // The indices of the one randomization of Observed given by its row states,
