@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 // Consecutive randomizations: drawn by the calling thread, then indexed by one
@@ -40,37 +42,37 @@ size_t DirectBlockSize(size_t S, size_t C)
 
 namespace {
 
-// How many pairs get tables, or nothing for the direct kernel.
-//
-// Filling a table entry costs about one pair's direct computation, plus page
-// faults and memory traffic when the tables take tens of MiB; a look-up then
-// costs about as much as a pair's direct computation over one or two columns.
-// So tables pay once N is a small multiple of a table's (2C)^2 entries: from
-// 2 (2C)^2 up to 16 MiB of tables and 5 (2C)^2 above, on the safe side of the
-// break-even points in docs/performance.md.
-std::optional<size_t> TabulatedPairs(size_t S, size_t C, int32_t N, const TRunOptions& Options)
+// How many pairs get tables, or nothing for the direct kernel: as many as the
+// budget holds. Entries are filled as randomizations need them, each at the
+// cost of one pair's direct computation, so tables never cost more than the
+// direct kernel, whatever N.
+std::optional<size_t> TabulatedPairs(size_t S, size_t C, const TRunOptions& Options)
 {
     const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
     // State indices are 16-bit; such tables would never fit anyway.
     if (Options.Engine == TEngine::Direct || Pairs == 0 || C == 0 || 2 * C > UINT16_MAX) return {};
     const size_t Fit = std::min(Pairs, Options.TableMemory / PairTableBytes(C));
-    if (Options.Engine == TEngine::Tables) return Fit;
-    const size_t Entries = 4 * C * C;
-    const size_t Factor = Fit * PairTableBytes(C) <= (size_t{16} << 20) ? 2 : 5;
-    if (Fit == 0 || static_cast<size_t>(N) < Factor * Entries) return {};
-    return Fit;
+    if (Options.Engine == TEngine::Tables || Fit > 0) return Fit;
+    return {};
 }
 
 // One run's draws and index computations.
 class TRun {
 public:
-    TRun(const TExtMatrix& M, int32_t N, const TRunOptions& Options, TRandomSource& Source)
-        : Rows(M), S(Rows.Species()), C(Rows.Columns()), Model(Options.Model), Source(Source), Mirrored(S), Draws(S)
+    TRun(const TExtMatrix& M, int32_t Iterations, const TRunOptions& Options, TRandomSource& Source)
+        : Rows(M),
+          S(Rows.Species()),
+          C(Rows.Columns()),
+          N(static_cast<size_t>(Iterations)),
+          Model(Options.Model),
+          Source(Source),
+          Mirrored(S),
+          Draws(S)
     {
-        if (const std::optional<size_t> Tabulated = TabulatedPairs(S, C, N, Options))
+        if (const std::optional<size_t> Tabulated = TabulatedPairs(S, C, Options))
             Tables = std::make_unique<TPairTables>(M, *Tabulated);
         const size_t Block = Options.BlockSize ? Options.BlockSize : Tables ? TableBlockSize : DirectBlockSize(S, C);
-        Capacity = std::min(Block, static_cast<size_t>(N));
+        Capacity = std::min(Block, N);
     }
 
     TEngineUsed Used() const
@@ -120,7 +122,11 @@ public:
     // Any thread: the indices of every entry before the first failure.
     void Index(TBlock& Block)
     {
-        if (Tables && Tables->Index(Block.StateIndex.data(), Capacity, Block.Failed, Block.Indexes.data())) return;
+        // The randomizations after this block decide whether its table entries
+        // are kept.
+        const size_t Later = N - static_cast<size_t>(Block.First) - Block.Count;
+        if (Tables && Tables->Index(Block.StateIndex.data(), Capacity, Block.Failed, Later, Block.Indexes.data()))
+            return;
         // The direct kernel, or a block in which some randomization raised a
         // fault: one randomization at a time, so that the first failing one,
         // its error and the seed after it are those of a plain loop.
@@ -159,7 +165,7 @@ public:
 
 private:
     const TOrientedRows Rows;
-    const size_t S, C;
+    const size_t S, C, N;
     const TNullModel Model;
     TRandomSource& Source;
     // Each row's orientation after the last draws; bytes, as the bits of a
@@ -259,6 +265,14 @@ private:
 };
 
 }  // namespace
+
+size_t DefaultTableMemory()
+{
+    constexpr size_t Most = size_t{1} << 30;
+    const long Pages = sysconf(_SC_PHYS_PAGES), PageSize = sysconf(_SC_PAGESIZE);
+    if (Pages <= 0 || PageSize <= 0) return Most;
+    return std::min(Most, static_cast<size_t>(Pages) / 8 * static_cast<size_t>(PageSize));
+}
 
 unsigned DefaultThreadCount()
 {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -153,10 +154,11 @@ int main(int argc, char** argv)
     App.add_option("--threads", RunOptions.Threads,
                    "Threads computing the randomizations (default: all cores; the results do not depend on it)")
         ->check(CLI::Range(1u, 256u));
-    size_t TableMiB = DefaultTableMemory >> 20;
+    std::optional<size_t> TableMiB;
     App.add_option("--table-memory", TableMiB,
-                   "MiB the tables of pair terms may take (0: none); the results do not depend on it")
-        ->capture_default_str()
+                   "MiB the tables of pair terms may take (0: none; default: 1 GiB or an eighth of the\n"
+                   "memory, whichever is smaller); a run takes what its randomizations fill; the\n"
+                   "results do not depend on it")
         ->check(CLI::Range(size_t{0}, size_t{1} << 20));
     std::string Format;
     App.add_option("--format", Format, "Read the input as a table (csv, tsv) or the matrix format (matrix)\n"
@@ -204,7 +206,7 @@ int main(int argc, char** argv)
     // so that both write the same summary.
     std::setlocale(LC_ALL, "");
     const std::string DecimalSeparator = LocaleDecimalSeparator();
-    RunOptions.TableMemory = TableMiB << 20;
+    RunOptions.TableMemory = TableMiB ? *TableMiB << 20 : DefaultTableMemory();
     RunOptions.Model = NullModelByName(NullModel);
     RemoveTemporariesOnSignals();
     TProgressLine ProgressLine(std::cerr, ShowProgress   ? TProgressLine::TMode::Always

@@ -329,7 +329,7 @@ TEST(NicheIndexTables, TermThatDoesNotSplitFailsTheBlockLikeAFault)
         TPairTables Tables(Case.M, PairCount(Case.M));
         const std::vector<uint16_t> States(Case.M.size(), 0);  // every row as observed
         TNicheIndex Out;
-        EXPECT_EQ(Tables.Index(States.data(), 1, 1, &Out), Case.Passes);
+        EXPECT_EQ(Tables.Index(States.data(), 1, 1, SIZE_MAX, &Out), Case.Passes);
         EXPECT_EQ(Apply(CalcNicheIndexChecked, Case.M).Raised, Case.Fault);
     }
 }

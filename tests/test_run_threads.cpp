@@ -329,10 +329,9 @@ TEST_P(RunEngines, SinkFailureStopsAtTheSameIteration)
     ExpectSameAs(One, Input, 1000, 4242, 300);
 }
 
-// Left to itself, a run takes tables for as many pairs as the budget holds
-// once N reaches 2 (2C)^2 (tables up to 16 MiB), and the direct kernel below
-// that or when no pair's table fits.
-TEST(RunThreads, AutoTakesTablesWhenTheyPay)
+// Left to itself, a run takes tables for as many pairs as the budget holds,
+// whatever N, and the direct kernel when no pair's table fits.
+TEST(RunThreads, AutoTakesTablesForWhatTheBudgetHolds)
 {
     const TExtMatrix Wide = RandomPercentMatrix(12, 24, 7), Narrow = RandomPercentMatrix(12, 6, 7);
     const struct {
@@ -342,9 +341,9 @@ TEST(RunThreads, AutoTakesTablesWhenTheyPay)
         size_t TableMemory;
         std::optional<size_t> Tabulated;
     } Cases[] = {
-        {"12 x 6, N = 2 (2C)^2", Narrow, 288, DefaultTableMemory, 66},
-        {"12 x 6, N just below", Narrow, 287, DefaultTableMemory, std::nullopt},
-        {"12 x 24, N below", Wide, 1000, DefaultTableMemory, std::nullopt},
+        {"12 x 6, N = 288", Narrow, 288, DefaultTableMemory(), 66},
+        {"12 x 6, one randomization", Narrow, 1, DefaultTableMemory(), 66},
+        {"12 x 24", Wide, 1000, DefaultTableMemory(), 66},
         // The last pairs, from an even row: rows 8 to 11.
         {"a budget of 10 pairs", Narrow, 1000, 10 * PairTableBytes(6), 6},
         {"a budget short of one pair", Narrow, 1000, PairTableBytes(6) - 1, std::nullopt},
