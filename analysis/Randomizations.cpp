@@ -19,7 +19,7 @@ namespace {
 struct TBlock {
     int32_t First = 0;                 // the iteration of entry 0
     size_t Count = 0;                  // entries in use
-    std::vector<TRowState> States;     // [b * S + i]
+    std::vector<TRowState> States;     // direct kernel only: [b * S + i]
     std::vector<uint16_t> StateIndex;  // tables only: [i * capacity + b]
     std::vector<TExtMatrix> Matrices;  // direct kernel only
     std::vector<TNicheIndex> Indexes;
@@ -38,6 +38,24 @@ size_t DirectBlockSize(size_t S, size_t C)
 {
     const size_t Work = S * (S - 1) / 2 * C + S * C + 1;
     return std::clamp<size_t>(65536 / Work, 1, 256);
+}
+
+// A block computes each table entry it needs once, so the fewer and larger
+// the blocks, the fewer entries are computed: one block per thread, when its
+// row states (2 bytes a row) take at most 8 MiB and its sums and two rows'
+// states (20 bytes a randomization) stay in the second-level cache. Threads
+// that each take one block compute their entries each for itself, while
+// blocks that keep their entries share them; so several threads take one
+// block each only while N is below about 2 (2C)^2 a thread, from where
+// keeping entries in the tables does less work in all. Otherwise
+// TableBlockSize.
+size_t TablesBlockSize(size_t S, size_t C, int32_t N, unsigned Threads)
+{
+    const size_t T = std::max(Threads, 1u), Count = static_cast<size_t>(std::max(N, 1)), Share = (Count + T - 1) / T;
+    const size_t Most = std::clamp<size_t>((size_t{4} << 20) / std::max<size_t>(S, 1), TableBlockSize, 32768);
+    const size_t Entries = 4 * C * C;
+    if (Share > Most || (T > 1 && Count > 2 * T * Entries)) return std::min(TableBlockSize, Count);
+    return std::max(Share, std::min(TableBlockSize, Count));
 }
 
 namespace {
@@ -67,11 +85,14 @@ public:
           Model(Options.Model),
           Source(Source),
           Mirrored(S),
-          Draws(S)
+          Draws(S),
+          RowStates(S)
     {
         if (const std::optional<size_t> Tabulated = TabulatedPairs(S, C, Options))
             Tables = std::make_unique<TPairTables>(M, *Tabulated);
-        const size_t Block = Options.BlockSize ? Options.BlockSize : Tables ? TableBlockSize : DirectBlockSize(S, C);
+        const size_t Block = Options.BlockSize ? Options.BlockSize
+                             : Tables ? TablesBlockSize(S, C, Iterations, std::max(1u, Options.Threads))
+                                      : DirectBlockSize(S, C);
         Capacity = std::min(Block, N);
     }
 
@@ -82,8 +103,12 @@ public:
 
     void Prepare(TBlock& Block) const
     {
-        Block.States.resize(Capacity * S);
-        (Tables ? Block.StateIndex.resize(Capacity * S) : Block.Matrices.resize(Capacity));
+        if (Tables) {
+            Block.StateIndex.resize(Capacity * S);
+        } else {
+            Block.States.resize(Capacity * S);
+            Block.Matrices.resize(Capacity);
+        }
         Block.Indexes.resize(Capacity);
         Block.SeedAfter.resize(Capacity);
     }
@@ -100,7 +125,7 @@ public:
         Block.Error = nullptr;
         for (size_t b = 0; b < Count; ++b) {
             try {
-                TRowState* States = &Block.States[b * S];
+                TRowState* States = Tables ? RowStates.data() : &Block.States[b * S];
                 DrawRows(Source, Model, C, Draws.data(), S);
                 for (size_t i = 0; i < S; ++i) {
                     const TRowDraw& Draw = Draws[i];
@@ -131,11 +156,12 @@ public:
         // fault: one randomization at a time, so that the first failing one,
         // its error and the seed after it are those of a plain loop.
         thread_local TExtMatrix Scratch;
+        thread_local std::vector<TRowState> States;
         for (size_t b = 0; b < Block.Failed; ++b) {
             try {
                 const TExtMatrix* R = &Scratch;
                 if (Tables)
-                    Rows.Build(&Block.States[b * S], Scratch);
+                    Rows.Build(StatesOf(Block, b, States), Scratch);
                 else
                     R = &Block.Matrices[b];
                 Block.Indexes[b] = CalcNicheIndex(*R);
@@ -152,8 +178,8 @@ public:
         for (size_t b = 0; b < Block.Count; ++b) {
             try {
                 if (b == Block.Failed) std::rethrow_exception(Block.Error);
-                const TRandomization R(Rows, &Block.States[b * S], Tables ? nullptr : &Block.Matrices[b], Scratch,
-                                       Tables.get());
+                const TRandomization R(Rows, Tables ? StatesOf(Block, b, RowStates) : &Block.States[b * S],
+                                       Tables ? nullptr : &Block.Matrices[b], Scratch, Tables.get());
                 Done(Block.First + static_cast<int32_t>(b), R, Block.Indexes[b]);
             } catch (...) {
                 // A plain loop would have stopped right after this entry's draws.
@@ -164,6 +190,17 @@ public:
     }
 
 private:
+    // The row states of a block's entry b, from its state indices (tables).
+    const TRowState* StatesOf(const TBlock& Block, size_t b, std::vector<TRowState>& States) const
+    {
+        States.resize(S);
+        for (size_t i = 0; i < S; ++i) {
+            const size_t State = Block.StateIndex[i * Capacity + b];
+            States[i] = {State >= C, static_cast<uint32_t>(State % C)};
+        }
+        return States.data();
+    }
+
     const TOrientedRows Rows;
     const size_t S, C, N;
     const TNullModel Model;
@@ -172,6 +209,7 @@ private:
     // vector<bool> made every row wait for the previous row's store.
     std::vector<uint8_t> Mirrored;
     std::vector<TRowDraw> Draws;  // one randomization's draws
+    std::vector<TRowState> RowStates;  // one randomization's row states (tables), calling thread
     std::unique_ptr<TPairTables> Tables;
     size_t Capacity = 1;
     TExtMatrix Scratch;  // matrices built for Done

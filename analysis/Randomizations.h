@@ -98,6 +98,8 @@ struct TEngineUsed {
 
 // The direct kernel's block size unless told otherwise, for S x C matrices.
 size_t DirectBlockSize(size_t S, size_t C);
+// The table engine's, for N randomizations of S x C matrices on that many threads.
+size_t TablesBlockSize(size_t S, size_t C, int32_t N, unsigned Threads);
 
 // The thread count a run uses unless told otherwise: every core, at least 1.
 unsigned DefaultThreadCount();

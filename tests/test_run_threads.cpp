@@ -172,7 +172,8 @@ std::string Describe(std::optional<size_t> Tables, size_t Pairs)
 
 // Which engine ran: what every randomization came with (a run that failed has
 // that too) and what the run's facts say.
-void ExpectEngine(const TRunRecord& Got, const TEngineCase& Engine, const TExtMatrix& M, int N, size_t BlockSize)
+void ExpectEngine(const TRunRecord& Got, const TEngineCase& Engine, const TExtMatrix& M, int N, unsigned Threads,
+                  size_t BlockSize)
 {
     const size_t Pairs = PairCount(M);
     const auto Expect = [&](std::optional<size_t> Tables, const char* Where) {
@@ -190,7 +191,8 @@ void ExpectEngine(const TRunRecord& Got, const TEngineCase& Engine, const TExtMa
         EXPECT_EQ(Facts.TabulatedPairs, 0u);
     }
     Expect(Facts.Engine == TEngine::Tables ? std::optional(Facts.TabulatedPairs) : std::nullopt, "facts");
-    const size_t Default = Facts.Engine == TEngine::Tables ? TableBlockSize : DirectBlockSize(M.size(), M[0].size());
+    const size_t Default = Facts.Engine == TEngine::Tables ? TablesBlockSize(M.size(), M[0].size(), N, Threads)
+                                                           : DirectBlockSize(M.size(), M[0].size());
     EXPECT_EQ(Facts.BlockSize, std::min<size_t>(BlockSize ? BlockSize : Default, static_cast<size_t>(N)));
 }
 
@@ -207,7 +209,7 @@ protected:
             SCOPED_TRACE(BlockSize ? "blocks of " + std::to_string(BlockSize) : "the engine's own blocks");
             const TRunRecord Got = RunWith(OptionsFor(Engine, M, Threads, BlockSize), Input, N, Seed, FailAtAdd);
             ExpectSameRun(Got, Want);
-            ExpectEngine(Got, Engine, M, N, BlockSize);
+            ExpectEngine(Got, Engine, M, N, Threads, BlockSize);
         }
     }
 };
