@@ -69,7 +69,7 @@ using TRandomizationDone = std::function<void(int32_t T, const TRandomization& R
 
 // The table memory a run may use unless told otherwise: 1 GiB or an eighth of
 // the physical memory, whichever is smaller. The tables of a 50 x 24 matrix
-// take 68 MiB, of a 200 x 24 matrix 1.1 GiB; larger matrices get tables for
+// take 65 MiB, of a 200 x 24 matrix 1.04 GiB; larger matrices get tables for
 // as many pairs as fit. A run takes only what its randomizations fill.
 size_t DefaultTableMemory();
 
