@@ -115,6 +115,16 @@ public:
 
     size_t BlockSize() const { return Capacity; }
 
+    // The size of the next block, with Left randomizations to draw: the
+    // last blocks of a run that has more blocks than threads get smaller, so
+    // that the threads end about together.
+    size_t NextCount(size_t Left, unsigned Threads) const
+    {
+        const size_t Count = std::min(Capacity, Left);
+        if (N <= Threads * Capacity || Left >= 2 * Threads * Capacity) return Count;
+        return std::min(Count, std::max((Left + 2 * Threads - 1) / (2 * Threads), std::max<size_t>(Capacity / 8, 1)));
+    }
+
     // Calling thread: the draws of iterations First ... First + Count - 1. A
     // failure ends the block at the failing entry; the caller draws no further.
     void Draw(TBlock& Block, int32_t First, size_t Count)
@@ -335,7 +345,7 @@ TEngineUsed RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions&
         // Keep every block busy; the draws stay in iteration order.
         while (InFlight < Blocks.size() && Drawn < N && !DrawFailed) {
             TBlock& Block = Blocks[Next];
-            Run.Draw(Block, Drawn, std::min(Run.BlockSize(), static_cast<size_t>(N - Drawn)));
+            Run.Draw(Block, Drawn, Run.NextCount(static_cast<size_t>(N - Drawn), Threads));
             Drawn += static_cast<int32_t>(Block.Count);
             DrawFailed = Block.Error != nullptr;
             Workers.Submit(Block);

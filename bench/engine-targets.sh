@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # quarvel-cli with the table engine against an earlier quarvel-cli, whole
-# processes side by side: the cases in docs/performance.md, "The table
-# engine". Each case first checks that both write the same results file and
-# summary, then runs the two commands alternately, RUNS pairs after a warm-up
-# of each, and prints the median time of each and the median of the pairs'
-# ratios. On a shared or virtual machine the speed drifts over seconds; a
-# ratio taken within a pair is far steadier than a ratio of separate medians.
-# Usage: bench/engine-targets.sh BASELINE-CLI NEW-CLI [RUNS]   (default 5 pairs)
+# processes side by side: the cases in docs/performance.md, "Targets". Each
+# case first checks that both write the same results file, --pairs file and
+# standard output, then runs the two commands alternately, RUNS pairs after a
+# warm-up of each, and prints the median time of each and the median of the
+# pairs' ratios. One-thread cases are timed in CPU time (user + system), which
+# other jobs on the machine disturb far less than the elapsed time; cases on
+# several threads in elapsed time, with the load average before and after, as
+# they need the cores to themselves. On a shared or virtual machine the speed
+# drifts over seconds; a ratio taken within a pair is far steadier than a
+# ratio of separate medians.
+# Usage: bench/engine-targets.sh BASELINE-CLI NEW-CLI [RUNS [STARTUP-BASELINE-CLI]]
+#   RUNS: pairs per case (default 5; the two cases whose baseline takes 15 s
+#   and a minute take at most 3). STARTUP-BASELINE-CLI: the baseline of the
+#   start-up case, an older quarvel-cli (default BASELINE-CLI).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 base=$(realpath "$1")
 new=$(realpath "$2")
 runs=${3:-5}
+startup=$(realpath "${4:-$1}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -33,66 +41,85 @@ matrix() {
     }
   }' > "$work/m$1x$2.txt"
 }
-matrix 20 24
-matrix 50 24
-matrix 100 48
+for shape in "20 24" "50 24" "100 24" "100 48" "200 24"; do matrix $shape; done
 cp examples/InputData.txt "$work/InputData.txt"
 
-echo "machine: $(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+echo "machine: $(nproc) cores; load average before: $(load)"
 
-# Wall time of one command, in seconds, appended to the file $1.
-elapsed() {
-  local out=$1 start
-  shift
-  start=$EPOCHREALTIME
-  "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  echo "$start $EPOCHREALTIME" | awk '{ printf "%.6f\n", $2 - $1 }' >> "$out"
+# The time of one command, in seconds, appended to the file $2: $1 is cpu
+# (user + system) or wall.
+timed() {
+  local clock=$1 out=$2
+  shift 2
+  /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  awk -v clock="$clock" '{ printf "%.3f\n", clock == "cpu" ? $2 + $3 : $1 }' "$work/time" >> "$out"
 }
 
 median() {  # numbers on standard input
   sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# name, command A, command B (each a string split at blanks): RUNS pairs.
+# name, clock, pairs, command A, command B (each a string split at blanks).
 side_by_side() {
-  local name=$1 r
-  read -ra a <<< "$2"
-  read -ra b <<< "$3"
+  local name=$1 clock=$2 pairs=$3 r
+  read -ra a <<< "$4"
+  read -ra b <<< "$5"
   "${a[@]}" > /dev/null 2>&1 && "${b[@]}" > /dev/null 2>&1 || { echo "$name: a command failed"; exit 1; }
   rm -f "$work/ta" "$work/tb"
-  for ((r = 0; r < runs; r++)); do
-    elapsed "$work/ta" "${a[@]}"
-    elapsed "$work/tb" "${b[@]}"
+  for ((r = 0; r < pairs; r++)); do
+    timed "$clock" "$work/ta" "${a[@]}"
+    timed "$clock" "$work/tb" "${b[@]}"
   done
   paste "$work/ta" "$work/tb" | awk '{ print $1 / $2 }' > "$work/ratio"
-  printf "%-48s %9.3f s %9.3f s %7.2f x\n" "$name" "$(median < "$work/ta")" "$(median < "$work/tb")" \
-    "$(median < "$work/ratio")"
+  printf "%-44s %-4s %8.3f s %8.3f s %7.2f x  (ratios %s)\n" "$name" "$clock" "$(median < "$work/ta")" \
+    "$(median < "$work/tb")" "$(median < "$work/ratio")" "$(sort -g "$work/ratio" | tr '\n' ' ' | sed 's/ $//')"
 }
 
-# name, file, N, threads of the baseline, threads of the new program
-compare() {
-  local name=$1 file=$work/$2 n=$3 tb=$4 tn=$5
-  "$base" "$file" -o "$work/base.txt" -n "$n" --seed 11 --threads "$tb" > "$work/base.sum"
-  "$new" "$file" -o "$work/new.txt" -n "$n" --seed 11 --threads "$tn" > "$work/new.sum"
-  cmp -s "$work/base.txt" "$work/new.txt" && cmp -s "$work/base.sum" "$work/new.sum" \
+# The same bytes: results file, --pairs file and standard output.
+same_outputs() {
+  local name=$1 cli_a=$2 cli_b=$3 file=$4 n=$5 threads=$6
+  "$cli_a" "$file" -o "$work/a.txt" -n "$n" --seed 11 --threads "$threads" --pairs "$work/a.pairs" > "$work/a.out"
+  "$cli_b" "$file" -o "$work/b.txt" -n "$n" --seed 11 --threads "$threads" --pairs "$work/b.pairs" > "$work/b.out"
+  cmp -s "$work/a.txt" "$work/b.txt" && cmp -s "$work/a.pairs" "$work/b.pairs" && cmp -s "$work/a.out" "$work/b.out" \
     || { echo "$name: the outputs differ"; exit 1; }
-  side_by_side "$name" "$base $file -o $work/base.txt -n $n --threads $tb" \
-    "$new $file -o $work/new.txt -n $n --threads $tn"
 }
 
-printf "%-48s %11s %11s %9s\n" "case (medians of $runs pairs)" "baseline" "new" "speed-up"
-compare "20 x 24, N = 200 000, 1 thread" m20x24.txt 200000 1 1
-compare "50 x 24, N = 100 000, 1 thread" m50x24.txt 100000 1 1
-compare "50 x 24, N = 1000, 1 thread" m50x24.txt 1000 1 1
-compare "InputData.txt, N = 10 000, 1 thread" InputData.txt 10000 1 1
-compare "InputData.txt, N = 10 000, $(nproc) threads" InputData.txt 10000 "$(nproc)" "$(nproc)"
-compare "100 x 48, N = 100 000, 1 thread" m100x48.txt 100000 1 1
-# The new program against itself: two threads against one.
-side_by_side "new, 50 x 24, N = 100 000: 1 against 2 threads" \
-  "$new $work/m50x24.txt -o $work/new.txt -n 100000 --threads 1" \
-  "$new $work/m50x24.txt -o $work/new.txt -n 100000 --threads 2"
-/usr/bin/time -f "peak RSS, 100 x 48, N = 100 000, baseline: %M KiB" \
-  "$base" "$work/m100x48.txt" -o "$work/out.txt" -n 100000 --threads 1 >/dev/null
-/usr/bin/time -f "peak RSS, 100 x 48, N = 100 000, new: %M KiB" \
-  "$new" "$work/m100x48.txt" -o "$work/out.txt" -n 100000 --threads 1 >/dev/null
-echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+# name, file, N, threads, most pairs (default RUNS), baseline (default BASELINE-CLI)
+compare() {
+  local name=$1 file=$work/$2 n=$3 threads=$4 pairs=${5:-$runs} cli_a=${6:-$base} clock=cpu
+  same_outputs "$name" "$cli_a" "$new" "$file" "$n" "$threads"
+  ((threads > 1)) && clock=wall
+  ((pairs > runs)) && pairs=$runs
+  side_by_side "$name" "$clock" "$pairs" "$cli_a $file -o $work/a.txt -n $n --threads $threads" \
+    "$new $file -o $work/b.txt -n $n --threads $threads"
+}
+
+printf "%-44s %-4s %10s %10s %9s\n" "case (medians of $runs pairs)" "" "baseline" "new" "speed-up"
+compare "50 x 24, N = 10 000" m50x24.txt 10000 1
+compare "200 x 24, N = 10 000" m200x24.txt 10000 1 3
+compare "100 x 24, N = 100 000" m100x24.txt 100000 1
+compare "100 x 48, N = 100 000" m100x48.txt 100000 1 3
+compare "InputData.txt (13 x 24), N = 10 000, start-up" InputData.txt 10000 1 "$runs" "$startup"
+compare "20 x 24, N = 200 000" m20x24.txt 200000 1
+compare "50 x 24, N = 100 000" m50x24.txt 100000 1
+compare "50 x 24, N = 1000" m50x24.txt 1000 1
+compare "InputData.txt, N = 10 000" InputData.txt 10000 1
+compare "InputData.txt, N = 10 000, $(nproc) threads" InputData.txt 10000 "$(nproc)"
+# The new program against itself: two threads against one, in elapsed time.
+echo "load average before the threads: $(load)"
+side_by_side "new, 50 x 24, N = 100 000: 1 against 2 threads" wall "$runs" \
+  "$new $work/m50x24.txt -o $work/b.txt -n 100000 --threads 1" \
+  "$new $work/m50x24.txt -o $work/b.txt -n 100000 --threads 2"
+# Peak memory: the tables take at most the budget (1 GiB here unless the
+# machine has less than 8 GiB) beyond what a run needed before.
+for run in "50x24 100000" "100x24 100000" "200x24 10000"; do
+  read -r shape n <<< "$run"
+  for cli in "$base" "$new"; do
+    /usr/bin/time -f "peak RSS, $shape, N = $n, $([[ $cli == "$base" ]] && echo baseline || echo new): %M KiB" \
+      "$cli" "$work/m$shape.txt" -o "$work/out.txt" -n "$n" --threads 1 > /dev/null
+  done
+done
+/usr/bin/time -f "peak RSS, 200x24, N = 100000, new: %M KiB" \
+  "$new" "$work/m200x24.txt" -o "$work/out.txt" -n 100000 --threads 1 > /dev/null
+echo "load average after: $(load)"
