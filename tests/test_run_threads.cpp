@@ -272,6 +272,21 @@ TEST_P(RunEngines, PairTestOverSeveralBatches)
     ExpectSameAs(One, Input, N, 777);
 }
 
+// A run long enough that its first blocks keep their entries in the tables
+// for the later ones, on its own blocks and on smaller ones: 24 columns,
+// tables of (2C)^2 = 2304 entries, N a little over 3 (2C)^2. On several
+// threads, blocks fill the same tables at once, each claiming what no other
+// has claimed, filling ahead what it will need while another thread fills
+// what it needs now, and computing for itself what is still being filled.
+TEST_P(RunEngines, EntriesKeptForLaterBlocks)
+{
+    const std::string Input = WriteMatrix("threads-kept.txt", RandomPercentMatrix(6, 24, 12));
+    const int N = 3 * 2304 + 100;
+    const TRunRecord One = RunDirect(Input, N, 31337);
+    ASSERT_EQ(One.Error, "");
+    ExpectSameAs(One, Input, N, 31337);
+}
+
 TEST_P(RunEngines, FewerRandomizationsThanThreads)
 {
     const std::string Input = WriteMatrix("threads-few.txt", RandomPercentMatrix(4, 5, 8));
@@ -314,12 +329,14 @@ TEST_P(RunEngines, FirstFailingIterationWins)
         if (t >= 60 && t < 1000) break;
     }
 
+    // Enough randomizations after the failure that the tables keep their
+    // entries, the faulty ones marked, or compute them once for a block.
     const std::string Input = WriteMatrix("threads-trap.txt", Trap);
-    const TRunRecord One = RunDirect(Input, 1000, Seed);
+    const TRunRecord One = RunDirect(Input, 10000, Seed);
     ASSERT_EQ(One.Error, "Floating point overflow");
     ASSERT_GE(One.Sink.Added.size(), 60u);
     EXPECT_EQ(One.Summary, "");
-    ExpectSameAs(One, Input, 1000, Seed);
+    ExpectSameAs(One, Input, 10000, Seed);
 }
 
 TEST_P(RunEngines, SinkFailureStopsAtTheSameIteration)
@@ -329,6 +346,27 @@ TEST_P(RunEngines, SinkFailureStopsAtTheSameIteration)
     ASSERT_EQ(One.Error, "Sink full");
     ASSERT_EQ(One.Sink.Added.size(), 300u);
     ExpectSameAs(One, Input, 1000, 4242, 300);
+}
+
+// The table engine's own blocks: one a thread while a thread's share fits
+// one block and, on several threads, while N is below 2 (2C)^2 a thread;
+// otherwise TableBlockSize.
+TEST(RunThreads, TablesTakeOneBlockAThreadOnShortRuns)
+{
+    const struct {
+        size_t S, C;
+        int32_t N;
+        unsigned Threads;
+        size_t Block;
+    } Cases[] = {
+        {50, 24, 10000, 1, 10000},   {50, 24, 32768, 1, 32768}, {50, 24, 32769, 1, TableBlockSize},
+        {200, 24, 20971, 1, 20971},  {200, 24, 20972, 1, TableBlockSize}, {50, 24, 9216, 2, 4608},
+        {50, 24, 9217, 2, TableBlockSize}, {50, 24, 100, 2, 100},      {50, 48, 36864, 2, 18432},
+        {50, 24, 1, 5, 1},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(TablesBlockSize(Case.S, Case.C, Case.N, Case.Threads), Case.Block)
+            << Case.S << " x " << Case.C << ", N = " << Case.N << ", " << Case.Threads << " threads";
 }
 
 // Left to itself, a run takes tables for as many pairs as the budget holds,
