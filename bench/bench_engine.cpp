@@ -1,8 +1,8 @@
 // The randomization loop with the direct kernel against the table engine, one
 // thread, on S x C matrices and N randomizations: the draws and the indices of
 // every randomization, no results file. Counter table_MiB: the memory the
-// tables take (the default budget of 256 MiB caps it; the pairs beyond it are
-// computed directly).
+// tables may take (the default budget caps it; the pairs beyond it are
+// computed directly), of which a run fills what its randomizations need.
 #include "BenchMatrix.h"
 #include "Randomizations.h"
 
