@@ -21,12 +21,15 @@ TAnalysisResult Run(const TAnalysisInput& Input, TRandomSource& Source, const TR
     if (N < 1) throw EQuarvelError("The number of iterations must be at least 1");
     if (Hooks.Started) Hooks.Started(Result.Observed);
 
-    Result.Randomized.assign(static_cast<size_t>(N), TNicheIndex{});
+    // Reserved, not filled: its pages are touched as the randomizations come
+    // in, while the other threads compute, rather than all before the first.
+    Result.Randomized.reserve(static_cast<size_t>(N));
     if (Hooks.Sink) Hooks.Sink->Start(M, N);
     const TNicheIndex Observed = Result.Observed;
     TResCount& Counts = Result.Counts;
+    // Randomizations come in order: randomization t is the t-th record.
     const auto Done = [&](int32_t t, const TRandomization& R, const TNicheIndex& Index) {
-        Result.Randomized[static_cast<size_t>(t)] = Index;
+        Result.Randomized.push_back(Index);
         if (Hooks.Sink) Hooks.Sink->Add(R);
         Tally(Index.Pianka, Observed.Pianka, Counts.Pianka);
         Tally(Index.Czechanowski, Observed.Czechanowski, Counts.Czechanowski);

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 // Consecutive randomizations: drawn by the calling thread, then indexed by one
@@ -17,7 +19,7 @@ namespace {
 struct TBlock {
     int32_t First = 0;                 // the iteration of entry 0
     size_t Count = 0;                  // entries in use
-    std::vector<TRowState> States;     // [b * S + i]
+    std::vector<TRowState> States;     // direct kernel only: [b * S + i]
     std::vector<uint16_t> StateIndex;  // tables only: [i * capacity + b]
     std::vector<TExtMatrix> Matrices;  // direct kernel only
     std::vector<TNicheIndex> Indexes;
@@ -38,39 +40,60 @@ size_t DirectBlockSize(size_t S, size_t C)
     return std::clamp<size_t>(65536 / Work, 1, 256);
 }
 
+// A block computes each table entry it needs once, so the fewer and larger
+// the blocks, the fewer entries are computed: one block per thread, when its
+// row states (2 bytes a row) take at most 8 MiB and its sums and two rows'
+// states (20 bytes a randomization) stay in the second-level cache. Threads
+// that each take one block compute their entries each for itself, while
+// blocks that keep their entries share them; so several threads take one
+// block each only while N is below about 2 (2C)^2 a thread, from where
+// keeping entries in the tables does less work in all. Otherwise
+// TableBlockSize.
+size_t TablesBlockSize(size_t S, size_t C, int32_t N, unsigned Threads)
+{
+    const size_t T = std::max(Threads, 1u), Count = static_cast<size_t>(std::max(N, 1)), Share = (Count + T - 1) / T;
+    const size_t Most = std::clamp<size_t>((size_t{4} << 20) / std::max<size_t>(S, 1), TableBlockSize, 32768);
+    const size_t Entries = 4 * C * C;
+    if (Share > Most || (T > 1 && Count > 2 * T * Entries)) return std::min(TableBlockSize, Count);
+    return std::max(Share, std::min(TableBlockSize, Count));
+}
+
 namespace {
 
-// How many pairs get tables, or nothing for the direct kernel.
-//
-// Filling a table entry costs about one pair's direct computation, plus page
-// faults and memory traffic when the tables take tens of MiB; a look-up then
-// costs about as much as a pair's direct computation over one or two columns.
-// So tables pay once N is a small multiple of a table's (2C)^2 entries: from
-// 2 (2C)^2 up to 16 MiB of tables and 5 (2C)^2 above, on the safe side of the
-// break-even points in docs/performance.md.
-std::optional<size_t> TabulatedPairs(size_t S, size_t C, int32_t N, const TRunOptions& Options)
+// How many pairs get tables, or nothing for the direct kernel: as many as the
+// budget holds. Entries are filled as randomizations need them, each at the
+// cost of one pair's direct computation, so tables never cost more than the
+// direct kernel, whatever N.
+std::optional<size_t> TabulatedPairs(size_t S, size_t C, const TRunOptions& Options)
 {
     const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
     // State indices are 16-bit; such tables would never fit anyway.
     if (Options.Engine == TEngine::Direct || Pairs == 0 || C == 0 || 2 * C > UINT16_MAX) return {};
     const size_t Fit = std::min(Pairs, Options.TableMemory / PairTableBytes(C));
-    if (Options.Engine == TEngine::Tables) return Fit;
-    const size_t Entries = 4 * C * C;
-    const size_t Factor = Fit * PairTableBytes(C) <= (size_t{16} << 20) ? 2 : 5;
-    if (Fit == 0 || static_cast<size_t>(N) < Factor * Entries) return {};
-    return Fit;
+    if (Options.Engine == TEngine::Tables || Fit > 0) return Fit;
+    return {};
 }
 
 // One run's draws and index computations.
 class TRun {
 public:
-    TRun(const TExtMatrix& M, int32_t N, const TRunOptions& Options, TRandomSource& Source)
-        : Rows(M), S(Rows.Species()), C(Rows.Columns()), Model(Options.Model), Source(Source), Mirrored(S), Draws(S)
+    TRun(const TExtMatrix& M, int32_t Iterations, const TRunOptions& Options, TRandomSource& Source)
+        : Rows(M),
+          S(Rows.Species()),
+          C(Rows.Columns()),
+          N(static_cast<size_t>(Iterations)),
+          Model(Options.Model),
+          Source(Source),
+          Mirrored(S),
+          Draws(S),
+          RowStates(S)
     {
-        if (const std::optional<size_t> Tabulated = TabulatedPairs(S, C, N, Options))
+        if (const std::optional<size_t> Tabulated = TabulatedPairs(S, C, Options))
             Tables = std::make_unique<TPairTables>(M, *Tabulated);
-        const size_t Block = Options.BlockSize ? Options.BlockSize : Tables ? TableBlockSize : DirectBlockSize(S, C);
-        Capacity = std::min(Block, static_cast<size_t>(N));
+        const size_t Block = Options.BlockSize ? Options.BlockSize
+                             : Tables ? TablesBlockSize(S, C, Iterations, std::max(1u, Options.Threads))
+                                      : DirectBlockSize(S, C);
+        Capacity = std::min(Block, N);
     }
 
     TEngineUsed Used() const
@@ -80,13 +103,27 @@ public:
 
     void Prepare(TBlock& Block) const
     {
-        Block.States.resize(Capacity * S);
-        (Tables ? Block.StateIndex.resize(Capacity * S) : Block.Matrices.resize(Capacity));
+        if (Tables) {
+            Block.StateIndex.resize(Capacity * S);
+        } else {
+            Block.States.resize(Capacity * S);
+            Block.Matrices.resize(Capacity);
+        }
         Block.Indexes.resize(Capacity);
         Block.SeedAfter.resize(Capacity);
     }
 
     size_t BlockSize() const { return Capacity; }
+
+    // The size of the next block, with Left randomizations to draw: the
+    // last blocks of a run that has more blocks than threads get smaller, so
+    // that the threads end about together.
+    size_t NextCount(size_t Left, unsigned Threads) const
+    {
+        const size_t Count = std::min(Capacity, Left);
+        if (N <= Threads * Capacity || Left >= 2 * Threads * Capacity) return Count;
+        return std::min(Count, std::max((Left + 2 * Threads - 1) / (2 * Threads), std::max<size_t>(Capacity / 8, 1)));
+    }
 
     // Calling thread: the draws of iterations First ... First + Count - 1. A
     // failure ends the block at the failing entry; the caller draws no further.
@@ -98,7 +135,7 @@ public:
         Block.Error = nullptr;
         for (size_t b = 0; b < Count; ++b) {
             try {
-                TRowState* States = &Block.States[b * S];
+                TRowState* States = Tables ? RowStates.data() : &Block.States[b * S];
                 DrawRows(Source, Model, C, Draws.data(), S);
                 for (size_t i = 0; i < S; ++i) {
                     const TRowDraw& Draw = Draws[i];
@@ -120,16 +157,21 @@ public:
     // Any thread: the indices of every entry before the first failure.
     void Index(TBlock& Block)
     {
-        if (Tables && Tables->Index(Block.StateIndex.data(), Capacity, Block.Failed, Block.Indexes.data())) return;
+        // The randomizations after this block decide whether its table entries
+        // are kept.
+        const size_t Later = N - static_cast<size_t>(Block.First) - Block.Count;
+        if (Tables && Tables->Index(Block.StateIndex.data(), Capacity, Block.Failed, Later, Block.Indexes.data()))
+            return;
         // The direct kernel, or a block in which some randomization raised a
         // fault: one randomization at a time, so that the first failing one,
         // its error and the seed after it are those of a plain loop.
         thread_local TExtMatrix Scratch;
+        thread_local std::vector<TRowState> States;
         for (size_t b = 0; b < Block.Failed; ++b) {
             try {
                 const TExtMatrix* R = &Scratch;
                 if (Tables)
-                    Rows.Build(&Block.States[b * S], Scratch);
+                    Rows.Build(StatesOf(Block, b, States), Scratch);
                 else
                     R = &Block.Matrices[b];
                 Block.Indexes[b] = CalcNicheIndex(*R);
@@ -146,8 +188,8 @@ public:
         for (size_t b = 0; b < Block.Count; ++b) {
             try {
                 if (b == Block.Failed) std::rethrow_exception(Block.Error);
-                const TRandomization R(Rows, &Block.States[b * S], Tables ? nullptr : &Block.Matrices[b], Scratch,
-                                       Tables.get());
+                const TRandomization R(Rows, Tables ? StatesOf(Block, b, RowStates) : &Block.States[b * S],
+                                       Tables ? nullptr : &Block.Matrices[b], Scratch, Tables.get());
                 Done(Block.First + static_cast<int32_t>(b), R, Block.Indexes[b]);
             } catch (...) {
                 // A plain loop would have stopped right after this entry's draws.
@@ -158,14 +200,26 @@ public:
     }
 
 private:
+    // The row states of a block's entry b, from its state indices (tables).
+    const TRowState* StatesOf(const TBlock& Block, size_t b, std::vector<TRowState>& States) const
+    {
+        States.resize(S);
+        for (size_t i = 0; i < S; ++i) {
+            const size_t State = Block.StateIndex[i * Capacity + b];
+            States[i] = {State >= C, static_cast<uint32_t>(State % C)};
+        }
+        return States.data();
+    }
+
     const TOrientedRows Rows;
-    const size_t S, C;
+    const size_t S, C, N;
     const TNullModel Model;
     TRandomSource& Source;
     // Each row's orientation after the last draws; bytes, as the bits of a
     // vector<bool> made every row wait for the previous row's store.
     std::vector<uint8_t> Mirrored;
     std::vector<TRowDraw> Draws;  // one randomization's draws
+    std::vector<TRowState> RowStates;  // one randomization's row states (tables), calling thread
     std::unique_ptr<TPairTables> Tables;
     size_t Capacity = 1;
     TExtMatrix Scratch;  // matrices built for Done
@@ -260,6 +314,14 @@ private:
 
 }  // namespace
 
+size_t DefaultTableMemory()
+{
+    constexpr size_t Most = size_t{1} << 30;
+    const long Pages = sysconf(_SC_PHYS_PAGES), PageSize = sysconf(_SC_PAGESIZE);
+    if (Pages <= 0 || PageSize <= 0) return Most;
+    return std::min(Most, static_cast<size_t>(Pages) / 8 * static_cast<size_t>(PageSize));
+}
+
 unsigned DefaultThreadCount()
 {
     return std::max(1u, std::thread::hardware_concurrency());
@@ -283,7 +345,7 @@ TEngineUsed RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions&
         // Keep every block busy; the draws stay in iteration order.
         while (InFlight < Blocks.size() && Drawn < N && !DrawFailed) {
             TBlock& Block = Blocks[Next];
-            Run.Draw(Block, Drawn, std::min(Run.BlockSize(), static_cast<size_t>(N - Drawn)));
+            Run.Draw(Block, Drawn, Run.NextCount(static_cast<size_t>(N - Drawn), Threads));
             Drawn += static_cast<int32_t>(Block.Count);
             DrawFailed = Block.Error != nullptr;
             Workers.Submit(Block);

@@ -67,19 +67,21 @@ public:
 // Receives randomization T (0-based) and its indices.
 using TRandomizationDone = std::function<void(int32_t T, const TRandomization& R, const TNicheIndex& Index)>;
 
-// The table memory a run may use unless told otherwise. The tables of a 50 x 24
-// matrix take 65 MiB; larger matrices get tables for as many pairs as fit.
-constexpr size_t DefaultTableMemory = size_t{256} << 20;
+// The table memory a run may use unless told otherwise: 1 GiB or an eighth of
+// the physical memory, whichever is smaller. The tables of a 50 x 24 matrix
+// take 65 MiB, of a 200 x 24 matrix 1.04 GiB; larger matrices get tables for
+// as many pairs as fit. A run takes only what its randomizations fill.
+size_t DefaultTableMemory();
 
 enum class TEngine {
-    Auto,    // tables when they pay, within the memory budget
+    Auto,    // tables for as many pairs as the memory budget holds
     Direct,  // CalcNicheIndex of every randomized matrix
     Tables,  // the block engine, tables for as many pairs as the budget holds
 };
 
 struct TRunOptions {
     unsigned Threads = 1;  // 0 counts as 1
-    size_t TableMemory = DefaultTableMemory;
+    size_t TableMemory = DefaultTableMemory();
     TEngine Engine = TEngine::Auto;
     // Randomizations indexed at a time, by one thread; 0 for the engine's own
     // choice. Never changes the results.
@@ -96,6 +98,8 @@ struct TEngineUsed {
 
 // The direct kernel's block size unless told otherwise, for S x C matrices.
 size_t DirectBlockSize(size_t S, size_t C);
+// The table engine's, for N randomizations of S x C matrices on that many threads.
+size_t TablesBlockSize(size_t S, size_t C, int32_t N, unsigned Threads);
 
 // The thread count a run uses unless told otherwise: every core, at least 1.
 unsigned DefaultThreadCount();
@@ -116,8 +120,9 @@ unsigned DefaultThreadCount();
 // The first failing iteration in iteration order ends the loop with its error,
 // rethrown on the calling thread after Done has seen every iteration before it;
 // Source is then left where the plain loop would have left it.
-// Memory: the tables (at most Options.TableMemory) and a few blocks of
-// randomizations, bounded whatever N is.
+// Memory: the tables (at most Options.TableMemory, of which a run fills what
+// its randomizations need) and a few blocks of randomizations, bounded
+// whatever N is.
 // Returns the engine that ran; nothing ran when N < 1.
 TEngineUsed RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions& Options, TRandomSource& Source,
                               const TRandomizationDone& Done);

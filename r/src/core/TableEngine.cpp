@@ -5,7 +5,6 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
-#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -21,6 +20,15 @@ inline const long double* StateRow(const long double* RowBase, size_t State, siz
 {
     return RowBase + State + (State >= C ? C : 0);
 }
+
+// What an entry's mark says.
+enum : uint8_t { Empty, Filling, Full };
+
+// An entry as the states of its two rows, Ei << 16 | Ej, so that entries of
+// one row state sort together.
+inline uint32_t KeyOf(uint16_t Ei, uint16_t Ej) { return uint32_t{Ei} << 16 | Ej; }
+inline size_t RowOf(uint32_t Key) { return Key >> 16; }
+inline size_t ColumnOf(uint32_t Key) { return Key & 0xffff; }
 
 }  // namespace
 
@@ -43,11 +51,20 @@ void TPairTables::TEntry::MarkFault()
     std::memcpy(&CzechanowskiLo, &SignallingNaN, sizeof(float));
 }
 
-size_t PairTableBytes(size_t C) { return 4 * C * C * sizeof(TPairTables::TEntry); }
-
 namespace {
 
 size_t PairsOf(size_t S) { return S < 2 ? 0 : S * (S - 1) / 2; }
+
+// Entries are claimed and filled four at a time: a stripe of four column
+// states of one row state, which the kernel computes together, as it shares
+// the row of I.
+constexpr size_t StripeWidth = 4;
+size_t StripesPerRow(size_t C) { return (2 * C + StripeWidth - 1) / StripeWidth; }
+size_t StripesPerPair(size_t C) { return 2 * C * StripesPerRow(C); }
+
+// A pair's entries, then one mark for each stripe, on whole cache lines.
+size_t EntriesBytes(size_t C) { return 4 * C * C * sizeof(TPairTables::TEntry); }
+size_t PairStride(size_t C) { return (EntriesBytes(C) + StripesPerPair(C) + 63) / 64 * 64; }
 
 // The first row of the tabulated pairs: even, as the direct kernel takes its
 // rows two at a time, and with at most Pairs pairs from it to the end.
@@ -58,45 +75,104 @@ size_t FirstTabulatedRow(size_t S, size_t Pairs)
     return std::min(Row, S);
 }
 
+// What a thread needs to fill entries and compute them for a block: kept from
+// one block to the next, so that a block allocates nothing once its thread
+// has seen a table of that size.
+struct TWorkspace {
+    std::vector<TPairTables::TEntry> Entries;  // one pair's entries for one block
+    std::vector<uint32_t> Keys, Sorted, Mine, Others, OtherKeys;
+    std::vector<TPairTables::TEntry> Private;  // the entries of OtherKeys
+    std::vector<uint32_t> Seen;                // [entry or stripe]: Epoch when seen in this pass
+    uint32_t Epoch = 0;
+    std::vector<uint32_t> RowStart;
+
+    // A new pass over Size entries or stripes, none seen yet.
+    uint32_t NextEpoch(size_t Size)
+    {
+        if (Seen.size() < Size) Seen.resize(Size, 0);
+        if (++Epoch == 0) {
+            std::fill(Seen.begin(), Seen.end(), 0);
+            Epoch = 1;
+        }
+        return Epoch;
+    }
+
+    // Keys[0, Count) into Sorted, ascending, each entry once.
+    void SortUnique(size_t Count, size_t E)
+    {
+        RowStart.assign(E + 1, 0);
+        for (size_t k = 0; k < Count; ++k) ++RowStart[RowOf(Keys[k]) + 1];
+        for (size_t e = 1; e <= E; ++e) RowStart[e] += RowStart[e - 1];
+        Sorted.resize(Count);
+        for (size_t k = 0; k < Count; ++k) Sorted[RowStart[RowOf(Keys[k])]++] = Keys[k];
+        size_t Out = 0, Start = 0;
+        for (size_t e = 0; e < E; ++e) {
+            const size_t End = RowStart[e], First = Out;
+            if (Start == End) continue;
+            const uint32_t Pass = NextEpoch(E);
+            for (size_t k = Start; k < End; ++k) {
+                const uint32_t Key = Sorted[k];
+                if (Seen[ColumnOf(Key)] == Pass) continue;
+                Seen[ColumnOf(Key)] = Pass;
+                Sorted[Out++] = Key;
+            }
+            std::sort(Sorted.begin() + static_cast<std::ptrdiff_t>(First), Sorted.begin() + static_cast<std::ptrdiff_t>(Out));
+            Start = End;
+        }
+        Sorted.resize(Out);
+    }
+};
+
+TWorkspace& Workspace()
+{
+    thread_local TWorkspace W;
+    return W;
+}
+
+// The position of Key in the sorted Keys, which hold it.
+size_t Find(const std::vector<uint32_t>& Keys, uint32_t Key)
+{
+    return static_cast<size_t>(std::lower_bound(Keys.begin(), Keys.end(), Key) - Keys.begin());
+}
+
 }  // namespace
+
+size_t PairTableBytes(size_t C) { return PairStride(C) + 4 * sizeof(uint32_t); }
 
 // Tables of 4 MiB or more go in 2 MiB pages where the system gives them on
 // request: look-ups jump from one pair's table to the next (54 KiB each at
 // C = 24), and in 4 KiB pages most of them miss the TLB; filling them also
 // takes far fewer page faults. The request is only advice; without it the
 // tables work the same in small pages.
-TPairTables::TEntry* TPairTables::AllocateEntries(size_t Count)
+TPairTables::TPages::TPages(size_t Size)
 {
     constexpr size_t Large = size_t{2} << 20;
-    const size_t Bytes = Count * sizeof(TEntry);
-    void* Memory = nullptr;
-    if (Bytes >= 2 * Large) {
-        const size_t Rounded = (Bytes + Large - 1) / Large * Large;
-        Memory = std::aligned_alloc(Large, Rounded);
+    const bool Huge = Size >= 2 * Large;
+    Bytes = Size + (Huge ? Large : 0);
+    Base = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Base == MAP_FAILED) throw std::bad_alloc();
+    const auto At = reinterpret_cast<uintptr_t>(Base);
+    Start = static_cast<char*>(Base) + (Huge ? (Large - At % Large) % Large : 0);
 #ifdef MADV_HUGEPAGE
-        if (Memory) madvise(Memory, Rounded, MADV_HUGEPAGE);
+    if (Huge) madvise(Start, Size, MADV_HUGEPAGE);
 #endif
-    } else {
-        Memory = std::aligned_alloc(64, (Bytes + 63) / 64 * 64);
-    }
-    if (!Memory) throw std::bad_alloc();
-    return static_cast<TEntry*>(Memory);
 }
 
-void TPairTables::TFree::operator()(TEntry* Entries) const { std::free(Entries); }
+TPairTables::TPages::~TPages() { munmap(Base, Bytes); }
 
 TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs)
     : Rows(Observed),
       S(Rows.Species()),
       C(Rows.Columns()),
       E(2 * C),
+      E2(E * E),
       FirstRow(FirstTabulatedRow(S, TabulatedPairs)),
       FirstPair(PairsOf(S) - PairsOf(S - FirstRow)),
       Tabulated(PairsOf(S - FirstRow)),
       SumSq(S * E),
       SumSqFault(S * E),
-      Entries(AllocateEntries(std::max<size_t>(Tabulated * E * E, 1))),
-      QuarterState(std::make_unique<std::atomic<uint8_t>[]>(Tabulated * 4))
+      Pages(std::max<size_t>(Tabulated * PairStride(C), 1)),
+      QuarterFilled(std::make_unique<std::atomic<uint32_t>[]>(Tabulated * 4))
 {
     // Every row's sum of squares in every state, each with its own fault: a
     // state never drawn must not fail the run.
@@ -119,10 +195,26 @@ TPairTables::~TPairTables() = default;
 
 TPairTables::TEntry* TPairTables::Table(size_t Pair) const
 {
-    return Entries.get() + (Pair - FirstPair) * E * E;
+    return reinterpret_cast<TEntry*>(Pages.Start + (Pair - FirstPair) * PairStride(C));
+}
+
+uint8_t* TPairTables::Marks(size_t Pair) const { return reinterpret_cast<uint8_t*>(Table(Pair) + E2); }
+
+TPairTables::TCursor TPairTables::PairAt(size_t Pair) const
+{
+    TCursor At;
+    while (At.Pair + (S - 1 - At.I) <= Pair) {
+        At.Pair += S - 1 - At.I;
+        ++At.I;
+    }
+    At.J = At.I + 1 + (Pair - At.Pair);
+    At.Pair = Pair;
+    return At;
 }
 
 namespace {
+
+inline uint8_t Load(uint8_t& Mark) { return std::atomic_ref<uint8_t>(Mark).load(std::memory_order_acquire); }
 
 // The sums of one row X with Q partner rows, Q independent pairs of rounding
 // chains that the x87 unit overlaps; operands and order as in CalcNicheIndex.
@@ -140,73 +232,131 @@ void PairSums(const long double* X, const long double* const* Y, size_t C, doubl
     }
 }
 
+// The same for Q pairs of rows of their own.
+template <size_t Q>
+void PairSums(const long double* const* X, const long double* const* Y, size_t C, double (&Sxy)[Q], double (&D)[Q])
+{
+    for (size_t q = 0; q < Q; ++q) Sxy[q] = D[q] = 0.0;
+    for (size_t k = 0; k < C; ++k)
+        for (size_t q = 0; q < Q; ++q) {
+            const long double Xk = X[q][k], Yk = Y[q][k];
+            Sxy[q] = Sxy[q] + Xk * Yk;
+            D[q] = D[q] + std::fabs(Xk - Yk);
+        }
+}
+
 }  // namespace
 
-// Quarter = 2 * (row I mirrored) + (row J mirrored).
-void TPairTables::FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter)
+// The entries Keys[0, Count) of pair (I, J), ascending, into Out[their index]
+// (Dense) or Out[k]. Four entries of one row state at a time, which share its
+// row, and the rest four at a time across row states. Entries that raised a
+// fault, or whose terms do not split, are marked: a run of entries that
+// raised one is computed again entry by entry to find them. The flags of the
+// run's own work are kept aside.
+void TPairTables::Compute(size_t I, size_t J, const uint32_t* Keys, size_t Count, TEntry* Out, bool Dense) const
 {
-    TEntry* T = Table(Pair);
-    const size_t FirstI = (Quarter >> 1) * C, FirstJ = (Quarter & 1) * C;
     const long double* BaseI = Rows.Row(I, {});
     const long double* BaseJ = Rows.Row(J, {});
-
-    auto Store = [&](size_t Ei, size_t Ej, double Sxy, double D) {
+    const auto Place = [&](size_t k) -> TEntry& { return Out[Dense ? RowOf(Keys[k]) * E + ColumnOf(Keys[k]) : k]; };
+    const auto Store = [&](size_t k, double Sxy, double D) {
+        const size_t Ei = RowOf(Keys[k]), Ej = ColumnOf(Keys[k]);
         const long double Pianka = PiankaTerm(Sxy, SumSq[I * E + Ei], SumSq[J * E + Ej]);
         const long double Czechanowski = CzekanowskiTerm(D);
-        TEntry& Entry = T[Ei * E + Ej];
+        TEntry& Entry = Place(k);
         const bool PiankaSplit = TEntry::Split(Pianka, Entry.PiankaHi, Entry.PiankaLo);
         const bool CzechanowskiSplit = TEntry::Split(Czechanowski, Entry.CzechanowskiHi, Entry.CzechanowskiLo);
         return PiankaSplit && CzechanowskiSplit;
     };
-
-    // The flags of the run's own work are kept aside; each row of the quarter
-    // is checked as a whole and, when it raised a fault, entry by entry.
-    const int Saved = std::fetestexcept(FaultFlags);
-    for (size_t Ei = FirstI; Ei < FirstI + C; ++Ei) {
-        const long double* X = StateRow(BaseI, Ei, C);
+    // Entry k alone, marked when it raised a fault or does not split.
+    const auto Alone = [&](size_t k) {
         std::feclearexcept(FaultFlags);
+        const long double* X[1] = {StateRow(BaseI, RowOf(Keys[k]), C)};
+        const long double* Y[1] = {StateRow(BaseJ, ColumnOf(Keys[k]), C)};
+        double Sxy[1], D[1];
+        PairSums<1>(X, Y, C, Sxy, D);
+        const bool Split = Store(k, Sxy[0], D[0]);
+        asm volatile("" ::: "memory");
+        if (std::fetestexcept(FaultFlags) || !Split) Place(k).MarkFault();
+    };
+    const auto RowFault = [&](size_t k) {
+        return SumSqFault[I * E + RowOf(Keys[k])] || SumSqFault[J * E + ColumnOf(Keys[k])];
+    };
+
+    const int Saved = std::fetestexcept(FaultFlags);
+    std::feclearexcept(FaultFlags);
+    size_t Left[4], Lefts = 0;  // entries over from their row state's fours
+    const auto Across = [&]<size_t Q>() {
+        const long double* X[Q];
+        const long double* Y[Q];
+        for (size_t q = 0; q < Q; ++q) {
+            X[q] = StateRow(BaseI, RowOf(Keys[Left[q]]), C);
+            Y[q] = StateRow(BaseJ, ColumnOf(Keys[Left[q]]), C);
+        }
+        double Sxy[Q], D[Q];
+        PairSums<Q>(X, Y, C, Sxy, D);
         bool Split = true;
-        size_t Ej = FirstJ;
-        for (; Ej + 4 <= FirstJ + C; Ej += 4) {
+        for (size_t q = 0; q < Q; ++q) Split &= Store(Left[q], Sxy[q], D[q]);
+        asm volatile("" ::: "memory");
+        if (std::fetestexcept(FaultFlags) || !Split) {
+            for (size_t q = 0; q < Q; ++q) Alone(Left[q]);
+            std::feclearexcept(FaultFlags);
+        }
+        for (size_t q = 0; q < Q; ++q)
+            if (RowFault(Left[q])) Place(Left[q]).MarkFault();
+    };
+    for (size_t k = 0; k < Count;) {
+        const size_t Ei = RowOf(Keys[k]), First = k;
+        const long double* X = StateRow(BaseI, Ei, C);
+        size_t End = k + 1;
+        while (End < Count && RowOf(Keys[End]) == Ei) ++End;
+        bool Split = true;
+        for (; k + 4 <= End; k += 4) {
             const long double* Y[4];
-            for (size_t q = 0; q < 4; ++q) Y[q] = StateRow(BaseJ, Ej + q, C);
+            for (size_t q = 0; q < 4; ++q) Y[q] = StateRow(BaseJ, ColumnOf(Keys[k + q]), C);
             double Sxy[4], D[4];
             PairSums<4>(X, Y, C, Sxy, D);
-            for (size_t q = 0; q < 4; ++q) Split &= Store(Ei, Ej + q, Sxy[q], D[q]);
-        }
-        for (; Ej < FirstJ + C; ++Ej) {
-            const long double* Y[1] = {StateRow(BaseJ, Ej, C)};
-            double Sxy[1], D[1];
-            PairSums<1>(X, Y, C, Sxy, D);
-            Split &= Store(Ei, Ej, Sxy[0], D[0]);
+            for (size_t q = 0; q < 4; ++q) Split &= Store(k + q, Sxy[q], D[q]);
         }
         asm volatile("" ::: "memory");
-        const bool RowFault = std::fetestexcept(FaultFlags) != 0 || !Split;
-        for (Ej = FirstJ; Ej < FirstJ + C; ++Ej) {
-            bool Fault = SumSqFault[I * E + Ei] || SumSqFault[J * E + Ej];
-            if (RowFault) {
-                std::feclearexcept(FaultFlags);
-                const long double* Y[1] = {StateRow(BaseJ, Ej, C)};
-                double Sxy[1], D[1];
-                PairSums<1>(X, Y, C, Sxy, D);
-                const bool EntrySplit = Store(Ei, Ej, Sxy[0], D[0]);
-                asm volatile("" ::: "memory");
-                Fault = Fault || std::fetestexcept(FaultFlags) || !EntrySplit;
-            }
-            if (Fault) T[Ei * E + Ej].MarkFault();
+        if (std::fetestexcept(FaultFlags) || !Split) {
+            for (size_t f = First; f < k; ++f) Alone(f);
+            std::feclearexcept(FaultFlags);
         }
+        for (size_t f = First; f < k; ++f)
+            if (RowFault(f)) Place(f).MarkFault();
+        for (; k < End; ++k) {
+            Left[Lefts++] = k;
+            if (Lefts == 4) {
+                Across.template operator()<4>();
+                Lefts = 0;
+            }
+        }
+    }
+    switch (Lefts) {
+    case 3: Across.template operator()<3>(); break;
+    case 2: Across.template operator()<2>(); break;
+    case 1: Across.template operator()<1>(); break;
+    default: break;
     }
     std::feclearexcept(FaultFlags);
     std::feraiseexcept(Saved);
 }
 
+// One block of Index: its row states and what its rows' orientations are.
+struct TPairTables::TBlock {
+    const uint16_t* States;
+    size_t Stride, Count;
+    const unsigned* Orientations;  // [row]: 1 if the block has it unmirrored, 2 mirrored, or both
+    TCursor Ahead;                 // filling ahead goes from the last pair down to this one
+    const uint16_t* Of(size_t Row) const { return States + Row * Stride; }
+};
+
 namespace {
-enum : uint8_t { Empty, Filling, Full };
-}  // namespace
 
 // The quarters of pair (I, J)'s table that a block needs, from the
-// orientations its rows take in the block.
-unsigned TPairTables::NeededQuarters(size_t I, size_t J, const unsigned* Orientations)
+// orientations its rows take in the block: quarter 2 * (row I mirrored) +
+// (row J mirrored).
+unsigned NeededQuarters(size_t I, size_t J, const unsigned* Orientations)
 {
     unsigned Needed = 0;
     for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
@@ -214,49 +364,125 @@ unsigned TPairTables::NeededQuarters(size_t I, size_t J, const unsigned* Orienta
     return Needed;
 }
 
-// Claims an empty quarter and fills it; false when another thread has it.
-bool TPairTables::TryFill(size_t Pair, size_t I, size_t J, unsigned Quarter)
+}  // namespace
+
+// Whether every entry of the quarters the block needs is filled.
+bool TPairTables::Complete(const TCursor& At, const TBlock& Block) const
 {
-    std::atomic<uint8_t>& State = QuarterState[(Pair - FirstPair) * 4 + Quarter];
-    uint8_t Expected = Empty;
-    if (State.load(std::memory_order_relaxed) != Empty || !State.compare_exchange_strong(Expected, Filling))
-        return false;
-    FillQuarter(Pair, I, J, Quarter);
-    State.store(Full, std::memory_order_release);
-    State.notify_all();
+    const unsigned Needed = NeededQuarters(At.I, At.J, Block.Orientations);
+    const std::atomic<uint32_t>* Filled = QuarterFilled.get() + (At.Pair - FirstPair) * 4;
+    for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
+        if ((Needed >> Quarter & 1) && Filled[Quarter].load(std::memory_order_acquire) != C * C) return false;
     return true;
 }
 
-// Fills one empty quarter that the block needs, of the first such pair from
-// Ahead on; false when there is none left.
-bool TPairTables::FillAhead(TCursor& Ahead, const unsigned* Orientations)
+// The stripes of pair At that the block needs and that are not filled, in
+// order: those no thread has claimed are claimed (the workspace's Mine);
+// those another thread is filling go to its Others, when asked. Returns how
+// many were claimed.
+size_t TPairTables::Claim(const TCursor& At, const TBlock& Block, bool KeepOthers)
 {
-    for (; Ahead.Pair < FirstPair + Tabulated; Ahead.Next(S)) {
-        const unsigned Needed = NeededQuarters(Ahead.I, Ahead.J, Orientations);
-        for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
-            if ((Needed >> Quarter & 1) && TryFill(Ahead.Pair, Ahead.I, Ahead.J, Quarter)) return true;
+    TWorkspace& W = Workspace();
+    const uint16_t *Si = Block.Of(At.I), *Sj = Block.Of(At.J);
+    const size_t G = StripesPerRow(C), Stripes = E * G;
+    const uint32_t Pass = W.NextEpoch(Stripes);
+    for (size_t b = 0; b < Block.Count; ++b) W.Seen[Si[b] * G + Sj[b] / StripeWidth] = Pass;
+    W.Mine.clear();
+    if (KeepOthers) W.Others.clear();
+    uint8_t* Mark = Marks(At.Pair);
+    for (size_t Stripe = 0; Stripe < Stripes; ++Stripe) {
+        if (W.Seen[Stripe] != Pass) continue;
+        std::atomic_ref<uint8_t> State(Mark[Stripe]);
+        uint8_t Now = State.load(std::memory_order_acquire);
+        if (Now == Full) continue;
+        if (Now == Empty && State.compare_exchange_strong(Now, Filling, std::memory_order_acquire))
+            W.Mine.push_back(static_cast<uint32_t>(Stripe));
+        else if (KeepOthers && Now != Full)
+            W.Others.push_back(static_cast<uint32_t>(Stripe));
+    }
+    return W.Mine.size();
+}
+
+// The entries of Stripes, ascending, into Keys.
+void TPairTables::StripeKeys(const std::vector<uint32_t>& Stripes, std::vector<uint32_t>& Keys) const
+{
+    const size_t G = StripesPerRow(C);
+    Keys.clear();
+    for (const uint32_t Stripe : Stripes) {
+        const auto Ei = static_cast<uint16_t>(Stripe / G);
+        const size_t First = Stripe % G * StripeWidth;
+        for (size_t Ej = First; Ej < std::min(First + StripeWidth, E); ++Ej)
+            Keys.push_back(KeyOf(Ei, static_cast<uint16_t>(Ej)));
+    }
+}
+
+// Fills pair At's stripes Stripes, claimed by this thread, and marks them
+// filled.
+void TPairTables::Fill(const TCursor& At, const std::vector<uint32_t>& Stripes)
+{
+    TWorkspace& W = Workspace();
+    StripeKeys(Stripes, W.Keys);
+    Compute(At.I, At.J, W.Keys.data(), W.Keys.size(), Table(At.Pair), true);
+    uint8_t* Mark = Marks(At.Pair);
+    for (const uint32_t Stripe : Stripes) std::atomic_ref<uint8_t>(Mark[Stripe]).store(Full, std::memory_order_release);
+    uint32_t Filled[4] = {};
+    for (const uint32_t Key : W.Keys) ++Filled[2 * (RowOf(Key) >= C) + (ColumnOf(Key) >= C)];
+    std::atomic<uint32_t>* Quarters = QuarterFilled.get() + (At.Pair - FirstPair) * 4;
+    for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
+        if (Filled[Quarter]) Quarters[Quarter].fetch_add(Filled[Quarter], std::memory_order_release);
+}
+
+// Fills the stripes the block needs of one later pair that no thread has
+// claimed, from the last pair down; false when there is none left.
+bool TPairTables::FillAhead(const TCursor& At, TBlock& Block)
+{
+    while (Block.Ahead.Pair > At.Pair) {
+        const TCursor Pair = Block.Ahead;
+        Block.Ahead.Previous(S);
+        if (Complete(Pair, Block) || Claim(Pair, Block, false) == 0) continue;
+        Fill(Pair, Workspace().Mine);
+        return true;
     }
     return false;
 }
 
-// Threads working on the same pair fill different quarters of its table. A
-// thread that must wait for a quarter another thread is filling fills the
-// quarters of later pairs meanwhile, rather than idle while the tables are
-// being filled.
-void TPairTables::EnsureFilled(const TCursor& At, const unsigned* Orientations, TCursor& Ahead)
+// Makes pair At's table hold every entry the block needs: true. Stripes
+// another thread is still filling are not waited for: meanwhile this thread
+// fills the stripes it needs of later pairs, and what is still being filled
+// after that it computes for itself into the workspace's Private, in the
+// order of its OtherKeys: false.
+bool TPairTables::Tabulate(const TCursor& At, TBlock& Block)
 {
-    std::atomic<uint8_t>* State = QuarterState.get() + (At.Pair - FirstPair) * 4;
-    const unsigned Needed = NeededQuarters(At.I, At.J, Orientations);
-    for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
-        if (Needed >> Quarter & 1) TryFill(At.Pair, At.I, At.J, Quarter);
-    if (Ahead.Pair <= At.Pair) {
-        Ahead = At;
-        Ahead.Next(S);
+    if (Complete(At, Block)) return true;
+    TWorkspace& W = Workspace();
+    if (Claim(At, Block, true) > 0) Fill(At, W.Mine);
+    uint8_t* Mark = Marks(At.Pair);
+    for (;;) {
+        std::erase_if(W.Others, [&](uint32_t Stripe) { return Load(Mark[Stripe]) == Full; });
+        if (W.Others.empty()) return true;
+        if (!FillAhead(At, Block)) break;
     }
-    for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
-        if (Needed >> Quarter & 1)
-            for (uint8_t Now; (Now = State[Quarter].load(std::memory_order_acquire)) != Full;)
-                if (!FillAhead(Ahead, Orientations)) State[Quarter].wait(Now, std::memory_order_acquire);
+    StripeKeys(W.Others, W.OtherKeys);
+    W.Private.resize(W.OtherKeys.size());
+    Compute(At.I, At.J, W.OtherKeys.data(), W.OtherKeys.size(), W.Private.data(), false);
+    return false;
+}
+
+// Pair At's entries that the block needs, computed once each into the
+// workspace's table.
+const TPairTables::TEntry* TPairTables::ComputeOnce(const TCursor& At, const TBlock& Block) const
+{
+    TWorkspace& W = Workspace();
+    const uint16_t *Si = Block.Of(At.I), *Sj = Block.Of(At.J);
+    const uint32_t Pass = W.NextEpoch(E2);
+    for (size_t b = 0; b < Block.Count; ++b) W.Seen[Si[b] * E + Sj[b]] = Pass;
+    W.Keys.clear();
+    for (size_t Ei = 0; Ei < E; ++Ei)
+        for (size_t Ej = 0; Ej < E; ++Ej)
+            if (W.Seen[Ei * E + Ej] == Pass) W.Keys.push_back(KeyOf(static_cast<uint16_t>(Ei), static_cast<uint16_t>(Ej)));
+    if (W.Entries.size() < E2) W.Entries.resize(E2);
+    Compute(At.I, At.J, W.Keys.data(), W.Keys.size(), W.Entries.data(), true);
+    return W.Entries.data();
 }
 
 namespace {
@@ -267,8 +493,15 @@ struct TBlockSums {
     double* Czechanowski;
 };
 
-// Adds one tabulated pair to every randomization of the block: one look-up
-// each. The next pair's entries are fetched meanwhile, so that its look-ups
+inline void AddEntry(const TPairTables::TEntry& Entry, TBlockSums& Sums, size_t b)
+{
+    Sums.Pianka[b] = Sums.Pianka[b] + TPairTables::TEntry::Join(Entry.PiankaHi, Entry.PiankaLo);
+    Sums.Czechanowski[b] =
+        Sums.Czechanowski[b] + TPairTables::TEntry::Join(Entry.CzechanowskiHi, Entry.CzechanowskiLo);
+}
+
+// Adds one pair to every randomization of the block: one look-up each. The
+// next pair's entries, if given, are fetched meanwhile, so that its look-ups
 // find them in the cache.
 void LookUpPair(const TPairTables::TEntry* T, const uint16_t* Si, const uint16_t* Sj, size_t E, size_t Count,
                 const TPairTables::TEntry* NextT, size_t NextBytes, TBlockSums& Sums)
@@ -283,26 +516,32 @@ void LookUpPair(const TPairTables::TEntry* T, const uint16_t* Si, const uint16_t
             for (size_t Line = 0; Line < Step; Line += 64) __builtin_prefetch(Next + Line);
             Next += Step;
         }
-        const TPairTables::TEntry& Entry = T[Si[b] * E + Sj[b]];
-        Sums.Pianka[b] = Sums.Pianka[b] + TPairTables::TEntry::Join(Entry.PiankaHi, Entry.PiankaLo);
-        Sums.Czechanowski[b] =
-            Sums.Czechanowski[b] + TPairTables::TEntry::Join(Entry.CzechanowskiHi, Entry.CzechanowskiLo);
+        AddEntry(T[Si[b] * E + Sj[b]], Sums, b);
     }
 }
 
 }  // namespace
 
-bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, TNicheIndex* Out)
+bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, size_t Later, TNicheIndex* Out)
 {
+    if (Count == 0) return true;
     thread_local std::vector<double> Pianka, Czechanowski;
     Pianka.assign(Count, 0.0);
     Czechanowski.assign(Count, 0.0);
     TBlockSums Sums{Pianka.data(), Czechanowski.data()};
     std::feclearexcept(FaultFlags);
 
-    // The pairs before the tables: the direct kernel on each randomized matrix,
-    // up to the first tabulated row.
-    if (FirstRow > 0) {
+    // A block that needs most entries of a table more than once computes each
+    // entry it needs once. Entries are kept in the tables when enough
+    // randomizations follow to use each of them a few times more, as keeping
+    // one takes fresh memory, which costs about as much as computing it; once
+    // a run keeps entries, every later block does. Otherwise the direct
+    // kernel on each randomized matrix.
+    const bool Once = 2 * Count >= E2;
+    const bool Keep = Tabulated > 0 && (Later / 2 >= E2 || AnyKept.load(std::memory_order_relaxed));
+    const size_t DirectRows = Once ? 0 : Keep ? FirstRow : S;
+
+    if (DirectRows > 0) {
         thread_local std::vector<TRowState> RowStates;
         thread_local TExtMatrix Randomized;
         RowStates.resize(S);
@@ -312,33 +551,53 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, TNi
                 RowStates[i] = {State >= C, static_cast<uint32_t>(State % C)};
             }
             Rows.Build(RowStates.data(), Randomized);
-            const TNicheIndex Prefix = SumPairTermsBefore(Randomized, FirstRow, nullptr);
+            const TNicheIndex Prefix = SumPairTermsBefore(Randomized, DirectRows, nullptr);
             Sums.Pianka[b] = Prefix.Pianka;
             Sums.Czechanowski[b] = Prefix.Czechanowski;
         }
     }
 
-    // The orientations each row takes in the block: the quarters its pairs need.
-    thread_local std::vector<unsigned> Orientations;
-    Orientations.assign(S, 0);
-    for (size_t i = FirstRow; i < S; ++i)
-        for (size_t b = 0; b < Count; ++b) Orientations[i] |= States[i * Stride + b] >= C ? 2u : 1u;
-
-    TCursor Ahead;
-    for (TCursor At{FirstPair, FirstRow, FirstRow + 1}; At.Pair < FirstPair + Tabulated; At.Next(S)) {
-        EnsureFilled(At, Orientations.data(), Ahead);
-        // The next pair's table, if any, is fetched meanwhile.
-        const bool Next = At.Pair + 1 < FirstPair + Tabulated;
-        const TEntry* NextT = Next ? Table(At.Pair + 1) : nullptr;
-        const size_t NextBytes = Next ? E * E * sizeof(TEntry) : 0;
-        LookUpPair(Table(At.Pair), States + At.I * Stride, States + At.J * Stride, E, Count, NextT, NextBytes, Sums);
+    const size_t Pairs = PairsOf(S);
+    if (DirectRows < S && Pairs > 0) {
+        if (Keep) AnyKept.store(true, std::memory_order_relaxed);
+        // The orientations each row takes in the block: the quarters its pairs need.
+        thread_local std::vector<unsigned> Orientations;
+        Orientations.assign(S, 0);
+        for (size_t i = DirectRows; i < S; ++i)
+            for (size_t b = 0; b < Count; ++b) Orientations[i] |= States[i * Stride + b] >= C ? 2u : 1u;
+        TBlock Block{States, Stride, Count, Orientations.data(), PairAt(Pairs - 1)};
+        const TWorkspace& W = Workspace();
+        for (TCursor At{Pairs - PairsOf(S - DirectRows), DirectRows, DirectRows + 1}; At.Pair < Pairs; At.Next(S)) {
+            const uint16_t *Si = States + At.I * Stride, *Sj = States + At.J * Stride;
+            if (!Keep || At.Pair < FirstPair) {
+                LookUpPair(ComputeOnce(At, Block), Si, Sj, E, Count, nullptr, 0, Sums);
+                continue;
+            }
+            const TEntry* T = Table(At.Pair);
+            if (Tabulate(At, Block)) {
+                // The next pair's table, if any, is fetched meanwhile.
+                const bool Next = At.Pair + 1 < Pairs;
+                LookUpPair(T, Si, Sj, E, Count, Next ? Table(At.Pair + 1) : nullptr, Next ? EntriesBytes(C) : 0,
+                           Sums);
+                continue;
+            }
+            // Some entries are still being filled by another thread: those
+            // come from this thread's own computation.
+            uint8_t* Mark = Marks(At.Pair);
+            const size_t G = StripesPerRow(C);
+            for (size_t b = 0; b < Count; ++b)
+                AddEntry(Load(Mark[Si[b] * G + Sj[b] / StripeWidth]) == Full
+                             ? T[Si[b] * E + Sj[b]]
+                             : W.Private[Find(W.OtherKeys, KeyOf(Si[b], Sj[b]))],
+                         Sums, b);
+        }
     }
 
     // S < 2 leaves no pair: 0 / 0, the invalid operation CalcNicheIndex raises too.
-    const auto Pairs = static_cast<long double>(PairsOf(S));
+    const auto Divisor = static_cast<long double>(Pairs);
     for (size_t b = 0; b < Count; ++b) {
-        Out[b].Pianka = Sums.Pianka[b] / Pairs;
-        Out[b].Czechanowski = Sums.Czechanowski[b] / Pairs;
+        Out[b].Pianka = Sums.Pianka[b] / Divisor;
+        Out[b].Czechanowski = Sums.Czechanowski[b] / Divisor;
     }
     asm volatile("" ::: "memory");
     return !std::fetestexcept(FaultFlags);
@@ -354,23 +613,47 @@ void TPairTables::PairTerms(const TRowState* States, std::vector<TNicheIndex>& T
     }
     for (TCursor At{FirstPair, FirstRow, FirstRow + 1}; At.Pair < FirstPair + Tabulated; At.Next(S)) {
         const uint16_t Si = StateIndex(States[At.I], C), Sj = StateIndex(States[At.J], C);
-        PairTerms(At.Pair, &Si, &Sj, 1, &Terms[At.Pair].Pianka, &Terms[At.Pair].Czechanowski);
+        this->Terms(At, &Si, &Sj, 1, &Terms[At.Pair].Pianka, &Terms[At.Pair].Czechanowski);
     }
 }
 
 void TPairTables::PairTerms(size_t Pair, const uint16_t* Si, const uint16_t* Sj, size_t Count, double* Pianka,
                             double* Czechanowski) const
 {
-    const TEntry* T = Table(Pair);
+    Terms(PairAt(Pair), Si, Sj, Count, Pianka, Czechanowski);
+}
+
+// Entries not in the table are computed once each for the call.
+void TPairTables::Terms(const TCursor& At, const uint16_t* Si, const uint16_t* Sj, size_t Count, double* Pianka,
+                        double* Czechanowski) const
+{
+    const TEntry* T = Table(At.Pair);
+    uint8_t* Mark = Marks(At.Pair);
+    const size_t G = StripesPerRow(C);
+    const auto Filled = [&](size_t b) { return Load(Mark[Si[b] * G + Sj[b] / StripeWidth]) == Full; };
+    TWorkspace& W = Workspace();
+    W.Keys.resize(Count);
+    size_t Missing = 0;
     for (size_t b = 0; b < Count; ++b) {
-        const TEntry& Entry = T[Si[b] * E + Sj[b]];
-        Pianka[b] = Entry.PiankaHi;
-        Czechanowski[b] = Entry.CzechanowskiHi;
+        W.Keys[Missing] = KeyOf(Si[b], Sj[b]);
+        Missing += !Filled(b);
+    }
+    if (Missing > 0) {
+        W.SortUnique(Missing, E);
+        W.Private.resize(W.Sorted.size());
+        Compute(At.I, At.J, W.Sorted.data(), W.Sorted.size(), W.Private.data(), false);
+    }
+    for (size_t b = 0; b < Count; ++b) {
+        // An entry filled meanwhile by another thread holds the same term.
+        const TEntry& Got =
+            Missing > 0 && !Filled(b) ? W.Private[Find(W.Sorted, KeyOf(Si[b], Sj[b]))] : T[Si[b] * E + Sj[b]];
+        Pianka[b] = Got.PiankaHi;
+        Czechanowski[b] = Got.CzechanowskiHi;
     }
 }
 
 TNicheIndex CalcNicheIndexTables(const TExtMatrix& Observed, const std::vector<TRowState>& States,
-                                 size_t TabulatedPairs)
+                                 size_t TabulatedPairs, size_t Later)
 {
     const TOrientedRows Rows(Observed);
     TExtMatrix Randomized;
@@ -382,6 +665,6 @@ TNicheIndex CalcNicheIndexTables(const TExtMatrix& Observed, const std::vector<T
     for (const TRowState& State : States) Indexes.push_back(StateIndex(State, C));
     TPairTables Tables(Observed, TabulatedPairs);
     TNicheIndex Result;
-    if (Tables.Index(Indexes.data(), 1, 1, &Result)) return Result;
+    if (Tables.Index(Indexes.data(), 1, 1, Later, &Result)) return Result;
     return CalcNicheIndex(Randomized);
 }

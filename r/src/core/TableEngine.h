@@ -4,10 +4,11 @@
 // not, then rotated left by 0 to C - 1 places. A pair's two terms depend only on
 // the states of its two rows, because its sums always run over the columns of
 // the randomized matrix in ascending order. So each pair has at most (2C)^2
-// different term pairs; they are computed once, with the arithmetic of
-// CalcNicheIndex, and a randomization then costs one look-up per pair and the
-// two mean sums in pair order, each rounded to a double at every addition as in
-// CalcNicheIndex. The bits are those of CalcNicheIndex of the randomized matrix.
+// different term pairs; each is computed the first time a randomization needs
+// it, with the arithmetic of CalcNicheIndex, and a randomization then costs one
+// look-up per pair and the two mean sums in pair order, each rounded to a
+// double at every addition as in CalcNicheIndex. The bits are those of
+// CalcNicheIndex of the randomized matrix.
 #pragma once
 
 #include "NicheIndex.h"
@@ -25,7 +26,8 @@ inline uint16_t StateIndex(TRowState State, size_t C)
     return static_cast<uint16_t>((State.Mirrored ? C : 0) + State.Shift);
 }
 
-// The bytes of one pair's table for C columns.
+// The memory one pair's table takes for C columns: its entries and the marks
+// of which are filled.
 size_t PairTableBytes(size_t C);
 
 // Randomizations the table engine takes at a time unless told otherwise: each
@@ -36,11 +38,12 @@ size_t PairTableBytes(size_t C);
 constexpr size_t TableBlockSize = 4096;
 
 // Tables for at most TabulatedPairs pairs: the last ones in pair order ((0, 1),
-// (0, 2), ..., (1, 2), ...), from an even row to the end. The pairs before them
-// are computed by the direct kernel on the randomized matrix. A pair's
-// table is filled a quarter at a time (one for each orientation of its two
-// rows) when a randomization first needs that quarter, by whichever thread
-// needs it first. Index may run on several threads at once.
+// (0, 2), ..., (1, 2), ...), from an even row to the end. An entry is computed
+// when a randomization first needs it, by whichever thread needs it first, and
+// kept once enough randomizations follow to use it again; until then, and for
+// the pairs without a table, a block computes each entry it needs once, in a
+// table of its own thread. Index may run on several threads at once; no thread
+// waits for another.
 class TPairTables {
 public:
     TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs);
@@ -49,14 +52,15 @@ public:
     TPairTables& operator=(const TPairTables&) = delete;
 
     // The indices of Count randomizations. States[I * Stride + b] is the
-    // StateIndex of row I in randomization b. Returns false when a
-    // floating-point fault may have happened in one of them: then nothing in Out
-    // is valid, and CalcNicheIndex of the matrices tells which one failed and how.
-    bool Index(const uint16_t* States, size_t Stride, size_t Count, TNicheIndex* Out);
+    // StateIndex of row I in randomization b; Later is how many randomizations
+    // the run has after these. Returns false when a floating-point fault may
+    // have happened in one of them: then nothing in Out is valid, and
+    // CalcNicheIndex of the matrices tells which one failed and how.
+    bool Index(const uint16_t* States, size_t Stride, size_t Count, size_t Later, TNicheIndex* Out);
 
     // The terms of every pair of a randomization that Index has passed, as
-    // CalcNicheIndex(M, Terms) gives them: its entries are filled and raised
-    // no fault. Pairs without a table are computed from the matrix.
+    // CalcNicheIndex(M, Terms) gives them: from the tables where they hold
+    // them, computed otherwise.
     void PairTerms(const TRowState* States, std::vector<TNicheIndex>& Terms) const;
     // Whether every pair has a table.
     bool TabulatesAllPairs() const { return FirstRow == 0; }
@@ -80,25 +84,53 @@ private:
             ++Pair;
             if (++J == S) J = ++I + 1;
         }
+        void Previous(size_t S)
+        {
+            --Pair;
+            if (--J == I) J = S - 1, --I;
+        }
     };
-    static unsigned NeededQuarters(size_t I, size_t J, const unsigned* Orientations);
-    bool TryFill(size_t Pair, size_t I, size_t J, unsigned Quarter);
-    bool FillAhead(TCursor& Ahead, const unsigned* Orientations);
-    void EnsureFilled(const TCursor& At, const unsigned* Orientations, TCursor& Ahead);
-    void FillQuarter(size_t Pair, size_t I, size_t J, unsigned Quarter);
+    struct TBlock;
+
+    // Memory straight from the system: zeroed, and untouched until a thread
+    // fills its entries; unmapped when the tables go.
+    struct TPages {
+        void* Base = nullptr;
+        size_t Bytes = 0;
+        char* Start = nullptr;  // aligned for the tables
+        explicit TPages(size_t Size);
+        ~TPages();
+        TPages(const TPages&) = delete;
+        TPages& operator=(const TPages&) = delete;
+    };
+
+    bool Tabulate(const TCursor& At, TBlock& Block);
+    const TEntry* ComputeOnce(const TCursor& At, const TBlock& Block) const;
+    bool FillAhead(const TCursor& At, TBlock& Block);
+    size_t Claim(const TCursor& At, const TBlock& Block, bool KeepOthers);
+    void StripeKeys(const std::vector<uint32_t>& Stripes, std::vector<uint32_t>& Keys) const;
+    void Fill(const TCursor& At, const std::vector<uint32_t>& Stripes);
+    bool Complete(const TCursor& At, const TBlock& Block) const;
+    void Compute(size_t I, size_t J, const uint32_t* Keys, size_t Count, TEntry* Out, bool Dense) const;
+    void Terms(const TCursor& At, const uint16_t* Si, const uint16_t* Sj, size_t Count, double* Pianka,
+               double* Czechanowski) const;
     TEntry* Table(size_t Pair) const;
-    static TEntry* AllocateEntries(size_t Count);
+    uint8_t* Marks(size_t Pair) const;
+    TCursor PairAt(size_t Pair) const;
 
     TOrientedRows Rows;
-    size_t S, C, E;  // species, columns, states (2C)
+    size_t S, C, E, E2;  // species, columns, states (2C), entries of a table (E^2)
     size_t FirstRow, FirstPair, Tabulated;  // the tables: pairs from row FirstRow on
     std::vector<double> SumSq;        // [I * E + state]: a row's sum of squares
     std::vector<uint8_t> SumSqFault;  // [I * E + state]: it raised a fault (0 or 1)
-    struct TFree {
-        void operator()(TEntry* Entries) const;
-    };
-    std::unique_ptr<TEntry[], TFree> Entries;
-    std::unique_ptr<std::atomic<uint8_t>[]> QuarterState;  // [Pair * 4 + quarter]: empty, filling, full
+    // Each pair's table: its E2 entries, then a mark for each stripe of them:
+    // empty, being filled, or filled.
+    TPages Pages;
+    // [Pair * 4 + quarter]: entries filled in each quarter of a table (one for
+    // each orientation of the two rows), so that a block whose quarters are
+    // all filled looks its entries up unchecked.
+    std::unique_ptr<std::atomic<uint32_t>[]> QuarterFilled;
+    std::atomic<bool> AnyKept{false};  // some block has kept its entries
 };
 
 // A term as a double and a float whose x87 sum is its 80 bits exactly, read
@@ -121,8 +153,9 @@ struct TPairTables::TEntry {
 };
 
 // The indices of the one randomization of Observed given by its row states,
-// through tables for at most TabulatedPairs pairs: the bits of
+// through tables for at most TabulatedPairs pairs, with Later randomizations
+// to follow (many, unless told: every entry it needs is kept): the bits of
 // CalcNicheIndex of the randomized matrix, or its error. For tests and
 // benchmarks; a run keeps its tables from one block to the next.
 TNicheIndex CalcNicheIndexTables(const TExtMatrix& Observed, const std::vector<TRowState>& States,
-                                 size_t TabulatedPairs);
+                                 size_t TabulatedPairs, size_t Later = SIZE_MAX);
