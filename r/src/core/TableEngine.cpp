@@ -245,7 +245,85 @@ void PairSums(const long double* const* X, const long double* const* Y, size_t C
         }
 }
 
+// The sums of two rows X with four partner rows Y: sixteen chains, each
+// partner value loaded once for two pairs.
+void PairSums(const long double* const (&X)[2], const long double* const (&Y)[4], size_t C, double (&Sxy)[2][4],
+              double (&D)[2][4])
+{
+    for (size_t r = 0; r < 2; ++r)
+        for (size_t q = 0; q < 4; ++q) Sxy[r][q] = D[r][q] = 0.0;
+    for (size_t k = 0; k < C; ++k) {
+        const long double X0 = X[0][k], X1 = X[1][k];
+        for (size_t q = 0; q < 4; ++q) {
+            const long double Yk = Y[q][k];
+            Sxy[0][q] = Sxy[0][q] + X0 * Yk;
+            D[0][q] = D[0][q] + std::fabs(X0 - Yk);
+            Sxy[1][q] = Sxy[1][q] + X1 * Yk;
+            D[1][q] = D[1][q] + std::fabs(X1 - Yk);
+        }
+    }
+}
+
 }  // namespace
+
+// Every entry of pair (I, J) into T, two row states against four column
+// states at a time; faults as in Compute.
+void TPairTables::ComputeAll(size_t I, size_t J, TEntry* T) const
+{
+    const long double* BaseI = Rows.Row(I, {});
+    const long double* BaseJ = Rows.Row(J, {});
+    const auto Store = [&](size_t Ei, size_t Ej, double Sxy, double D) {
+        const long double Pianka = PiankaTerm(Sxy, SumSq[I * E + Ei], SumSq[J * E + Ej]);
+        const long double Czechanowski = CzekanowskiTerm(D);
+        TEntry& Entry = T[Ei * E + Ej];
+        const bool PiankaSplit = TEntry::Split(Pianka, Entry.PiankaHi, Entry.PiankaLo);
+        const bool CzechanowskiSplit = TEntry::Split(Czechanowski, Entry.CzechanowskiHi, Entry.CzechanowskiLo);
+        return PiankaSplit && CzechanowskiSplit;
+    };
+    const int Saved = std::fetestexcept(FaultFlags);
+    std::feclearexcept(FaultFlags);
+    // E = 2C is even: row states go two at a time.
+    for (size_t Ei = 0; Ei < E; Ei += 2) {
+        const long double* const X[2] = {StateRow(BaseI, Ei, C), StateRow(BaseI, Ei + 1, C)};
+        bool Split = true;
+        size_t Ej = 0;
+        for (; Ej + 4 <= E; Ej += 4) {
+            const long double* const Y[4] = {StateRow(BaseJ, Ej, C), StateRow(BaseJ, Ej + 1, C),
+                                             StateRow(BaseJ, Ej + 2, C), StateRow(BaseJ, Ej + 3, C)};
+            double Sxy[2][4], D[2][4];
+            PairSums(X, Y, C, Sxy, D);
+            for (size_t r = 0; r < 2; ++r)
+                for (size_t q = 0; q < 4; ++q) Split &= Store(Ei + r, Ej + q, Sxy[r][q], D[r][q]);
+        }
+        for (; Ej < E; ++Ej) {
+            const long double* Y[1] = {StateRow(BaseJ, Ej, C)};
+            for (size_t r = 0; r < 2; ++r) {
+                double Sxy[1], D[1];
+                PairSums<1>(X[r], Y, C, Sxy, D);
+                Split &= Store(Ei + r, Ej, Sxy[0], D[0]);
+            }
+        }
+        asm volatile("" ::: "memory");
+        const bool Faulty = std::fetestexcept(FaultFlags) || !Split;
+        for (size_t r = 0; r < 2; ++r)
+            for (Ej = 0; Ej < E; ++Ej) {
+                bool Fault = SumSqFault[I * E + Ei + r] || SumSqFault[J * E + Ej];
+                if (Faulty) {
+                    std::feclearexcept(FaultFlags);
+                    const long double* Y[1] = {StateRow(BaseJ, Ej, C)};
+                    double Sxy[1], D[1];
+                    PairSums<1>(X[r], Y, C, Sxy, D);
+                    const bool EntrySplit = Store(Ei + r, Ej, Sxy[0], D[0]);
+                    asm volatile("" ::: "memory");
+                    Fault = Fault || std::fetestexcept(FaultFlags) || !EntrySplit;
+                }
+                if (Fault) T[(Ei + r) * E + Ej].MarkFault();
+            }
+        if (Faulty) std::feclearexcept(FaultFlags);
+    }
+    std::feclearexcept(FaultFlags);
+    std::feraiseexcept(Saved);
+}
 
 // The entries Keys[0, Count) of pair (I, J), ascending, into Out[their index]
 // (Dense) or Out[k]. Four entries of one row state at a time, which share its
@@ -481,7 +559,11 @@ const TPairTables::TEntry* TPairTables::ComputeOnce(const TCursor& At, const TBl
         for (size_t Ej = 0; Ej < E; ++Ej)
             if (W.Seen[Ei * E + Ej] == Pass) W.Keys.push_back(KeyOf(static_cast<uint16_t>(Ei), static_cast<uint16_t>(Ej)));
     if (W.Entries.size() < E2) W.Entries.resize(E2);
-    Compute(At.I, At.J, W.Keys.data(), W.Keys.size(), W.Entries.data(), true);
+    // Nearly all of them: all, with the denser kernel.
+    if (10 * W.Keys.size() >= 9 * E2)
+        ComputeAll(At.I, At.J, W.Entries.data());
+    else
+        Compute(At.I, At.J, W.Keys.data(), W.Keys.size(), W.Entries.data(), true);
     return W.Entries.data();
 }
 
