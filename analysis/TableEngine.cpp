@@ -266,12 +266,17 @@ void PairSums(const long double* const (&X)[2], const long double* const (&Y)[4]
 
 }  // namespace
 
-// Every entry of pair (I, J) into T, two row states against four column
-// states at a time; faults as in Compute.
-void TPairTables::ComputeAll(size_t I, size_t J, TEntry* T) const
+// The stripes Stripes of pair (I, J), ascending, into T: a stripe and the
+// one of the next row state at the same column states together where both
+// are asked for (two rows against four partners), the others alone. A tile or
+// stripe that raised a fault, or whose terms do not split, is computed again
+// entry by entry to mark only the faulty ones; the flags of the run's own
+// work are kept aside.
+void TPairTables::ComputeStripes(size_t I, size_t J, const std::vector<uint32_t>& Stripes, TEntry* T) const
 {
     const long double* BaseI = Rows.Row(I, {});
     const long double* BaseJ = Rows.Row(J, {});
+    const size_t G = StripesPerRow(C);
     const auto Store = [&](size_t Ei, size_t Ej, double Sxy, double D) {
         const long double Pianka = PiankaTerm(Sxy, SumSq[I * E + Ei], SumSq[J * E + Ej]);
         const long double Czechanowski = CzekanowskiTerm(D);
@@ -280,46 +285,62 @@ void TPairTables::ComputeAll(size_t I, size_t J, TEntry* T) const
         const bool CzechanowskiSplit = TEntry::Split(Czechanowski, Entry.CzechanowskiHi, Entry.CzechanowskiLo);
         return PiankaSplit && CzechanowskiSplit;
     };
-    const int Saved = std::fetestexcept(FaultFlags);
-    std::feclearexcept(FaultFlags);
-    // E = 2C is even: row states go two at a time.
-    for (size_t Ei = 0; Ei < E; Ei += 2) {
-        const long double* const X[2] = {StateRow(BaseI, Ei, C), StateRow(BaseI, Ei + 1, C)};
-        bool Split = true;
-        size_t Ej = 0;
-        for (; Ej + 4 <= E; Ej += 4) {
-            const long double* const Y[4] = {StateRow(BaseJ, Ej, C), StateRow(BaseJ, Ej + 1, C),
-                                             StateRow(BaseJ, Ej + 2, C), StateRow(BaseJ, Ej + 3, C)};
-            double Sxy[2][4], D[2][4];
-            PairSums(X, Y, C, Sxy, D);
-            for (size_t r = 0; r < 2; ++r)
-                for (size_t q = 0; q < 4; ++q) Split &= Store(Ei + r, Ej + q, Sxy[r][q], D[r][q]);
-        }
-        for (; Ej < E; ++Ej) {
-            const long double* Y[1] = {StateRow(BaseJ, Ej, C)};
-            for (size_t r = 0; r < 2; ++r) {
-                double Sxy[1], D[1];
-                PairSums<1>(X[r], Y, C, Sxy, D);
-                Split &= Store(Ei + r, Ej, Sxy[0], D[0]);
-            }
-        }
+    // After rows Ei .. Ei + Rows - 1 at column states First .. End - 1.
+    const auto Check = [&](size_t Ei, size_t Count, size_t First, size_t End, bool Split) {
         asm volatile("" ::: "memory");
         const bool Faulty = std::fetestexcept(FaultFlags) || !Split;
-        for (size_t r = 0; r < 2; ++r)
-            for (Ej = 0; Ej < E; ++Ej) {
-                bool Fault = SumSqFault[I * E + Ei + r] || SumSqFault[J * E + Ej];
+        for (size_t e = Ei; e < Ei + Count; ++e)
+            for (size_t Ej = First; Ej < End; ++Ej) {
+                bool Fault = SumSqFault[I * E + e] || SumSqFault[J * E + Ej];
                 if (Faulty) {
                     std::feclearexcept(FaultFlags);
                     const long double* Y[1] = {StateRow(BaseJ, Ej, C)};
                     double Sxy[1], D[1];
-                    PairSums<1>(X[r], Y, C, Sxy, D);
-                    const bool EntrySplit = Store(Ei + r, Ej, Sxy[0], D[0]);
+                    PairSums<1>(StateRow(BaseI, e, C), Y, C, Sxy, D);
+                    const bool EntrySplit = Store(e, Ej, Sxy[0], D[0]);
                     asm volatile("" ::: "memory");
                     Fault = Fault || std::fetestexcept(FaultFlags) || !EntrySplit;
                 }
-                if (Fault) T[(Ei + r) * E + Ej].MarkFault();
+                if (Fault) T[e * E + Ej].MarkFault();
             }
         if (Faulty) std::feclearexcept(FaultFlags);
+    };
+
+    TWorkspace& W = Workspace();
+    const uint32_t Asked = W.NextEpoch(E * G);
+    for (const uint32_t Stripe : Stripes) W.Seen[Stripe] = Asked;
+    const int Saved = std::fetestexcept(FaultFlags);
+    std::feclearexcept(FaultFlags);
+    for (const uint32_t Stripe : Stripes) {
+        if (W.Seen[Stripe] != Asked) continue;  // done with the row state before
+        const size_t Ei = Stripe / G, First = Stripe % G * StripeWidth, End = std::min(First + StripeWidth, E);
+        const long double* Y[StripeWidth];
+        for (size_t Ej = First; Ej < End; ++Ej) Y[Ej - First] = StateRow(BaseJ, Ej, C);
+        bool Split = true;
+        if (End - First == StripeWidth && Ei + 1 < E && W.Seen[Stripe + G] == Asked) {
+            W.Seen[Stripe + G] = 0;
+            const long double* const X[2] = {StateRow(BaseI, Ei, C), StateRow(BaseI, Ei + 1, C)};
+            double Sxy[2][4], D[2][4];
+            PairSums(X, {Y[0], Y[1], Y[2], Y[3]}, C, Sxy, D);
+            for (size_t r = 0; r < 2; ++r)
+                for (size_t q = 0; q < 4; ++q) Split &= Store(Ei + r, First + q, Sxy[r][q], D[r][q]);
+            Check(Ei, 2, First, End, Split);
+            continue;
+        }
+        const long double* X = StateRow(BaseI, Ei, C);
+        double Sxy[StripeWidth], D[StripeWidth];
+        if (End - First == StripeWidth) {
+            PairSums<StripeWidth>(X, Y, C, Sxy, D);
+        } else {
+            for (size_t Ej = First; Ej < End; ++Ej) {
+                double One[1], OneD[1];
+                PairSums<1>(X, &Y[Ej - First], C, One, OneD);
+                Sxy[Ej - First] = One[0];
+                D[Ej - First] = OneD[0];
+            }
+        }
+        for (size_t Ej = First; Ej < End; ++Ej) Split &= Store(Ei, Ej, Sxy[Ej - First], D[Ej - First]);
+        Check(Ei, 1, First, End, Split);
     }
     std::feclearexcept(FaultFlags);
     std::feraiseexcept(Saved);
@@ -499,8 +520,8 @@ void TPairTables::StripeKeys(const std::vector<uint32_t>& Stripes, std::vector<u
 void TPairTables::Fill(const TCursor& At, const std::vector<uint32_t>& Stripes)
 {
     TWorkspace& W = Workspace();
+    ComputeStripes(At.I, At.J, Stripes, Table(At.Pair));
     StripeKeys(Stripes, W.Keys);
-    Compute(At.I, At.J, W.Keys.data(), W.Keys.size(), Table(At.Pair), true);
     uint8_t* Mark = Marks(At.Pair);
     for (const uint32_t Stripe : Stripes) std::atomic_ref<uint8_t>(Mark[Stripe]).store(Full, std::memory_order_release);
     uint32_t Filled[4] = {};
@@ -560,9 +581,11 @@ const TPairTables::TEntry* TPairTables::ComputeOnce(const TCursor& At, const TBl
             if (W.Seen[Ei * E + Ej] == Pass) W.Keys.push_back(KeyOf(static_cast<uint16_t>(Ei), static_cast<uint16_t>(Ej)));
     if (W.Entries.size() < E2) W.Entries.resize(E2);
     // Nearly all of them: all, with the denser kernel.
-    if (10 * W.Keys.size() >= 9 * E2)
-        ComputeAll(At.I, At.J, W.Entries.data());
-    else
+    if (10 * W.Keys.size() >= 9 * E2) {
+        W.Mine.resize(E * StripesPerRow(C));
+        for (size_t Stripe = 0; Stripe < W.Mine.size(); ++Stripe) W.Mine[Stripe] = static_cast<uint32_t>(Stripe);
+        ComputeStripes(At.I, At.J, W.Mine, W.Entries.data());
+    } else
         Compute(At.I, At.J, W.Keys.data(), W.Keys.size(), W.Entries.data(), true);
     return W.Entries.data();
 }

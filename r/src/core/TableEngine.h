@@ -112,7 +112,7 @@ private:
     void Fill(const TCursor& At, const std::vector<uint32_t>& Stripes);
     bool Complete(const TCursor& At, const TBlock& Block) const;
     void Compute(size_t I, size_t J, const uint32_t* Keys, size_t Count, TEntry* Out, bool Dense) const;
-    void ComputeAll(size_t I, size_t J, TEntry* T) const;
+    void ComputeStripes(size_t I, size_t J, const std::vector<uint32_t>& Stripes, TEntry* T) const;
     void Terms(const TCursor& At, const uint16_t* Si, const uint16_t* Sj, size_t Count, double* Pianka,
                double* Czechanowski) const;
     TEntry* Table(size_t Pair) const;
