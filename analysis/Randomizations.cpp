@@ -14,19 +14,22 @@
 
 namespace {
 
-// Consecutive randomizations: drawn by the calling thread, then indexed by one
-// thread (a worker or the calling thread), then reported by the calling thread.
+// Consecutive randomizations: drawn by one thread, in iteration order after
+// the block before, then indexed by one thread, then reported by the calling
+// thread.
 struct TBlock {
     int32_t First = 0;                 // the iteration of entry 0
     size_t Count = 0;                  // entries in use
     std::vector<TRowState> States;     // direct kernel only: [b * S + i]
-    std::vector<uint16_t> StateIndex;  // tables only: [i * capacity + b]
+    // Tables only: [i * capacity + b]; allocated, not zeroed, by the thread
+    // that first draws into it, which touches its pages first.
+    std::unique_ptr<uint16_t[]> StateIndex;
     std::vector<TExtMatrix> Matrices;  // direct kernel only
     std::vector<TNicheIndex> Indexes;
     std::vector<uint32_t> SeedAfter;   // the random seed right after each entry's draws
     size_t Failed = 0;                 // the first entry that failed, Count if none
     std::exception_ptr Error;          // its error
-    bool Done = false;                 // indexed; guarded by TWorkers::Lock
+    bool Done = false;                 // indexed; guarded by TSchedule::Lock
 };
 
 }  // namespace
@@ -86,7 +89,7 @@ public:
           Source(Source),
           Mirrored(S),
           Draws(S),
-          RowStates(S)
+          DrawStates(S)
     {
         if (const std::optional<size_t> Tabulated = TabulatedPairs(S, C, Options))
             Tables = std::make_unique<TPairTables>(M, *Tabulated);
@@ -101,10 +104,12 @@ public:
         return {Tables ? TEngine::Tables : TEngine::Direct, Tables ? Tables->TabulatedPairs() : 0, Capacity};
     }
 
+    // Any thread, before a block's first draws.
     void Prepare(TBlock& Block) const
     {
+        if (!Block.Indexes.empty()) return;
         if (Tables) {
-            Block.StateIndex.resize(Capacity * S);
+            Block.StateIndex = std::make_unique_for_overwrite<uint16_t[]>(Capacity * S);
         } else {
             Block.States.resize(Capacity * S);
             Block.Matrices.resize(Capacity);
@@ -125,8 +130,9 @@ public:
         return std::min(Count, std::max((Left + 2 * Threads - 1) / (2 * Threads), std::max<size_t>(Capacity / 8, 1)));
     }
 
-    // Calling thread: the draws of iterations First ... First + Count - 1. A
-    // failure ends the block at the failing entry; the caller draws no further.
+    // One thread at a time, in iteration order: the draws of iterations First
+    // ... First + Count - 1. A failure ends the block at the failing entry;
+    // nothing is drawn after it.
     void Draw(TBlock& Block, int32_t First, size_t Count)
     {
         Block.First = First;
@@ -135,7 +141,7 @@ public:
         Block.Error = nullptr;
         for (size_t b = 0; b < Count; ++b) {
             try {
-                TRowState* States = Tables ? RowStates.data() : &Block.States[b * S];
+                TRowState* States = Tables ? DrawStates.data() : &Block.States[b * S];
                 DrawRows(Source, Model, C, Draws.data(), S);
                 for (size_t i = 0; i < S; ++i) {
                     const TRowDraw& Draw = Draws[i];
@@ -160,8 +166,16 @@ public:
         // The randomizations after this block decide whether its table entries
         // are kept.
         const size_t Later = N - static_cast<size_t>(Block.First) - Block.Count;
-        if (Tables && Tables->Index(Block.StateIndex.data(), Capacity, Block.Failed, Later, Block.Indexes.data()))
+        try {
+            if (Tables && Tables->Index(Block.StateIndex.get(), Capacity, Block.Failed, Later, Block.Indexes.data()))
+                return;
+        } catch (...) {
+            // Memory the tables' workspaces cannot have: the block fails at its
+            // first entry.
+            Block.Error = std::current_exception();
+            Block.Failed = 0;
             return;
+        }
         // The direct kernel, or a block in which some randomization raised a
         // fault: one randomization at a time, so that the first failing one,
         // its error and the seed after it are those of a plain loop.
@@ -183,21 +197,20 @@ public:
     }
 
     // Calling thread: hands the entries to Done in order, up to the failure.
-    void Report(const TBlock& Block, const TRandomizationDone& Done)
+    // When one fails, SeedAfter is the seed a plain loop would have left: the
+    // seed right after that entry's draws.
+    void Report(const TBlock& Block, const TRandomizationDone& Done, uint32_t& SeedAfter)
     {
         for (size_t b = 0; b < Block.Count; ++b) {
-            try {
-                if (b == Block.Failed) std::rethrow_exception(Block.Error);
-                const TRandomization R(Rows, Tables ? StatesOf(Block, b, RowStates) : &Block.States[b * S],
-                                       Tables ? nullptr : &Block.Matrices[b], Scratch, Tables.get());
-                Done(Block.First + static_cast<int32_t>(b), R, Block.Indexes[b]);
-            } catch (...) {
-                // A plain loop would have stopped right after this entry's draws.
-                Source.Seed = Block.SeedAfter[b];
-                throw;
-            }
+            SeedAfter = Block.SeedAfter[b];
+            if (b == Block.Failed) std::rethrow_exception(Block.Error);
+            const TRandomization R(Rows, Tables ? StatesOf(Block, b, ReportStates) : &Block.States[b * S],
+                                   Tables ? nullptr : &Block.Matrices[b], Scratch, Tables.get());
+            Done(Block.First + static_cast<int32_t>(b), R, Block.Indexes[b]);
         }
     }
+
+    TRandomSource& Random() { return Source; }
 
 private:
     // The row states of a block's entry b, from its state indices (tables).
@@ -219,20 +232,27 @@ private:
     // vector<bool> made every row wait for the previous row's store.
     std::vector<uint8_t> Mirrored;
     std::vector<TRowDraw> Draws;  // one randomization's draws
-    std::vector<TRowState> RowStates;  // one randomization's row states (tables), calling thread
+    std::vector<TRowState> DrawStates;    // one randomization's row states (tables), for its draws
+    std::vector<TRowState> ReportStates;  // and for its report, on the calling thread
     std::unique_ptr<TPairTables> Tables;
     size_t Capacity = 1;
     TExtMatrix Scratch;  // matrices built for Done
 };
 
-// Worker threads that index the blocks handed to them, oldest first.
-class TWorkers {
+// The blocks of a run and the threads that draw and index them. The next
+// block is drawn by whichever thread is free when no block waits to be
+// indexed, one thread at a time, so that the draws stay in iteration order
+// and no thread waits for the calling thread to draw; a block is indexed by
+// the thread that drew it or by any other free one; the calling thread
+// reports the blocks in order, and draws and indexes while it waits.
+class TSchedule {
 public:
-    TWorkers(TRun& Run, unsigned Count) : Run(Run)
+    TSchedule(TRun& Run, size_t N, unsigned Threads) : Run(Run), N(N), Threads(Threads), Blocks(2 * size_t{Threads})
     {
-        Threads.reserve(Count);
+        // Two blocks per thread: one being indexed, one drawn or waiting.
+        Workers.reserve(Threads - 1);
         try {
-            for (unsigned i = 0; i < Count; ++i) Threads.emplace_back([this] { Work(); });
+            for (unsigned i = 0; i + 1 < Threads; ++i) Workers.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
             // The system has no thread to spare: the threads that started, and
             // the calling thread, do the work.
@@ -241,75 +261,106 @@ public:
             throw;
         }
     }
-    ~TWorkers() { Stop(); }
-    TWorkers(const TWorkers&) = delete;
-    TWorkers& operator=(const TWorkers&) = delete;
+    ~TSchedule() { Stop(); }
+    TSchedule(const TSchedule&) = delete;
+    TSchedule& operator=(const TSchedule&) = delete;
 
-    void Submit(TBlock& Block)
-    {
-        {
-            const std::lock_guard Guard(Lock);
-            Block.Done = false;
-            Queue.push_back(&Block);
-        }
-        WorkReady.notify_one();
-    }
-
-    // Returns when Block is indexed. The calling thread indexes queued blocks
-    // meanwhile, so it is one of the threads that compute.
-    void Await(const TBlock& Block)
+    // Calling thread: every randomization to Done, in order; the first
+    // failure ends the run, after its draws stop.
+    void Report(const TRandomizationDone& Done)
     {
         std::unique_lock Guard(Lock);
-        while (!Block.Done) {
-            if (Queue.empty())
-                BlockDone.wait(Guard);
-            else
-                IndexNext(Guard);
+        while (NextReport < NextDraw || !DrawEnded) {
+            TBlock& Block = Slot(NextReport);
+            if (NextReport < Drawn && Block.Done) {
+                Guard.unlock();
+                uint32_t SeedAfter = 0;
+                try {
+                    Run.Report(Block, Done, SeedAfter);
+                } catch (...) {
+                    // No thread draws from here on; the seed is where a plain
+                    // loop would have left it.
+                    Guard.lock();
+                    DrawEnded = true;
+                    Changed.wait(Guard, [this] { return !Drawing; });
+                    Run.Random().Seed = SeedAfter;
+                    throw;
+                }
+                Guard.lock();
+                ++NextReport;
+                Changed.notify_all();
+            } else if (!Step(Guard)) {
+                Changed.wait(Guard);
+            }
         }
     }
 
 private:
+    TBlock& Slot(size_t Sequence) { return Blocks[Sequence % Blocks.size()]; }
+
     void Work()
     {
         std::unique_lock Guard(Lock);
-        for (;;) {
-            WorkReady.wait(Guard, [this] { return Stopping || !Queue.empty(); });
-            if (Stopping) return;
-            IndexNext(Guard);
-            BlockDone.notify_one();  // only the calling thread waits on it
-        }
+        while (!Stopping)
+            if (!Step(Guard)) Changed.wait(Guard);
     }
 
-    // Takes the oldest queued block and indexes it with the lock released.
-    void IndexNext(std::unique_lock<std::mutex>& Guard)
+    // With the lock held: indexes the oldest block drawn and not taken, or
+    // draws the next one; false when there is neither.
+    bool Step(std::unique_lock<std::mutex>& Guard)
     {
-        TBlock& Block = *Queue.front();
-        Queue.pop_front();
+        if (NextTake < Drawn) {
+            TBlock& Block = Slot(NextTake++);
+            Guard.unlock();
+            Run.Index(Block);
+            Guard.lock();
+            Block.Done = true;
+            Changed.notify_all();
+            return true;
+        }
+        if (Drawing || DrawEnded || NextDraw - NextReport == Blocks.size()) return false;
+        Drawing = true;
+        TBlock& Block = Slot(NextDraw++);
+        Block.Done = false;
+        const size_t First = DrawnCount, Count = Run.NextCount(N - DrawnCount, Threads);
+        DrawnCount += Count;
         Guard.unlock();
-        Run.Index(Block);
+        Run.Prepare(Block);
+        Run.Draw(Block, static_cast<int32_t>(First), Count);
         Guard.lock();
-        Block.Done = true;
+        Drawing = false;
+        ++Drawn;
+        DrawEnded = DrawEnded || Block.Error != nullptr || DrawnCount == N;
+        Changed.notify_all();
+        return true;
     }
 
-    // Blocks still queued are dropped; blocks being indexed are finished first.
+    // Blocks drawn and not taken are dropped; blocks being indexed or drawn
+    // are finished first.
     void Stop()
     {
         {
             const std::lock_guard Guard(Lock);
             Stopping = true;
+            DrawEnded = true;
         }
-        WorkReady.notify_all();
-        for (std::thread& Thread : Threads) Thread.join();
-        Threads.clear();
+        Changed.notify_all();
+        for (std::thread& Thread : Workers) Thread.join();
+        Workers.clear();
     }
 
     TRun& Run;
+    const size_t N;
+    const unsigned Threads;
+    std::vector<TBlock> Blocks;
     std::mutex Lock;
-    std::condition_variable WorkReady;
-    std::condition_variable BlockDone;
-    std::deque<TBlock*> Queue;
-    bool Stopping = false;
-    std::vector<std::thread> Threads;
+    std::condition_variable Changed;
+    // Blocks by their sequence number: NextReport <= NextTake <= Drawn <=
+    // NextDraw, the next to report, to index, drawn so far, to draw.
+    size_t NextReport = 0, NextTake = 0, Drawn = 0, NextDraw = 0;
+    size_t DrawnCount = 0;  // randomizations in the blocks drawn or being drawn
+    bool Drawing = false, DrawEnded = false, Stopping = false;
+    std::vector<std::thread> Workers;
 };
 
 }  // namespace
@@ -331,32 +382,10 @@ TEngineUsed RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions&
                               const TRandomizationDone& Done)
 {
     if (N < 1) return {};
-    const unsigned Threads = std::max(1u, Options.Threads);
     TRun Run(M, N, Options, Source);
-    // Two blocks per thread: one being indexed, one waiting for it. Declared
-    // before the workers, which must stop before the blocks go.
-    std::vector<TBlock> Blocks(2 * size_t{Threads});
-    for (TBlock& Block : Blocks) Run.Prepare(Block);
-    TWorkers Workers(Run, Threads - 1);  // and the calling thread
-    int32_t Drawn = 0;
-    bool DrawFailed = false;
-    size_t Next = 0, Oldest = 0, InFlight = 0;
-    while (InFlight > 0 || (Drawn < N && !DrawFailed)) {
-        // Keep every block busy; the draws stay in iteration order.
-        while (InFlight < Blocks.size() && Drawn < N && !DrawFailed) {
-            TBlock& Block = Blocks[Next];
-            Run.Draw(Block, Drawn, Run.NextCount(static_cast<size_t>(N - Drawn), Threads));
-            Drawn += static_cast<int32_t>(Block.Count);
-            DrawFailed = Block.Error != nullptr;
-            Workers.Submit(Block);
-            Next = (Next + 1) % Blocks.size();
-            ++InFlight;
-        }
-        TBlock& Block = Blocks[Oldest];
-        Workers.Await(Block);
-        Run.Report(Block, Done);
-        Oldest = (Oldest + 1) % Blocks.size();
-        --InFlight;
+    {
+        TSchedule Schedule(Run, static_cast<size_t>(N), std::max(1u, Options.Threads));
+        Schedule.Report(Done);
     }
     return Run.Used();
 }

@@ -110,10 +110,11 @@ unsigned DefaultThreadCount();
 // CalcNicheIndex of each randomized matrix whatever the engine, thread count
 // or memory budget.
 //
-// The random draws happen on the calling thread in iteration order, exactly as
-// in a plain loop over ShuffleMat; with Threads > 1 the indices of blocks of
-// randomizations are computed meanwhile by Threads - 1 worker threads and by the
-// calling thread while it waits for them.
+// The random draws happen in iteration order, exactly as in a plain loop over
+// ShuffleMat, a block at a time by one thread at a time: with Threads > 1,
+// whichever of the Threads - 1 worker threads and the calling thread is free
+// draws the next block, and the indices of blocks are computed meanwhile by
+// the others.
 // Done is always called on the calling thread, for t = 0, 1, ... in order, so
 // whatever it builds is the same for any thread count.
 //
