@@ -636,13 +636,14 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, siz
     TBlockSums Sums{Pianka.data(), Czechanowski.data()};
     std::feclearexcept(FaultFlags);
 
-    // A block that needs most entries of a table more than once computes each
-    // entry it needs once. Entries are kept in the tables when enough
+    // A block with at least as many randomizations as a table has entries
+    // computes each entry it needs once (with fewer, too few entries repeat
+    // for that to beat the direct kernel). Entries are kept in the tables when enough
     // randomizations follow to use each of them a few times more, as keeping
     // one takes fresh memory, which costs about as much as computing it; once
     // a run keeps entries, every later block does. Otherwise the direct
     // kernel on each randomized matrix.
-    const bool Once = 2 * Count >= E2;
+    const bool Once = Count >= E2;
     const bool Keep = Tabulated > 0 && (Later / 2 >= E2 || AnyKept.load(std::memory_order_relaxed));
     const size_t DirectRows = Once ? 0 : Keep ? FirstRow : S;
 
