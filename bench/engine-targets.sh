@@ -48,12 +48,26 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 echo "machine: $(nproc) cores; load average before: $(load)"
 
 # The time of one command, in seconds, appended to the file $2: $1 is cpu
-# (user + system) or wall.
+# (user + system, to the microsecond, as /usr/bin/time rounds to 10 ms) or
+# wall.
 timed() {
   local clock=$1 out=$2
   shift 2
-  /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  awk -v clock="$clock" '{ printf "%.3f\n", clock == "cpu" ? $2 + $3 : $1 }' "$work/time" >> "$out"
+  python3 - "$clock" "$@" >> "$out" <<'PY' || { echo "failed: ${*:3}" >&2; exit 1; }
+import os, subprocess, sys, time
+start = time.perf_counter()
+pid = os.fork()
+if pid == 0:
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(devnull, 1)
+    os.dup2(devnull, 2)
+    os.execv(sys.argv[2], sys.argv[2:])
+_, status, usage = os.wait4(pid, 0)
+wall = time.perf_counter() - start
+if status != 0:
+    sys.exit(1)
+print("%.4f" % (usage.ru_utime + usage.ru_stime if sys.argv[1] == "cpu" else wall))
+PY
 }
 
 median() {  # numbers on standard input
