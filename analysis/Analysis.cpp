@@ -59,12 +59,14 @@ TAnalysisResult RunAnalysis(const TAnalysisInput& Input, TRandomSource& Source, 
 void ExportResults(const std::vector<TNicheIndex>& RandIndexes, TOutputFile& File)
 {
     File.Write("Pianka\tCzechanowski");
-    std::string Line;
+    char Line[2 * Fixed4Room + 3];
     for (const TNicheIndex& Index : RandIndexes) {
-        Line = "\r\n";
-        Line += FormatFixed4(Index.Pianka);
-        Line += '\t';
-        Line += FormatFixed4(Index.Czechanowski);
-        File.Write(Line);
+        size_t Length = 0;
+        Line[Length++] = '\r';
+        Line[Length++] = '\n';
+        Length += WriteFixed4(Index.Pianka, Line + Length);
+        Line[Length++] = '\t';
+        Length += WriteFixed4(Index.Czechanowski, Line + Length);
+        File.Write(std::string_view(Line, Length));
     }
 }

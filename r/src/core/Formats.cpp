@@ -2,7 +2,9 @@
 
 #include "UntFuncs.h"
 
+#include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <langinfo.h>
 #include <locale.h>
@@ -26,11 +28,46 @@ int32_t StrToInt(const std::string& Text)
     return static_cast<int32_t>(Value);
 }
 
+size_t WriteFixed4(double Value, char* Out)
+{
+    // From 0 up to 10^9 (the results' values): Value * 10^4 exactly in 128
+    // bits, rounded to an integer, ties to even, as std::to_chars rounds the
+    // exact binary value; three times as fast. Anything else: std::to_chars.
+    if (!(Value >= 0.0 && Value < 1e9) || std::signbit(Value)) return static_cast<size_t>(
+        std::to_chars(Out, Out + Fixed4Room, Value, std::chars_format::fixed, 4).ptr - Out);
+    const auto Bits = std::bit_cast<uint64_t>(Value);
+    const int Exponent = static_cast<int>(Bits >> 52);  // the sign bit is clear: at most 1053 here
+    uint64_t Scaled = 0;                                 // Value * 10^4, rounded
+    // Value = Significand * 2^-Shift; beyond a shift of 120 it is far below
+    // half of 10^-4, and zero and subnormals round to 0 as well.
+    const int Shift = 1075 - Exponent;
+    if (Exponent != 0 && Shift <= 120) {
+        __extension__ typedef unsigned __int128 TWide;  // GCC's and Clang's, on x86-64
+        const uint64_t Significand = (Bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
+        const TWide Product = static_cast<TWide>(Significand) * 10000;
+        const TWide Rest = Product & ((TWide{1} << Shift) - 1), Half = TWide{1} << (Shift - 1);
+        Scaled = static_cast<uint64_t>(Product >> Shift);
+        if (Rest > Half || (Rest == Half && (Scaled & 1))) ++Scaled;
+    }
+    char Digits[20];
+    size_t Count = 0;
+    uint64_t Whole = Scaled / 10000;
+    do {
+        Digits[Count++] = static_cast<char>('0' + Whole % 10);
+        Whole /= 10;
+    } while (Whole != 0);
+    size_t Length = 0;
+    while (Count > 0) Out[Length++] = Digits[--Count];
+    auto Fraction = static_cast<unsigned>(Scaled % 10000);
+    Out[Length++] = '.';
+    for (size_t k = 4; k-- > 0; Fraction /= 10) Out[Length + k] = static_cast<char>('0' + Fraction % 10);
+    return Length + 4;
+}
+
 std::string FormatFixed4(double Value)
 {
-    char Buffer[400];  // room for the widest double in fixed notation
-    const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value, std::chars_format::fixed, 4);
-    return std::string(Buffer, Result.ptr);
+    char Buffer[Fixed4Room];
+    return std::string(Buffer, WriteFixed4(Value, Buffer));
 }
 
 std::string FormatRoundTrip(double Value)

@@ -2,6 +2,7 @@
 // and the summary's values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,10 @@ int32_t StrToInt(const std::string& Text);
 // Fixed notation with exactly 4 decimals and a "." whatever the locale,
 // correctly rounded: 12/13 gives "0.9231".
 std::string FormatFixed4(double Value);
+// The same text into Out, which has room for Fixed4Room characters (the
+// widest double in fixed notation); returns its length.
+constexpr size_t Fixed4Room = 400;
+size_t WriteFixed4(double Value, char* Out);
 
 // The shortest text with "." that reads back as the same double.
 std::string FormatRoundTrip(double Value);
