@@ -40,10 +40,11 @@ constexpr size_t TableBlockSize = 4096;
 // Tables for at most TabulatedPairs pairs: the last ones in pair order ((0, 1),
 // (0, 2), ..., (1, 2), ...), from an even row to the end. An entry is computed
 // when a randomization first needs it, by whichever thread needs it first, and
-// kept once enough randomizations follow to use it again; until then, and for
-// the pairs without a table, a block computes each entry it needs once, in a
-// table of its own thread. Index may run on several threads at once; no thread
-// waits for another.
+// kept once enough randomizations follow to use it again. Until then, and for
+// the pairs without a table, a block of at least as many randomizations as a
+// table has entries computes each entry it needs once, in a table of its own
+// thread, and a smaller block uses the direct kernel. Index may run on several
+// threads at once; no thread waits for another.
 class TPairTables {
 public:
     TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs);
