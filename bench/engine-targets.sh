@@ -12,8 +12,9 @@
 # ratio of separate medians.
 # Usage: bench/engine-targets.sh BASELINE-CLI NEW-CLI [RUNS [STARTUP-BASELINE-CLI]]
 #   RUNS: pairs per case (default 5; the two cases whose baseline takes 15 s
-#   and a minute take at most 3). STARTUP-BASELINE-CLI: the baseline of the
-#   start-up case, an older quarvel-cli (default BASELINE-CLI).
+#   and a minute take at most 3, the cases of a fraction of a second 3 RUNS).
+#   STARTUP-BASELINE-CLI: the baseline of the start-up case, an older
+#   quarvel-cli (default BASELINE-CLI).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 base=$(realpath "$1")
@@ -86,15 +87,15 @@ side_by_side() {
     timed "$clock" "$work/tb" "${b[@]}"
   done
   paste "$work/ta" "$work/tb" | awk '{ print $1 / $2 }' > "$work/ratio"
-  printf "%-44s %-4s %8.3f s %8.3f s %7.2f x  (ratios %s)\n" "$name" "$clock" "$(median < "$work/ta")" \
-    "$(median < "$work/tb")" "$(median < "$work/ratio")" "$(sort -g "$work/ratio" | tr '\n' ' ' | sed 's/ $//')"
+  printf "%-46s %-4s %8.3f s %8.3f s %7.2f x  (ratios %s)\n" "$name" "$clock" "$(median < "$work/ta")" \
+    "$(median < "$work/tb")" "$(median < "$work/ratio")" "$(sort -g "$work/ratio" | awk '{ printf "%s%.2f", NR > 1 ? " " : "", $1 }')"
 }
 
 # The same bytes: results file, --pairs file and standard output.
 same_outputs() {
   local name=$1 cli_a=$2 cli_b=$3 file=$4 n=$5 threads=$6
-  "$cli_a" "$file" -o "$work/a.txt" -n "$n" --seed 11 --threads "$threads" --pairs "$work/a.pairs" > "$work/a.out"
-  "$cli_b" "$file" -o "$work/b.txt" -n "$n" --seed 11 --threads "$threads" --pairs "$work/b.pairs" > "$work/b.out"
+  "$cli_a" "$file" -o "$work/a.txt" -n "$n" --seed 11 --threads "$threads" --pairs "$work/a.pairs" > "$work/a.out" 2> /dev/null
+  "$cli_b" "$file" -o "$work/b.txt" -n "$n" --seed 11 --threads "$threads" --pairs "$work/b.pairs" > "$work/b.out" 2> /dev/null
   cmp -s "$work/a.txt" "$work/b.txt" && cmp -s "$work/a.pairs" "$work/b.pairs" && cmp -s "$work/a.out" "$work/b.out" \
     || { echo "$name: the outputs differ"; exit 1; }
 }
@@ -104,25 +105,24 @@ compare() {
   local name=$1 file=$work/$2 n=$3 threads=$4 pairs=${5:-$runs} cli_a=${6:-$base} clock=cpu
   same_outputs "$name" "$cli_a" "$new" "$file" "$n" "$threads"
   ((threads > 1)) && clock=wall
-  ((pairs > runs)) && pairs=$runs
   side_by_side "$name" "$clock" "$pairs" "$cli_a $file -o $work/a.txt -n $n --threads $threads" \
     "$new $file -o $work/b.txt -n $n --threads $threads"
 }
 
-printf "%-44s %-4s %10s %10s %9s\n" "case (medians of $runs pairs)" "" "baseline" "new" "speed-up"
+printf "%-46s %-4s %10s %10s %9s\n" "case (medians of the pairs)" "" "baseline" "new" "speed-up"
 compare "50 x 24, N = 10 000" m50x24.txt 10000 1
-compare "200 x 24, N = 10 000" m200x24.txt 10000 1 3
+compare "200 x 24, N = 10 000" m200x24.txt 10000 1 $((runs < 3 ? runs : 3))
 compare "100 x 24, N = 100 000" m100x24.txt 100000 1
-compare "100 x 48, N = 100 000" m100x48.txt 100000 1 3
-compare "InputData.txt (13 x 24), N = 10 000, start-up" InputData.txt 10000 1 "$runs" "$startup"
+compare "100 x 48, N = 100 000" m100x48.txt 100000 1 $((runs < 3 ? runs : 3))
+compare "InputData.txt (13 x 24), N = 10 000, start-up" InputData.txt 10000 1 $((3 * runs)) "$startup"
 compare "20 x 24, N = 200 000" m20x24.txt 200000 1
 compare "50 x 24, N = 100 000" m50x24.txt 100000 1
-compare "50 x 24, N = 1000" m50x24.txt 1000 1
-compare "InputData.txt, N = 10 000" InputData.txt 10000 1
-compare "InputData.txt, N = 10 000, $(nproc) threads" InputData.txt 10000 "$(nproc)"
+compare "50 x 24, N = 1000" m50x24.txt 1000 1 $((3 * runs))
+compare "InputData.txt, N = 10 000" InputData.txt 10000 1 $((3 * runs))
+compare "InputData.txt, N = 10 000, $(nproc) threads" InputData.txt 10000 "$(nproc)" $((3 * runs))
 # The new program against itself: two threads against one, in elapsed time.
 echo "load average before the threads: $(load)"
-side_by_side "new, 50 x 24, N = 100 000: 1 against 2 threads" wall "$runs" \
+side_by_side "new, 50 x 24, N = 100 000: 1 against 2 threads" wall $((3 * runs)) \
   "$new $work/m50x24.txt -o $work/b.txt -n 100000 --threads 1" \
   "$new $work/m50x24.txt -o $work/b.txt -n 100000 --threads 2"
 # Peak memory: the tables take at most the budget (1 GiB here unless the
