@@ -136,7 +136,7 @@ TOutputFile::TOutputFile(const std::string& FileName, const std::string& Role)
         Discard();  // a constructor that throws gets no destructor call
         Raise(Failure);
     }
-    Buffer.reserve(1 << 20);
+    Buffer.reserve(BlockBytes);
 }
 
 TOutputFile::~TOutputFile() { Discard(); }
@@ -155,7 +155,7 @@ void TOutputFile::Raise(int ErrNo) const { RaiseInOutError(ErrNo, Name, Role); }
 void TOutputFile::Write(std::string_view Bytes)
 {
     Buffer.append(Bytes);
-    if (Buffer.size() >= (1 << 20)) Flush();
+    if (Buffer.size() >= BlockBytes) Flush();
 }
 
 void TOutputFile::Flush()

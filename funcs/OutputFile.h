@@ -4,6 +4,7 @@
 
 #include "Errors.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,9 @@ private:
     int Fd = -1;
     int Slot = -1;        // in the signal handlers' list of temporaries
     bool Committed = false;
+    // Blocks of 64 KiB: few enough system calls, and a buffer that stays in the
+    // cache and takes few page faults, which a block of 1 MiB did not.
+    static constexpr size_t BlockBytes = size_t{64} << 10;
     std::string Buffer;
 };
 
