@@ -15,8 +15,8 @@ public:
 
     TProgressLine(std::ostream& Out, TMode Mode);
 
-    // After randomization Done of Total.
-    void Update(int32_t Done, int32_t Total);
+    // After randomization Done of Total (of a run, or of every run of a batch).
+    void Update(int64_t Done, int64_t Total);
     // Removes the line, if one was shown.
     void Clear();
 

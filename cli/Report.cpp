@@ -83,10 +83,13 @@ void AddReportOptions(CLI::App& App, TReportOptions& Options)
                 return IsPlotFileName(Name) ? std::string() : "the picture file must end in .svg, .png or .pdf";
             },
             "FILE.svg|FILE.png|FILE.pdf"));
-    App.add_flag("--json", Options.Json, "Print one JSON object instead of the text");
+    App.add_option("--title", Options.Title,
+                   "Title of the --plot picture (default: the input file's name, the matrix's shape and\n"
+                   "the null model); with several groups, the group's name follows it");
+    App.add_flag("--json", Options.Json, "Print one JSON object instead of the text (with several groups: one a line)");
 }
 
-TReport::TReport(const TReportOptions& Options) : Options(Options) {}
+TReport::TReport(const TReportOptions& Options, bool OwnFiles) : Options(Options), OwnFiles(OwnFiles) {}
 
 void TReport::Prepare()
 {
@@ -104,6 +107,7 @@ std::vector<TRunFile> TReport::Inputs() const
 std::vector<TRunFile> TReport::Outputs() const
 {
     std::vector<TRunFile> Files;
+    if (!OwnFiles) return Files;
     if (!Options.PairsFile.empty()) Files.push_back({Options.PairsFile, "pairs file"});
     if (!Options.PlotFile.empty()) Files.push_back({Options.PlotFile, "picture file"});
     return Files;
@@ -123,26 +127,53 @@ const std::vector<TPairStats>& TReport::PairStats()
 
 void TReport::WriteOutputs(const TAnalysisResult& Run, TRunOutputs& Files, size_t First)
 {
+    if (!OwnFiles) return;
     size_t File = First;
     if (!Options.PairsFile.empty()) Files[File++].Write(PairsFileText(PairStats(), Pairs.Names));
-    if (!Options.PlotFile.empty()) {
-        TIndexValues Values = SplitIndexes(Run.Randomized);
-        const TRunStats& S = Stats(Run);
-        const TRunFacts& F = Run.Facts;
-        const std::string Title = "Mean overlap in " + F.Input + " (" + std::to_string(F.Species) + " species x " +
-                                  std::to_string(F.Intervals) + " intervals) against the " +
-                                  NullModelName(F.NullModel) + " null model";
-        std::string Species;
-        for (const std::string& Name : Pairs.Names) Species += (Species.empty() ? "Species: " : ", ") + Name;
-        Files[File++].Write(DrawNullPlot(
-            Options.PlotFile, Title,
-            {{"Pianka", "Mean Pianka index of a matrix", std::move(Values.Pianka), S.Pianka},
-             {"Czekanowski", "Mean Czekanowski index of a matrix", std::move(Values.Czechanowski), S.Czechanowski}},
-            Species));
-    }
+    if (!Options.PlotFile.empty()) Files[File++].Write(Picture(Run, Options.PlotFile));
 }
 
-void TReport::Finish(const TAnalysisResult& Run, const std::string& DecimalSeparator, std::ostream& Out)
+std::string TReport::Picture(const TAnalysisResult& Run, const std::string& PlotFile)
+{
+    TIndexValues Values = SplitIndexes(Run.Randomized);
+    const TRunStats& S = Stats(Run);
+    const TRunFacts& F = Run.Facts;
+    const std::string Title = !Options.Title.empty()
+                                  ? Options.Title
+                                  : "Mean overlap in " + Subject + " (" + std::to_string(F.Species) + " species x " +
+                                        std::to_string(F.Intervals) + " intervals) against the " +
+                                        NullModelName(F.NullModel) + " null model";
+    std::string Species;
+    for (const std::string& Name : Pairs.Names) Species += (Species.empty() ? "Species: " : ", ") + Name;
+    return DrawNullPlot(
+        PlotFile, Title,
+        {{"Pianka", "Mean Pianka index of a matrix", std::move(Values.Pianka), S.Pianka},
+         {"Czekanowski", "Mean Czekanowski index of a matrix", std::move(Values.Czechanowski), S.Czechanowski}},
+        Species);
+}
+
+void TReport::Settle(const TAnalysisResult& Run)
+{
+    if (Options.Stats || Options.Json) Stats(Run);
+    if (!Options.PairsFile.empty()) PairStats();
+}
+
+std::string TReport::PairRows(const std::string& Group)
+{
+    // The pair file's own lines, so that a group's rows are a lone run's.
+    const std::string Text = PairsFileText(PairStats(), Pairs.Names);
+    std::string Rows;
+    size_t Line = Text.find("\r\n");
+    while (Line != std::string::npos) {
+        const size_t Next = Text.find("\r\n", Line + 2);
+        Rows += Group + '\t' + Text.substr(Line + 2, Next == std::string::npos ? std::string::npos : Next - Line - 2) + '\n';
+        Line = Next;
+    }
+    return Rows;
+}
+
+void TReport::Finish(const TAnalysisResult& Run, const std::string& DecimalSeparator, std::ostream& Out,
+                     const std::string& Group)
 {
     // A plain run costs nothing beyond the run itself.
     if (!Options.Stats && !Options.Json) return;
@@ -173,8 +204,13 @@ void TReport::Finish(const TAnalysisResult& Run, const std::string& DecimalSepar
             for (const TPairStats& P : PairStats()) List.push_back(PairJson(P, Pairs.Names));
             Report["pairs"] = std::move(List);
         }
+        if (!Group.empty()) {
+            TJson Line = {{"group", Group}};
+            for (auto& [Key, Value] : Report.items()) Line[Key] = std::move(Value);
+            Report = std::move(Line);
+        }
         // File and species names need not be UTF-8; JSON must be.
-        Out << Report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        Out << Report.dump(Group.empty() ? 2 : -1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     } else if (Options.Stats) {
         for (const std::string& Line : RunFactsTextLines(Facts, DecimalSeparator)) Out << Line << '\n';
         for (const std::string& Line : StatsTextLines(Stats, DecimalSeparator)) Out << Line << '\n';

@@ -20,6 +20,7 @@ struct TReportOptions {
     std::string PairsFile;
     std::string NamesFile;
     std::string PlotFile;
+    std::string Title;  // of the picture; empty for the default, which names the input
 };
 
 void AddReportOptions(CLI::App& App, TReportOptions& Options);
@@ -29,7 +30,12 @@ void AddReportOptions(CLI::App& App, TReportOptions& Options);
 // in place together with the results file.
 class TReport {
 public:
-    explicit TReport(const TReportOptions& Options);
+    // A report of a batch's group (OwnFiles false) lists and writes no files of
+    // its own: the batch writes its pair rows and its picture.
+    explicit TReport(const TReportOptions& Options, bool OwnFiles = true);
+
+    // What the picture's default title names: the input file, or the group.
+    std::string Subject;
 
     // Before the run: reads the names.
     void Prepare();
@@ -41,16 +47,27 @@ public:
     // Files[First], Files[First + 1], ... in the same order.
     void WriteOutputs(const TAnalysisResult& Run, TRunOutputs& Files, size_t First);
     // After the run: the statistics (after the summary) or the JSON object,
-    // numbers in the text with DecimalSeparator.
-    void Finish(const TAnalysisResult& Run, const std::string& DecimalSeparator, std::ostream& Out);
+    // numbers in the text with DecimalSeparator. Group, when not empty, comes
+    // first in the JSON object, which then takes one line.
+    void Finish(const TAnalysisResult& Run, const std::string& DecimalSeparator, std::ostream& Out,
+                const std::string& Group = {});
+    // The statistics of the run, made once.
+    const TRunStats& Stats(const TAnalysisResult& Run);
+    // Makes now what Finish and the batch's tables will need, so that the run's
+    // randomized values may go.
+    void Settle(const TAnalysisResult& Run);
+    // The picture's bytes, for the file PlotFile names.
+    std::string Picture(const TAnalysisResult& Run, const std::string& PlotFile);
+    // The pair table's data lines with Group before each, each ending in LF.
+    std::string PairRows(const std::string& Group);
     // The names of the pair table and the JSON, in row order (empty: row numbers).
     std::vector<std::string>& SpeciesNames() { return Pairs.Names; }
 
 private:
-    const TRunStats& Stats(const TAnalysisResult& Run);
     const std::vector<TPairStats>& PairStats();
 
     TReportOptions Options;
+    bool OwnFiles = true;
     TPairTestSink Pairs;
     // Made once, when first needed.
     std::optional<TRunStats> RunStats;

@@ -99,7 +99,7 @@ TEST_F(Cli, ErrorsAndUsage)
         {"--no-such-option", 2, nullptr},
         {"--seed 4294967296", 2, nullptr},
         {"--seed -1", 2, nullptr},
-        {"a.txt b.txt", 2, nullptr},
+        {"a.txt b.txt", 1, "quarvel-cli: Input file \"a.txt\": File not found.\n"},
     };
     for (const auto& Case : Cases) {
         const TCliResult Result = Run(Case.Arguments);
