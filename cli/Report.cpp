@@ -152,9 +152,9 @@ std::string TReport::Picture(const TAnalysisResult& Run, const std::string& Plot
         Species);
 }
 
-void TReport::Settle(const TAnalysisResult& Run)
+void TReport::Settle(const TAnalysisResult& Run, bool WithStats)
 {
-    if (Options.Stats || Options.Json) Stats(Run);
+    if (WithStats || Options.Stats || Options.Json) Stats(Run);
     if (!Options.PairsFile.empty()) PairStats();
 }
 

@@ -53,9 +53,9 @@ public:
                 const std::string& Group = {});
     // The statistics of the run, made once.
     const TRunStats& Stats(const TAnalysisResult& Run);
-    // Makes now what Finish and the batch's tables will need, so that the run's
-    // randomized values may go.
-    void Settle(const TAnalysisResult& Run);
+    // Makes now what Finish and the batch's tables will need (the statistics
+    // also when Stats is set), so that the run's randomized values may go.
+    void Settle(const TAnalysisResult& Run, bool Stats);
     // The picture's bytes, for the file PlotFile names.
     std::string Picture(const TAnalysisResult& Run, const std::string& PlotFile);
     // The pair table's data lines with Group before each, each ending in LF.

@@ -333,7 +333,7 @@ void RunMany(TCommand& C, TProgressLine& ProgressLine)
             }
             // Synced here, while the other groups still compute.
             Files[FirstOf[g]].Finish();
-            Reports[g]->Settle(Runs[g]);
+            Reports[g]->Settle(Runs[g], !C.TableFile.empty());
             if (C.Report.PlotFile.empty()) Runs[g].Randomized = {};
         },
         [&] {

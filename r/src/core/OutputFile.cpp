@@ -172,6 +172,7 @@ void TOutputFile::Flush()
 
 void TOutputFile::Finish()
 {
+    if (Fd < 0) return;
     Flush();
     // Durable before it takes the target's place, so that a crash cannot
     // leave the target empty.

@@ -30,7 +30,7 @@ public:
     // Buffered: the bytes reach the system in large blocks.
     void Write(std::string_view Bytes);
     // Writes out the buffer, makes the content durable and closes the file;
-    // the target is still untouched.
+    // the target is still untouched. Once finished, a file is not finished again.
     void Finish();
     // Renames the finished file over the target.
     void Commit();

@@ -62,3 +62,46 @@ std::string PairsFileText(const std::vector<TPairStats>& Pairs, const std::vecto
     }
     return Text;
 }
+
+namespace {
+
+std::string TableField(const std::string& Text, char Delimiter)
+{
+    if (Text.find_first_of(std::string{Delimiter, '"', '\r', '\n'}) == std::string::npos) return Text;
+    std::string Quoted = "\"";
+    for (const char Ch : Text) Quoted += Ch == '"' ? std::string("\"\"") : std::string(1, Ch);
+    return Quoted + "\"";
+}
+
+std::string FieldText(const TFieldValue& V)
+{
+    if (V.Kind == TFieldValue::TKind::Count) return std::to_string(static_cast<uint32_t>(V.Value));
+    return V.Present ? FormatRoundTrip(V.Value) : std::string("NA");
+}
+
+}  // namespace
+
+std::string GroupTableHeader(char Delimiter)
+{
+    std::string Text = "group";
+    for (const char* Column : {"species", "intervals", "n", "null", "pianka", "czekanowski"})
+        Text += Delimiter + std::string(Column);
+    for (const char* Index : {"pianka_", "czekanowski_"})
+        ForEachGroupField(TNullStats{}, [&](const char* Key, const char*, const TFieldValue&) {
+            Text += Delimiter + std::string(Index) + Key;
+        });
+    return Text + '\n';
+}
+
+std::string GroupTableLine(const TGroupRow& Row, char Delimiter)
+{
+    std::string Text = TableField(Row.Group, Delimiter);
+    for (const std::string& Field :
+         {std::to_string(Row.Species), std::to_string(Row.Intervals), std::to_string(Row.Iterations),
+          std::string(NullModelName(Row.NullModel)), FormatRoundTrip(Row.Stats.Pianka.Observed),
+          FormatRoundTrip(Row.Stats.Czechanowski.Observed)})
+        Text += Delimiter + Field;
+    for (const TNullStats* S : {&Row.Stats.Pianka, &Row.Stats.Czechanowski})
+        ForEachGroupField(*S, [&](const char*, const char*, const TFieldValue& V) { Text += Delimiter + FieldText(V); });
+    return Text + '\n';
+}

@@ -79,3 +79,15 @@ void ForEachField(const TStatsField<TBase> (&Fields)[Size], const std::type_iden
 {
     for (const TStatsField<TBase>& Field : Fields) Visit(Field.Key, Field.Column, Field.Get(Test));
 }
+
+// The fields of one mean index in a row of the table of groups (quarvel-cli
+// --table, R's as.data.frame() of several tests), after the index's observed
+// value: the counts, the test, the tails and the quantiles.
+template <class TVisit>
+void ForEachGroupField(const TNullStats& S, TVisit&& Visit)
+{
+    ForEachField(CountFields, S.Count, Visit);
+    ForEachField(TestFields, S, Visit);
+    ForEachField(TailFields, S, Visit);
+    ForEachField(QuantileFields, S, Visit);
+}
