@@ -9,6 +9,10 @@
     .Call(`_quarvel_ReadMatrix`, FileName, Format)
 }
 
+.check_matrix <- function(M, Species, DropEmpty) {
+    .Call(`_quarvel_CheckMatrixForR`, M, Species, DropEmpty)
+}
+
 .row_sum_tolerance <- function() {
     .Call(`_quarvel_RowSumToleranceForR`)
 }

@@ -73,38 +73,26 @@ check_activity <- function(m, rescale, drop_empty) {
                  label(at[[1L]]), at[[2L]]), call. = FALSE)
   }
   if (any(!is.finite(m))) stop("'m' holds infinite values", call. = FALSE)
-  if (any(m < 0))
-    warning(sprintf("species with negative values: %s", paste(label(which(rowSums(m < 0) > 0)), collapse = ", ")),
-            call. = FALSE)
-
-  empty <- rowSums(m != 0) == 0
-  dropped <- species[empty]
-  if (any(empty)) {
-    if (!drop_empty)
-      stop(sprintf("species without activity: %s; leave them out or use drop_empty = TRUE",
-                   paste(label(which(empty)), collapse = ", ")), call. = FALSE)
-    message(sprintf("Dropped species without activity: %s", paste(label(which(empty)), collapse = ", ")))
-    m <- m[!empty, , drop = FALSE]
-    if (length(exact)) exact <- exact[, !empty, , drop = FALSE]
-    species <- species[!empty]
+  # The core's checks, as quarvel-cli makes them; the fixes in R's terms.
+  storage.mode(m) <- "double"
+  checked <- .check_matrix(unname(m), species, drop_empty)
+  for (w in checked$warnings) warning(w, call. = FALSE)
+  dropped <- species[!checked$kept]
+  if (length(dropped)) {
+    message(sprintf("Dropped species without activity: %s", paste(checked$dropped, collapse = ", ")))
+    m <- m[checked$kept, , drop = FALSE]
+    if (length(exact)) exact <- exact[, checked$kept, , drop = FALSE]
+    species <- species[checked$kept]
   }
-  if (nrow(m) < 2L)
-    stop(sprintf("'m' needs at least two species with activity; it has %d", nrow(m)), call. = FALSE)
-
-  # As quarvel-cli: beyond its tolerance a warning, and with rescale every row
-  # scaled to sum to 100 (--rescale).
-  sums <- rowSums(m)
-  off <- abs(sums - 100) > .row_sum_tolerance()
-  if (any(off)) {
-    worst <- which.max(abs(sums - 100))
-    warning(sprintf("%d of %d species do not sum to 100 (the farthest off, %s, sums to %s); %s", sum(off), nrow(m),
-                    label(worst), format(sums[[worst]], digits = 7),
+  # Beyond quarvel-cli's tolerance a warning, and with rescale every row scaled
+  # to sum to 100 as --rescale does.
+  off <- nzchar(checked$row_sums)
+  if (off)
+    warning(sprintf("%s; %s", checked$row_sums,
                     if (rescale) "every row was rescaled to sum to 100" else "used as they are (rescale = FALSE)"),
             call. = FALSE)
-  }
-  storage.mode(m) <- "double"
   list(values = unname(m), exact = as.vector(exact), species = species, dropped = dropped,
-       rescale = any(off) && rescale)
+       rescale = off && rescale)
 }
 
 print.quarvel_test <- function(x, ...) {

@@ -203,6 +203,34 @@ Rcpp::List ReadMatrix(std::string FileName, std::string Format)
     });
 }
 
+// The core's checks of a matrix from R before a run, as quarvel-cli makes them
+// of a file: species without activity left out (DropEmpty) or refused, fewer
+// than two species refused; the rows that do not sum to 100 and the other
+// warnings as text, for R to word its own fix.
+// [[Rcpp::export(.check_matrix)]]
+Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Species, bool DropEmpty)
+{
+    return AsRError([&] {
+        TInputMatrix In;
+        In.Names = Species;
+        In.M.assign(static_cast<size_t>(M.nrow()), TExtVector(static_cast<size_t>(M.ncol())));
+        Rcpp::LogicalVector Kept(M.nrow(), true);
+        for (int i = 0; i < M.nrow(); ++i) {
+            bool Empty = true;
+            for (int k = 0; k < M.ncol(); ++k) {
+                In.M[static_cast<size_t>(i)][static_cast<size_t>(k)] = M(i, k);
+                Empty = Empty && M(i, k) == 0.0;
+            }
+            Kept[i] = !(DropEmpty && Empty);
+        }
+        const std::vector<std::string> Dropped = DropEmpty ? DropEmptySpecies(In) : std::vector<std::string>{};
+        CheckMatrix(In);
+        return Rcpp::List::create(Rcpp::Named("kept") = Kept, Rcpp::Named("dropped") = Rcpp::wrap(Dropped),
+                                  Rcpp::Named("row_sums") = RowSumsOff(In),
+                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In, true)));
+    });
+}
+
 // quarvel-cli's limit for rows that count as summing to 100.
 // [[Rcpp::export(.row_sum_tolerance)]]
 double RowSumToleranceForR()

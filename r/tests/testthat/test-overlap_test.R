@@ -98,12 +98,12 @@ test_that("plot draws both null distributions, also for a distribution without s
   expect_silent(plot(overlap_test(flat, n = 20)))
 })
 
-test_that("input problems are errors, warnings or messages in R's way", {
+test_that("input problems are the core's errors, warnings and messages in R's way", {
   m <- matrix(c(60, 40, 0, 40, 50, 10, 10, 10, 80), 3, byrow = TRUE, dimnames = list(c("a", "b", "c"), NULL))
   na <- m
   na[2, 3] <- NA
   expect_error(overlap_test(na, n = 10), "1 NA values, the first for species 'b' in column 3")
-  expect_error(overlap_test(m[1, , drop = FALSE], n = 10), "at least two species")
+  expect_error(overlap_test(m[1, , drop = FALSE], n = 10), "holds 1 species; the overlap needs at least 2")
   expect_error(overlap_test(matrix(as.character(m), 3), n = 10), "numeric matrix")
   expect_error(overlap_test(data.frame(x = c("1", "2"), y = 1:2), n = 10), "not numeric: x")
   expect_error(overlap_test(replace(m, 1, Inf), n = 10), "infinite")
@@ -113,17 +113,17 @@ test_that("input problems are errors, warnings or messages in R's way", {
   expect_equal(overlap_test(as.data.frame(m), n = 50)$observed, overlap_test(m, n = 50)$observed)
 
   counts <- m / 10 * c(1, 3, 7)  # counts, not percent
-  expect_warning(r <- overlap_test(counts, n = 50), "3 of 3 species do not sum to 100 .*'a', sums to 10\\).*rescaled")
+  expect_warning(r <- overlap_test(counts, n = 50), "3 of 3 species do not sum to 100 .*\"a\"\\), sums to 10\\).*rescaled")
   expect_identical(r$randomized, overlap_test(m, n = 50)$randomized)
   expect_true(r$rescaled)
   expect_warning(r <- overlap_test(counts, n = 50, rescale = FALSE), "used as they are")
   expect_false(identical(r$observed, overlap_test(m, n = 50)$observed))
-  expect_warning(overlap_test(rbind(m, d = c(-1, 51, 50)), n = 10), "negative values: 'd'")
+  expect_warning(overlap_test(rbind(m, d = c(-1, 51, 50)), n = 10), "negative value, the first in species 4 \\(\"d\"\\)")
 
   empty <- rbind(m[1:2, ], e = 0, m[3, , drop = FALSE], f = 0)
-  expect_message(r <- overlap_test(empty, n = 50), "Dropped species without activity: 'e', 'f'")
+  expect_message(r <- overlap_test(empty, n = 50), "Dropped species without activity: species 3 \\(\"e\"\\), species 5 \\(\"f\"\\)")
   expect_identical(r$observed, overlap_test(m, n = 50)$observed)
   expect_identical(r$dropped, c("e", "f"))
-  expect_error(overlap_test(empty, n = 50, drop_empty = FALSE), "without activity: 'e', 'f'")
-  expect_error(suppressMessages(overlap_test(empty[c(1, 3), ], n = 50)), "it has 1")
+  expect_error(overlap_test(empty, n = 50, drop_empty = FALSE), "Species 3 \\(\"e\"\\) has no activity.*drop_empty = TRUE")
+  expect_error(suppressMessages(overlap_test(empty[c(1, 3), ], n = 50)), "holds 1 species")
 })
