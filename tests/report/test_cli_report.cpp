@@ -130,8 +130,15 @@ TEST(CliReport, JsonAgreesWithTheTextAndThePairFile)
                  {"quantile_5", "5 % quantile of the randomizations (one-sided lower limit)"},
                  {"median", "Median of the randomizations"},
                  {"quantile_95", "95 % quantile of the randomizations (one-sided upper limit)"},
-                 {"quantile_97_5", "97.5 % quantile of the randomizations"}})
+                 {"quantile_97_5", "97.5 % quantile of the randomizations"},
+                 {"exact_mean", "Exact mean of the null model"},
+                 {"exact_sd", "Exact standard deviation of the null model"},
+                 {"exact_ses", "Exact standardized effect size, (observed - exact mean) / exact standard deviation"}})
             EXPECT_EQ(FormatGeneral(S[Field], "."), Value(Text.Out, L + Line)) << Field;
+        // 13 species have too many placements to enumerate.
+        EXPECT_TRUE(S["exact_p_two_sided"].is_null());
+        EXPECT_EQ(Value(Text.Out, L + "Exact two-sided P, min(1, 2 x the smaller exact P)"),
+                  "none (too many placements of all species to enumerate)");
         const json& C = J["counts"][Key];
         EXPECT_EQ(S["p_less_or_equal"], (C["less"].get<double>() + C["equal"].get<double>()) / 200);
         EXPECT_EQ(S["p_equal_or_higher"], (C["equal"].get<double>() + C["higher"].get<double>()) / 200);
@@ -149,26 +156,32 @@ TEST(CliReport, JsonAgreesWithTheTextAndThePairFile)
         SCOPED_TRACE(p);
         const json& P = J["pairs"][p];
         const std::vector<std::string>& Row = Table[p + 1];
-        ASSERT_EQ(Row.size(), 30u);
+        ASSERT_EQ(Row.size(), 48u);
         EXPECT_EQ(Row[0], P["name1"]);
         EXPECT_EQ(Row[1], P["name2"]);
         EXPECT_LT(P["row1"].get<int>(), P["row2"].get<int>());
         size_t Col = 4;
         EXPECT_EQ(std::stod(Row[2]), P["pianka"]["observed"].get<double>());
         EXPECT_EQ(std::stod(Row[3]), P["czekanowski"]["observed"].get<double>());
-        for (const char* Key : {"pianka", "czekanowski"}) {
-            const json& I = P[Key];
-            for (const char* Field : {"less", "equal", "higher", "p_less_or_equal", "p_equal_or_higher", "mean", "sd",
-                                      "ses", "p_lower", "p_upper", "p_two_sided", "p_two_sided_holm",
-                                      "p_two_sided_bh"}) {
-                const std::string& Cell = Row[Col++];
-                if (Cell == "NA")
-                    EXPECT_TRUE(I[Field].is_null()) << Key << " " << Field;
-                else
-                    EXPECT_EQ(std::stod(Cell), I[Field].get<double>()) << Key << " " << Field;
+        // The estimates of both indices, then the exact tests of both.
+        const std::vector<const char*> Estimates{"less", "equal", "higher", "p_less_or_equal", "p_equal_or_higher",
+                                                 "mean", "sd", "ses", "p_lower", "p_upper", "p_two_sided",
+                                                 "p_two_sided_holm", "p_two_sided_bh"};
+        const std::vector<const char*> Exact{"exact_mean", "exact_sd", "exact_ses", "exact_p_less_or_equal",
+                                             "exact_p_equal_or_higher", "exact_p_two_sided", "exact_p_two_sided_min",
+                                             "exact_p_two_sided_holm", "exact_p_two_sided_bh"};
+        for (const auto* Fields : {&Estimates, &Exact})
+            for (const char* Key : {"pianka", "czekanowski"}) {
+                const json& I = P[Key];
+                for (const char* Field : *Fields) {
+                    const std::string& Cell = Row[Col++];
+                    if (Cell == "NA")
+                        EXPECT_TRUE(I[Field].is_null()) << Key << " " << Field;
+                    else
+                        EXPECT_EQ(std::stod(Cell), I[Field].get<double>()) << Key << " " << Field;
+                }
+                EXPECT_EQ(I["less"].get<int>() + I["equal"].get<int>() + I["higher"].get<int>(), 200);
             }
-            EXPECT_EQ(I["less"].get<int>() + I["equal"].get<int>() + I["higher"].get<int>(), 200);
-        }
     }
 }
 
