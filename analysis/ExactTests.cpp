@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
 
 TPlacements NullPlacements(TNullModel Model, size_t C)
 {
@@ -48,35 +50,68 @@ double SumSquares(const long double* X, size_t C)
     return Sxx;
 }
 
-// The column sums of row X with Q rows Y at once: independent chains the
-// x87 unit overlaps, each with the kernel's operands in the kernel's order.
-template <size_t Q>
-void PairSums(const long double* X, const long double* const* Y, size_t C, double* Sxy, double* D)
+// The column sums of one row with every shift of another, two states a
+// vector: for states s0 ... s0 + 7 of an orientation whose values (written
+// twice) are Y, Sxy[s] = sum over k of X[k] Y[k + s] and D[s] the sum of
+// |X[k] - Y[k + s]|. In doubles, for speed: a pair's value at one relative
+// placement need not have the last bits of any randomization (those differ
+// between placements that are ties in exact arithmetic anyway); the tie rule
+// joins them.
+using TVec = double __attribute__((vector_size(16)));
+using TVecBits = long long __attribute__((vector_size(16)));
+constexpr size_t BlockStates = 8;
+
+void ShiftSums(const double* X, const double* Y, size_t C, double* Sxy, double* D)
 {
-    double S[Q] = {}, A[Q] = {};
+    constexpr size_t V = BlockStates / 2;
+    TVec S[V] = {}, A[V] = {};
+    const TVecBits NoSign = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
     for (size_t k = 0; k < C; ++k) {
-        const long double Xk = X[k];
-        for (size_t q = 0; q < Q; ++q) {
-            const long double Yk = Y[q][k];
-            S[q] = S[q] + Xk * Yk;
-            A[q] = A[q] + std::fabs(Xk - Yk);
+        const TVec Xk = {X[k], X[k]};
+        for (size_t v = 0; v < V; ++v) {
+            TVec Yk;
+            std::memcpy(&Yk, Y + k + 2 * v, sizeof Yk);
+            S[v] += Xk * Yk;
+            A[v] += reinterpret_cast<TVec>(reinterpret_cast<TVecBits>(Xk - Yk) & NoSign);
         }
     }
-    for (size_t q = 0; q < Q; ++q) {
-        Sxy[q] = S[q];
-        D[q] = A[q];
-    }
+    std::memcpy(Sxy, S, sizeof S);
+    std::memcpy(D, A, sizeof A);
 }
 
-// The mean and variance of a pair's values, for the mean indices.
+// Each row in doubles, each orientation written twice and followed by a block's
+// reach of zeros, so that the last block of states reads within the row.
+class TDoubleRows {
+public:
+    TDoubleRows(const TOrientedRows& Rows, size_t Orientations)
+        : C(Rows.Columns()), Stride(2 * C + BlockStates), Orientations(Orientations),
+          Values(Rows.Species() * Orientations * Stride, 0.0)
+    {
+        for (size_t i = 0; i < Rows.Species(); ++i)
+            for (size_t m = 0; m < Orientations; ++m) {
+                const long double* From = Rows.Row(i, {m == 1, 0});
+                double* To = &Values[(i * Orientations + m) * Stride];
+                for (size_t k = 0; k < 2 * C; ++k) To[k] = static_cast<double>(From[k]);
+            }
+    }
+    const double* Row(size_t I, size_t Orientation) const { return &Values[(I * Orientations + Orientation) * Stride]; }
+
+private:
+    size_t C, Stride, Orientations;
+    std::vector<double> Values;
+};
+
+// The mean and variance of a pair's values, for the mean indices: the mean as
+// its distance from the observed value.
 struct TMoments {
-    long double Mean = 0.0L;
+    long double MeanDev = 0.0L;
     long double Var = 0.0L;
 };
 
 // A distribution of values with whole-number weights, the first value the
 // observed one; Values are snapped in place: a value that ties the observed
-// one becomes it.
+// one becomes it. The moments are sums of distances from the observed value,
+// so that a distribution of ties has its mean and a spread of exactly 0.
 TExactTest TestOf(std::vector<double>& Values, const std::vector<uint64_t>& Weights, uint64_t Total,
                   double Tolerance, TMoments& Moments)
 {
@@ -91,7 +126,7 @@ TExactTest TestOf(std::vector<double>& Values, const std::vector<uint64_t>& Weig
     }
     const double MinBound = TieBound(Min, Tolerance), MaxBound = TieBound(Max, Tolerance);
     uint64_t Le = 0, Ge = 0, AtMin = 0, AtMax = 0;
-    long double Sum = 0.0L;
+    long double SumDev = 0.0L, SumSqDev = 0.0L;
     for (size_t h = 0; h < Values.size(); ++h) {
         const double V = Values[h];
         const uint64_t W = Weights[h];
@@ -99,18 +134,18 @@ TExactTest TestOf(std::vector<double>& Values, const std::vector<uint64_t>& Weig
         if (V >= Observed) Ge += W;
         if (IsTie(V, Min, MinBound)) AtMin += W;
         if (IsTie(V, Max, MaxBound)) AtMax += W;
-        Sum += static_cast<long double>(W) * V;
+        const long double Dev = static_cast<long double>(V) - Observed;
+        SumDev += W * Dev;
+        SumSqDev += W * Dev * Dev;
     }
-    const long double Mean = Sum / Total;
-    long double SumSq = 0.0L;
-    for (size_t h = 0; h < Values.size(); ++h) {
-        const long double Dev = Values[h] - Mean;
-        SumSq += static_cast<long double>(Weights[h]) * Dev * Dev;
-    }
-    Moments = {Mean, SumSq / Total};
-    T.Mean = static_cast<double>(Mean);
+    const long double MeanDev = SumDev / Total;
+    Moments = {MeanDev, std::max(SumSqDev / Total - MeanDev * MeanDev, 0.0L)};
+    T.Mean = static_cast<double>(Observed + MeanDev);
     T.Sd = static_cast<double>(std::sqrt(Moments.Var));
-    if (T.Sd > 0) T.Ses = static_cast<double>((Observed - Mean) / T.Sd);
+    if (T.Sd > 0) {
+        const double Ses = static_cast<double>(-MeanDev / T.Sd);
+        if (std::isfinite(Ses)) T.Ses = Ses;
+    }
     const auto P = [Total](uint64_t Part) { return static_cast<double>(static_cast<long double>(Part) / Total); };
     T.PLessOrEqual = P(Le);
     T.PEqualOrHigher = P(Ge);
@@ -157,22 +192,26 @@ public:
 
     // One pair's values (snapped) at each relative state, its mean and its
     // variance.
+    // Values as TestOf leaves them, the observed one first.
     void AddPair(size_t I, size_t J, const std::vector<double>& Values, const TMoments& Pair)
     {
         const size_t N = Values.size();
-        const long double PairMean = Pair.Mean;
-        Mean += Pair.Mean;
+        const long double Observed = Values[0];
+        Mean += Observed + Pair.MeanDev;
         Var += Pair.Var;
+        if (Extras.empty()) return;
+        // Distances from the observed value, as in TestOf: ties add exactly 0.
+        Dev.resize(N);
         long double All = 0.0L;
-        for (const double V : Values) All += V;
+        for (size_t h = 0; h < N; ++h) All += Dev[h] = Values[h] - Observed;
         const long double Denominator = static_cast<long double>(P.Denominator);
         for (size_t g = 0; g < N; ++g)
             for (const bool First : {true, false}) {
                 long double Sum = Base * All;
                 const size_t* Slots = &(First ? GivenFirst : GivenSecond)[g * Extras.size()];
                 for (size_t x = 0; x < Extras.size(); ++x)
-                    Sum += static_cast<long double>(P.Weights[Extras[x]] - Base) * Values[Slots[x]];
-                const long double C = Sum / Denominator - PairMean;
+                    Sum += static_cast<long double>(P.Weights[Extras[x]] - Base) * Dev[Slots[x]];
+                const long double C = Sum / Denominator - Pair.MeanDev;
                 TRowMoments& R = Rows[First ? I : J];
                 R.G[g] += C;
                 R.Q[g] += C * C;
@@ -198,6 +237,7 @@ private:
     uint64_t Base = 0;
     std::vector<size_t> Extras;
     std::vector<size_t> GivenFirst, GivenSecond;
+    std::vector<long double> Dev;
     long double Mean = 0.0L, Var = 0.0L;
 };
 
@@ -213,8 +253,9 @@ void SetMoments(TExactTest& T, std::pair<double, double> MeanSd)
 }
 
 // The enumeration of every placement of all rows: each one's mean indices with
-// exactly the arithmetic of CalcNicheIndex, weighed by the product of its
-// rows' weights.
+// exactly the arithmetic of CalcNicheIndex (80-bit products, every sum rounded
+// to a double after each addition, pairs in pair order), weighed by the
+// product of its rows' weights.
 class TEnumeration {
 public:
     TEnumeration(const TExtMatrix& M, const TPlacements& P) : P(P), S(M.size()), N(P.States.size())
@@ -226,62 +267,134 @@ public:
             for (size_t g = 0; g < N; ++g) SumSq[i * N + g] = SumSquares(Rows.Row(i, P.States[g]), C);
         for (size_t i = 0; i < S; ++i)
             for (size_t j = i + 1; j < S; ++j) {
-                PairRows.push_back({i, j});
-                std::vector<long double> Pianka(N * N), Czekanowski(N * N);
+                TPairTerms& Terms = Pairs.emplace_back();
+                Terms.I = i;
+                Terms.J = j;
+                Terms.Pianka.resize(N * N);
+                Terms.Czekanowski.resize(N * N);
                 for (size_t a = 0; a < N; ++a)
                     for (size_t b = 0; b < N; ++b) {
+                        const long double* X = Rows.Row(i, P.States[a]);
                         const long double* Y = Rows.Row(j, P.States[b]);
-                        double Sxy, D;
-                        PairSums<1>(Rows.Row(i, P.States[a]), &Y, C, &Sxy, &D);
-                        Pianka[a * N + b] = PiankaTerm(Sxy, SumSq[i * N + a], SumSq[j * N + b]);
-                        Czekanowski[a * N + b] = CzekanowskiTerm(D);
+                        double Sxy = 0.0, D = 0.0;
+                        for (size_t k = 0; k < C; ++k) {
+                            Sxy = Sxy + X[k] * Y[k];
+                            D = D + std::fabs(X[k] - Y[k]);
+                        }
+                        Terms.Pianka[a * N + b] = PiankaTerm(Sxy, SumSq[i * N + a], SumSq[j * N + b]);
+                        Terms.Czekanowski[a * N + b] = CzekanowskiTerm(D);
                     }
-                TermsP.push_back(std::move(Pianka));
-                TermsC.push_back(std::move(Czekanowski));
             }
     }
 
     // Calls Visit(mean Pianka, mean Czekanowski, weight) for every placement.
+    // The last row's states go four at a time: four sums in flight at once.
     template <class TVisit>
     void ForEach(TVisit&& Visit) const
     {
+        constexpr size_t Q = 4;
+        const size_t Last = S - 1;
+        const auto Count = static_cast<long double>(Pairs.size());
         std::vector<size_t> G(S, 0);
-        const auto Pairs = static_cast<long double>(PairRows.size());
+        std::vector<const long double*> RowP(Pairs.size()), RowC(Pairs.size());
         while (true) {
+            // The terms of each pair along the last row's states: a run of
+            // them for the pairs with the last row, one term for the others.
             uint64_t Weight = 1;
-            for (size_t i = 0; i < S; ++i) Weight *= P.Weights[G[i]];
-            double SumP = 0.0, SumC = 0.0;
-            for (size_t p = 0; p < PairRows.size(); ++p) {
-                const size_t At = G[PairRows[p].first] * N + G[PairRows[p].second];
-                SumP = SumP + TermsP[p][At];
-                SumC = SumC + TermsC[p][At];
+            for (size_t i = 0; i < Last; ++i) Weight *= P.Weights[G[i]];
+            for (size_t p = 0; p < Pairs.size(); ++p) {
+                const size_t At = G[Pairs[p].I] * N + (Pairs[p].J == Last ? 0 : G[Pairs[p].J]);
+                RowP[p] = &Pairs[p].Pianka[At];
+                RowC[p] = &Pairs[p].Czekanowski[At];
             }
-            const double MeanP = SumP / Pairs, MeanC = SumC / Pairs;
-            Visit(MeanP, MeanC, Weight);
-            size_t i = S;
+            size_t g = 0;
+            for (; g + Q <= N; g += Q) {
+                double SumP[Q] = {}, SumC[Q] = {};
+                for (size_t p = 0; p < Pairs.size(); ++p) {
+                    const size_t Step = Pairs[p].J == Last ? 1 : 0;
+                    for (size_t q = 0; q < Q; ++q) {
+                        SumP[q] = SumP[q] + RowP[p][Step * (g + q)];
+                        SumC[q] = SumC[q] + RowC[p][Step * (g + q)];
+                    }
+                }
+                for (size_t q = 0; q < Q; ++q) {
+                    const double MeanP = SumP[q] / Count, MeanC = SumC[q] / Count;
+                    Visit(MeanP, MeanC, Weight * P.Weights[g + q]);
+                }
+            }
+            for (; g < N; ++g) {
+                double SumP = 0.0, SumC = 0.0;
+                for (size_t p = 0; p < Pairs.size(); ++p) {
+                    const size_t Step = Pairs[p].J == Last ? 1 : 0;
+                    SumP = SumP + RowP[p][Step * g];
+                    SumC = SumC + RowC[p][Step * g];
+                }
+                const double MeanP = SumP / Count, MeanC = SumC / Count;
+                Visit(MeanP, MeanC, Weight * P.Weights[g]);
+            }
+            size_t i = Last;
             while (i > 0 && ++G[i - 1] == N) G[--i] = 0;
             if (i == 0) return;
         }
     }
 
 private:
+    // One pair's 80-bit terms, before they are added to the means: entry
+    // a * N + b for its first row in state a and its second in state b.
+    struct TPairTerms {
+        size_t I = 0, J = 0;
+        std::vector<long double> Pianka, Czekanowski;
+    };
     const TPlacements& P;
     size_t S, N;
-    std::vector<std::pair<size_t, size_t>> PairRows;
-    std::vector<std::vector<long double>> TermsP, TermsC;
+    std::vector<TPairTerms> Pairs;
 };
 
-// The mean indices' P-values from the enumeration: one pass for the observed
-// values, one for the smallest and largest values the null model gives.
+// The weight of the values that tie the smallest value (or the largest),
+// gathered in one pass: the values within the tie rule's reach of the extreme
+// so far, by value. The reach x + TieBound(x) grows with x, so a value that
+// ties the final extreme was within reach of every extreme before it.
+class TExtremeTies {
+public:
+    TExtremeTies(double Tolerance, bool Largest) : Tolerance(Tolerance), Sign(Largest ? -1.0 : 1.0) {}
+
+    void Add(double V, uint64_t Weight)
+    {
+        const double X = Sign * V;  // the largest value is the smallest of -V
+        if (X > Reach) return;
+        if (X < Extreme) {
+            Extreme = X;
+            Reach = X + TieBound(X, Tolerance);
+            Near.erase(Near.upper_bound(Reach), Near.end());
+        }
+        Near[X] += Weight;
+    }
+    uint64_t Weight() const
+    {
+        uint64_t Sum = 0;
+        for (const auto& [X, W] : Near) Sum += W;
+        return Sum;
+    }
+
+private:
+    double Tolerance, Sign;
+    double Extreme = std::numeric_limits<double>::infinity();
+    double Reach = std::numeric_limits<double>::infinity();
+    std::map<double, uint64_t> Near;
+};
+
+// The mean indices' P-values from the enumeration, in one pass.
 void EnumeratedTests(const TExtMatrix& M, const TPlacements& P, double Tolerance, TExactTests& Result)
 {
     const TEnumeration All(M, P);
     TExactTest* Index[2] = {&Result.Pianka, &Result.Czechanowski};
-    double Bound[2], Min[2], Max[2];
+    double Bound[2];
     uint64_t Le[2] = {}, Ge[2] = {}, Total = 0;
+    std::vector<TExtremeTies> Min, Max;
     for (int x = 0; x < 2; ++x) {
         Bound[x] = TieBound(Index[x]->Observed, Tolerance);
-        Min[x] = Max[x] = Index[x]->Observed;
+        Min.emplace_back(Tolerance, false);
+        Max.emplace_back(Tolerance, true);
     }
     All.ForEach([&](double MeanP, double MeanC, uint64_t Weight) {
         const double Mean[2] = {MeanP, MeanC};
@@ -291,21 +404,8 @@ void EnumeratedTests(const TExtMatrix& M, const TPlacements& P, double Tolerance
             const bool Tie = IsTie(Mean[x], O, Bound[x]);
             if (Tie || Mean[x] < O) Le[x] += Weight;
             if (Tie || Mean[x] > O) Ge[x] += Weight;
-            Min[x] = std::min(Min[x], Mean[x]);
-            Max[x] = std::max(Max[x], Mean[x]);
-        }
-    });
-    double MinBound[2], MaxBound[2];
-    uint64_t AtMin[2] = {}, AtMax[2] = {};
-    for (int x = 0; x < 2; ++x) {
-        MinBound[x] = TieBound(Min[x], Tolerance);
-        MaxBound[x] = TieBound(Max[x], Tolerance);
-    }
-    All.ForEach([&](double MeanP, double MeanC, uint64_t Weight) {
-        const double Mean[2] = {MeanP, MeanC};
-        for (int x = 0; x < 2; ++x) {
-            if (IsTie(Mean[x], Min[x], MinBound[x])) AtMin[x] += Weight;
-            if (IsTie(Mean[x], Max[x], MaxBound[x])) AtMax[x] += Weight;
+            Min[x].Add(Mean[x], Weight);
+            Max[x].Add(Mean[x], Weight);
         }
     });
     const auto Prob = [Total](uint64_t Part) {
@@ -316,12 +416,12 @@ void EnumeratedTests(const TExtMatrix& M, const TPlacements& P, double Tolerance
         T.PLessOrEqual = Prob(Le[x]);
         T.PEqualOrHigher = Prob(Ge[x]);
         T.PTwoSided = std::min(1.0, 2 * std::min(*T.PLessOrEqual, *T.PEqualOrHigher));
-        T.PTwoSidedMin = std::min(1.0, 2 * std::min(Prob(AtMin[x]), Prob(AtMax[x])));
+        T.PTwoSidedMin = std::min(1.0, 2 * std::min(Prob(Min[x].Weight()), Prob(Max[x].Weight())));
     }
 }
 
 // The placements of all rows at once, when they are few enough to enumerate
-// within Limit pair terms (twice each); 0 otherwise.
+// within Limit pair terms; 0 otherwise.
 uint64_t EnumerationSize(size_t States, size_t Species, uint64_t Limit)
 {
     const uint64_t Pairs = Species * (Species - 1) / 2;
@@ -330,14 +430,15 @@ uint64_t EnumerationSize(size_t States, size_t Species, uint64_t Limit)
         if (Size > Limit / States) return 0;
         Size *= States;
     }
-    return Size <= Limit / (2 * Pairs) ? Size : 0;
+    return Size <= Limit / Pairs ? Size : 0;
 }
 
 }  // namespace
 
 TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTolerance, uint64_t EnumerationLimit)
 {
-    const TNicheIndex Observed = CalcNicheIndex(M);
+    std::vector<TNicheIndex> ObservedTerms;
+    const TNicheIndex Observed = CalcNicheIndex(M, ObservedTerms);
     const size_t S = M.size();
     const size_t C = ColumnCount(M);
     const TPlacements P = NullPlacements(Model, C);
@@ -360,27 +461,30 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
 
     std::feclearexcept(FE_ALL_EXCEPT);
     const TOrientedRows Rows(M);
-    std::vector<double> SumSq(S * N);
-    for (size_t i = 0; i < S; ++i)
-        for (size_t g = 0; g < N; ++g) SumSq[i * N + g] = SumSquares(Rows.Row(i, P.States[g]), C);
+    const size_t Orientations = N / std::max<size_t>(C, 1);
+    const TDoubleRows Doubles(Rows, Orientations);
+    std::vector<double> SumSq(S);
+    for (size_t i = 0; i < S; ++i) SumSq[i] = SumSquares(Rows.Row(i, {}), C);
 
     TMeanMoments MomentsP(P, S), MomentsC(P, S);
-    std::vector<double> Pianka(N), Czekanowski(N), Sxy(N), D(N);
-    std::vector<const long double*> Y(N);
-    Result.Pairs.reserve(S < 2 ? 0 : S * (S - 1) / 2);
-    for (size_t i = 0; i < S; ++i)
-        for (size_t j = i + 1; j < S; ++j) {
-            // Row i as observed, row j in each state; the first state is the
-            // observed placement, so the first values are the observed ones.
-            const long double* X = Rows.Row(i, {});
-            for (size_t h = 0; h < N; ++h) Y[h] = Rows.Row(j, P.States[h]);
-            size_t h = 0;
-            for (; h + 4 <= N; h += 4) PairSums<4>(X, &Y[h], C, &Sxy[h], &D[h]);
-            for (; h < N; ++h) PairSums<1>(X, &Y[h], C, &Sxy[h], &D[h]);
-            for (h = 0; h < N; ++h) {
-                Pianka[h] = static_cast<double>(PiankaTerm(Sxy[h], SumSq[i * N], SumSq[j * N + h]));
-                Czekanowski[h] = static_cast<double>(CzekanowskiTerm(D[h]));
+    const size_t Padded = (C + BlockStates - 1) / BlockStates * BlockStates;
+    std::vector<double> Pianka(N), Czekanowski(N), Sxy(Padded), D(Padded);
+    Result.Pairs.reserve(ObservedTerms.size());
+    for (size_t i = 0, p = 0; i < S; ++i)
+        for (size_t j = i + 1; j < S; ++j, ++p) {
+            // Row i as observed, row j in each state.
+            const long double Root = std::sqrt(static_cast<long double>(SumSq[i]) * SumSq[j]);
+            for (size_t m = 0; m < Orientations; ++m) {
+                for (size_t s0 = 0; s0 < C; s0 += BlockStates)
+                    ShiftSums(Doubles.Row(i, 0), Doubles.Row(j, m) + s0, C, &Sxy[s0], &D[s0]);
+                for (size_t s = 0; s < C; ++s) {
+                    Pianka[m * C + s] = static_cast<double>(Sxy[s] / Root);
+                    Czekanowski[m * C + s] = static_cast<double>(CzekanowskiTerm(D[s]));
+                }
             }
+            // The observed placement comes first, with the run's bits.
+            Pianka[0] = ObservedTerms[p].Pianka;
+            Czekanowski[0] = ObservedTerms[p].Czechanowski;
             TExactPairTest& Pair = Result.Pairs.emplace_back();
             Pair.I = i;
             Pair.J = j;

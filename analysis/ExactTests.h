@@ -58,8 +58,10 @@ struct TExactTests {
 };
 
 // The largest enumeration of the mean indices, in pair terms added: the
-// placements of all rows times the pairs, twice (about 0.2 s on one core).
-inline constexpr uint64_t DefaultEnumerationLimit = 80'000'000;
+// placements of all rows times the pairs. It takes in 4 species at 24
+// intervals (5.3 million placements, 6 pairs) and stays well under a second
+// (docs/performance.md).
+inline constexpr uint64_t DefaultEnumerationLimit = 40'000'000;
 
 // The exact tests of M (which must pass CalcNicheIndex) under Model, ties by
 // the rule of Tally.h with TieTolerance. A pair's values are computed with the
