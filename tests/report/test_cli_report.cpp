@@ -270,6 +270,53 @@ TEST(CliReport, NullModels)
     EXPECT_NE(Results[1], Results[2]);
 }
 
+// The tie rule and the exact tests as the program reports them: on the example
+// the agouti and the coati meet their observed Pianka overlap in 233 of 10 000
+// randomizations to 12 digits; exactly only 37 of them. Two species can be
+// enumerated: the assemblage's exact P is the pair's.
+TEST(CliReport, TieToleranceAndExactTests)
+{
+    const TCliFolder Folder;
+    const auto Coati = [&](const std::string& Options) {
+        const TCliResult R = RunCli(Folder, "in.txt -o out.txt -n 10000 --json --pairs p.txt --names names.txt " +
+                                                Options);
+        EXPECT_EQ(R.Code, 0) << R.Err;
+        const json J = json::parse(R.Out);
+        return std::pair{J, J["pairs"][2]};
+    };
+    const auto [Default, Pair] = Coati("");
+    EXPECT_EQ(Pair["name2"], "coati");
+    EXPECT_EQ(Default["tie_tolerance"], 1e-6);
+    EXPECT_EQ(Pair["pianka"]["equal"], 233);
+    EXPECT_EQ(Pair["pianka"]["exact_p_two_sided"], 0.0432);
+    EXPECT_EQ(Pair["pianka"]["exact_p_two_sided_min"], 0.0416);
+    const auto [Exact, ExactPair] = Coati("--tie-tolerance 0");
+    EXPECT_EQ(Exact["tie_tolerance"], 0.0);
+    EXPECT_EQ(ExactPair["pianka"]["equal"], 37);
+    // The summary's counts compare exactly either way.
+    EXPECT_EQ(Default["counts"], Exact["counts"]);
+    EXPECT_EQ(Default["exact_placements_enumerated"], 0);
+    EXPECT_TRUE(Default["stats"]["pianka"]["exact_p_two_sided"].is_null());
+    EXPECT_GT(Default["stats"]["pianka"]["exact_sd"].get<double>(), 0.0);
+
+    WriteFile(Folder / "two.txt", "12\t0\t8\t30\t50\n40\t10\t10\t30\t10\n");
+    const TCliResult Two = RunCli(Folder, "two.txt -o out.txt -n 100 --json --pairs p.txt");
+    ASSERT_EQ(Two.Code, 0) << Two.Err;
+    const json J = json::parse(Two.Out);
+    EXPECT_EQ(J["exact_placements_enumerated"], 100);  // 10 placements of each row, classic at 5 intervals
+    for (const char* Key : {"exact_p_less_or_equal", "exact_p_equal_or_higher", "exact_p_two_sided_min"})
+        EXPECT_EQ(J["stats"]["pianka"][Key], J["pairs"][0]["pianka"][Key]) << Key;
+    const TCliResult Text = RunCli(Folder, "two.txt -o out.txt -n 100 --stats --tie-tolerance 1e-9");
+    EXPECT_EQ(Value(Text.Out, "Pianka: Exact P, lower tail, P(randomization <= observed)"), "0.5");
+    EXPECT_NE(Text.Out.find("\nTies: a value within a relative 1E-9 of the observed one"), std::string::npos);
+
+    for (const char* Bad : {"-1", "0.5", "x"}) {
+        const TCliResult R = RunCli(Folder, std::string("in.txt -o out.txt -n 10 --tie-tolerance ") + Bad);
+        EXPECT_EQ(R.Code, 2) << Bad;
+        EXPECT_TRUE(R.Err.starts_with("--tie-tolerance")) << R.Err;
+    }
+}
+
 TEST(CliReport, Errors)
 {
     const TCliFolder Folder;
