@@ -64,10 +64,12 @@ struct TExactTests {
 inline constexpr uint64_t DefaultEnumerationLimit = 40'000'000;
 
 // The exact tests of M (which must pass CalcNicheIndex) under Model, ties by
-// the rule of Tally.h with TieTolerance. A pair's values are computed with the
-// run's arithmetic for its first row as observed and the second in each
-// relative state; the mean indices' enumeration computes every placement of
-// all rows exactly as a randomization would be, so that exact ties are ties.
-// A floating-point fault in any placement raises the run's error for it.
+// the rule of Tally.h with TieTolerance. A pair's values come from its first
+// row as observed and the second in each relative state, in doubles, but for
+// the observed placement, which has the run's bits; the tie rule joins the
+// last bits in which the others may differ from any randomization's. The mean
+// indices' enumeration computes every placement of all rows exactly as a
+// randomization would be computed, so that exact ties are ties. A
+// floating-point fault in any placement raises the run's error for it.
 TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTolerance,
                            uint64_t EnumerationLimit = DefaultEnumerationLimit);
