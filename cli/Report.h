@@ -2,6 +2,7 @@
 // per-pair test, the picture and JSON output, all from the run's single pass.
 #pragma once
 
+#include "ExactTests.h"
 #include "NullStats.h"
 #include "PairTests.h"
 #include "Analysis.h"
@@ -20,6 +21,7 @@ struct TReportOptions {
     std::string PairsFile;
     std::string NamesFile;
     std::string PlotFile;
+    double TieTolerance = DefaultTieTolerance;
 };
 
 void AddReportOptions(CLI::App& App, TReportOptions& Options);
@@ -37,6 +39,9 @@ public:
     TRandomizationSink* Sink();
     std::vector<TRunFile> Inputs() const;
     std::vector<TRunFile> Outputs() const;
+    // After the randomizations, before WriteOutputs: the exact tests of the
+    // run's matrix, when the report shows them.
+    void AddExactTests(const TAnalysisInput& Input);
     // After the randomizations: writes the content of Outputs() into
     // Files[First], Files[First + 1], ... in the same order.
     void WriteOutputs(const TAnalysisResult& Run, TRunOutputs& Files, size_t First);
@@ -52,6 +57,7 @@ private:
 
     TReportOptions Options;
     TPairTestSink Pairs;
+    std::optional<TExactTests> Exact;
     // Made once, when first needed.
     std::optional<TRunStats> RunStats;
     std::optional<std::vector<TPairStats>> PairTable;

@@ -237,6 +237,7 @@ int main(int argc, char** argv)
         Run.Facts.Output = Output;
 
         ExportResults(Run.Randomized, Files[0]);
+        Report.AddExactTests(Analysis);
         Report.WriteOutputs(Run, Files, 1);
         Files.Commit();
         Run.Facts.End();

@@ -2,7 +2,7 @@
 # quarvel and quarvel-cli.
 
 overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NULL,
-                         pairs = TRUE, rescale = TRUE, drop_empty = TRUE) {
+                         pairs = TRUE, rescale = TRUE, drop_empty = TRUE, tie_tolerance = 1e-6) {
   data_name <- paste(deparse(substitute(m), width.cutoff = 60L), collapse = " ")
   null <- match.arg(null, c("classic", "uniform", "rotate"))
   input <- check_activity(m, rescale = rescale, drop_empty = drop_empty)
@@ -11,9 +11,13 @@ overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NUL
   threads <- if (is.null(threads)) getOption("quarvel.threads", 0L) else threads
   threads <- check_whole(threads, "threads", 0, 256)
   stopifnot(is.logical(pairs), length(pairs) == 1L, !is.na(pairs))
+  if (!is.numeric(tie_tolerance) || length(tie_tolerance) != 1L || is.na(tie_tolerance) || tie_tolerance < 0 ||
+      tie_tolerance > 0.1)
+    stop("'tie_tolerance' must be a number from 0 to 0.1", call. = FALSE)
 
   run <- .overlap_run(input$values, input$exact, input$rescale, as.integer(n), seed, as.integer(threads),
-                      pairs, null, getOption("OutDec", "."), as.character(utils::packageVersion("quarvel")))
+                      pairs, null, as.numeric(tie_tolerance), getOption("OutDec", "."),
+                      as.character(utils::packageVersion("quarvel")))
   index <- c("pianka", "czekanowski")
   stats <- do.call(rbind, lapply(run$stats, as.data.frame))
   rownames(stats) <- index
@@ -32,7 +36,7 @@ overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NUL
     species = input$species,
     dropped = input$dropped,
     rescaled = input$rescale,
-    n = n, seed = seed, null = null, threads = run$facts$threads,
+    n = n, seed = seed, null = null, threads = run$facts$threads, tie_tolerance = as.numeric(tie_tolerance),
     facts = run$facts,
     data_name = data_name,
     summary_lines = run$summary,
@@ -119,7 +123,7 @@ as.data.frame.quarvel_test <- function(x, row.names = NULL, optional = FALSE, ..
 }
 
 plot.quarvel_test <- function(x, ...) {
-  old <- par(mfrow = c(1L, 2L), mar = c(8.5, 4.5, 5, 1), oma = c(0, 0, 2, 0))
+  old <- par(mfrow = c(1L, 2L), mar = c(9.8, 4.5, 5, 1), oma = c(0, 0, 2, 0))
   on.exit(par(old))
   plot_null(x$randomized$pianka, x$stats["pianka", ], "Pianka", ...)
   plot_null(x$randomized$czekanowski, x$stats["czekanowski", ], "Czekanowski", ...)
@@ -130,7 +134,7 @@ plot.quarvel_test <- function(x, ...) {
 
 # One index's null distribution as quarvel-cli --plot draws it: bars of the
 # randomized values, the observed value solid, the 2.5 and 97.5 % quantiles
-# dashed, and a caption with N, mean, SD and both tails.
+# dashed, and a caption with N, mean, SD, both tails and the exact test.
 plot_null <- function(values, s, name, ...) {
   observed_col <- grDevices::rgb(200, 30, 30, maxColorValue = 255)
   quantile_col <- grDevices::rgb(30, 90, 200, maxColorValue = 255)
@@ -167,4 +171,7 @@ plot_null <- function(values, s, name, ...) {
   tail <- function(p) if (p == 0) "< 1/N" else paste("=", g(p))
   mtext(bquote(P(randomized <= observed) ~ .(tail(s$p_less_or_equal)) ~ "    " ~
                P(randomized >= observed) ~ .(tail(s$p_equal_or_higher))), side = 1, line = 6.9, cex = 0.8)
+  mtext(paste0(sprintf("Exact: mean %s, SD %s, SES %s", g(s$exact_mean), g(s$exact_sd), none(s$exact_ses, 4)),
+               if (is.na(s$exact_p_two_sided)) "" else sprintf(", two-sided P = %s", g(s$exact_p_two_sided, 4))),
+        side = 1, line = 8.2, cex = 0.8)
 }

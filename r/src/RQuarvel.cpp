@@ -1,5 +1,6 @@
 // The R package's host of the analysis run, and the core's readers for R.
 #include "Analysis.h"
+#include "ExactTests.h"
 #include "InputMatrix.h"
 #include "InputTable.h"
 #include "NullStats.h"
@@ -59,14 +60,16 @@ Rcpp::List StatsList(const TNullStats& S)
     ForEachField(TestFields, S, Add);
     ForEachField(TailFields, S, Add);
     ForEachField(QuantileFields, S, Add);
+    ForEachField(ExactFields, S.Exact.value_or(TExactTest{}), Add);
     return List;
 }
 
 // The pair table, one column per number, one element per pair: per index the
-// fields of quarvel-cli's JSON, named with the index.
-Rcpp::List PairsList(const TPairTestSink& Sink)
+// fields of quarvel-cli's JSON, named with the index; the exact tests' after
+// both indices' estimates, as in the pair file.
+Rcpp::List PairsList(const TPairTestSink& Sink, const TExactTests& Exact)
 {
-    const std::vector<TPairStats> Pairs = CalcPairStats(Sink.Results(), Sink.Iterations());
+    const std::vector<TPairStats> Pairs = CalcPairStats(Sink.Results(), Sink.Iterations(), Exact);
     Rcpp::List Columns;
     const auto Column = [&](const std::string& Name, auto Value) {
         using TValue = decltype(Value(Pairs.front()));
@@ -79,23 +82,30 @@ Rcpp::List PairsList(const TPairTestSink& Sink)
     Column("row2", [](const TPairStats& P) { return static_cast<int>(P.J) + 1; });
     Column("pianka", [](const TPairStats& P) { return P.Pianka.Observed; });
     Column("czekanowski", [](const TPairStats& P) { return P.Czechanowski.Observed; });
-    for (const bool IsPianka : {true, false}) {
-        const std::string Prefix = IsPianka ? "pianka_" : "czekanowski_";
-        const auto Of = [IsPianka](const TPairStats& P) -> const TPairIndexStats& {
-            return IsPianka ? P.Pianka : P.Czechanowski;
-        };
-        const auto AddGroup = [&](const auto& Fields, auto Part) {
-            for (const auto& Field : Fields) {
-                std::vector<TFieldValue> Values;
-                for (const TPairStats& P : Pairs) Values.push_back(Field.Get(Part(Of(P))));
-                Columns[Prefix + Field.Key] = FieldColumnR(Values);
+    for (const bool Estimates : {true, false})
+        for (const bool IsPianka : {true, false}) {
+            const std::string Prefix = IsPianka ? "pianka_" : "czekanowski_";
+            const auto Of = [IsPianka](const TPairStats& P) -> const TPairIndexStats& {
+                return IsPianka ? P.Pianka : P.Czechanowski;
+            };
+            const auto AddGroup = [&](const auto& Fields, auto Part) {
+                for (const auto& Field : Fields) {
+                    std::vector<TFieldValue> Values;
+                    for (const TPairStats& P : Pairs) Values.push_back(Field.Get(Part(Of(P))));
+                    Columns[Prefix + Field.Key] = FieldColumnR(Values);
+                }
+            };
+            const auto Whole = [](const TPairIndexStats& S) -> const TPairIndexStats& { return S; };
+            if (Estimates) {
+                AddGroup(CountFields, [](const TPairIndexStats& S) -> const TPosResCount& { return S.Count; });
+                AddGroup(TestFields, [](const TPairIndexStats& S) -> const TNullTest& { return S; });
+                AddGroup(TailFields, [](const TPairIndexStats& S) -> const TNullTest& { return S; });
+                AddGroup(AdjustedFields, Whole);
+            } else {
+                AddGroup(ExactFields, [](const TPairIndexStats& S) -> const TExactTest& { return S.Exact; });
+                AddGroup(ExactAdjustedFields, Whole);
             }
-        };
-        AddGroup(CountFields, [](const TPairIndexStats& S) -> const TPosResCount& { return S.Count; });
-        AddGroup(TestFields, [](const TPairIndexStats& S) -> const TNullTest& { return S; });
-        AddGroup(TailFields, [](const TPairIndexStats& S) -> const TNullTest& { return S; });
-        AddGroup(AdjustedFields, [](const TPairIndexStats& S) -> const TPairIndexStats& { return S; });
-    }
+        }
     return Columns;
 }
 
@@ -105,11 +115,13 @@ Rcpp::List PairsList(const TPairTestSink& Sink)
 // to sum to 100 (in 80-bit arithmetic) when Rescale is set, as quarvel-cli
 // --rescale does. Exact, when not empty, holds the cells as the reader made
 // them (80-bit, column-major); a cell that still rounds to its double in M is
-// taken from there, as quarvel-cli would read it. The arguments are checked
-// in R.
+// taken from there, as quarvel-cli would read it. TieTolerance is the tie rule
+// of every P beyond the tallies (quarvel-cli --tie-tolerance). The arguments
+// are checked in R.
 // [[Rcpp::export(.overlap_run)]]
 Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale, int N, double Seed,
-                      int Threads, bool Pairs, std::string Null, std::string DecimalSeparator, std::string Version)
+                      int Threads, bool Pairs, std::string Null, double TieTolerance, std::string DecimalSeparator,
+                      std::string Version)
 {
     return AsRError([&] {
         TInputMatrix In;
@@ -134,6 +146,7 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale
         Options.Threads = Threads > 0 ? static_cast<unsigned>(Threads) : DefaultThreadCount();
         Options.Model = NullModelByName(Null);
         TPairTestSink Sink;
+        Sink.TieTolerance = TieTolerance;
         TRunHooks Hooks;
         if (Pairs) Hooks.Sink = &Sink;
         // Often enough to answer within a moment, rarely enough to cost nothing.
@@ -141,13 +154,17 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale
             if (Done % 256 == 0) Rcpp::checkUserInterrupt();
         };
         TRandomSource Source{static_cast<uint32_t>(Seed)};
-        TAnalysisResult Run = RunAnalysis({std::move(In.M), N, Options}, Source, Hooks);
+        const TAnalysisInput Input{std::move(In.M), N, Options};
+        TAnalysisResult Run = RunAnalysis(Input, Source, Hooks);
         Run.Facts.Program = "quarvel (R package)";
         Run.Facts.Version = Version;
+        const TExactTests ExactTests = CalcExactTests(Input.Matrix, Options.Model, TieTolerance);
 
         TIndexValues Values = SplitIndexes(Run.Randomized);
         Run.Randomized = {};
-        const TRunStats Stats = CalcRunStats(Run.Observed, Values, Run.Counts);
+        TRunStats Stats = CalcRunStats(Run.Observed, Values, TieTolerance);
+        Stats.Pianka.Exact = ExactTests.Pianka;
+        Stats.Czechanowski.Exact = ExactTests.Czechanowski;
         const TPosResCount* Counts[2] = {&Run.Counts.Pianka, &Run.Counts.Czechanowski};
         Rcpp::IntegerMatrix CountMatrix(2, 3);
         for (int k = 0; k < 2; ++k) {
@@ -161,7 +178,8 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale
             Rcpp::Named("intervals") = static_cast<int>(F.Intervals), Rcpp::Named("seed") = static_cast<double>(F.Seed),
             Rcpp::Named("n") = F.Iterations, Rcpp::Named("null") = NullModelName(F.NullModel),
             Rcpp::Named("threads") = static_cast<int>(F.Threads), Rcpp::Named("start_time") = F.StartTime,
-            Rcpp::Named("elapsed_seconds") = F.ElapsedSeconds);
+            Rcpp::Named("elapsed_seconds") = F.ElapsedSeconds, Rcpp::Named("tie_tolerance") = TieTolerance,
+            Rcpp::Named("exact_placements_enumerated") = static_cast<double>(ExactTests.Enumerated));
         return Rcpp::List::create(
             Rcpp::Named("observed") = Rcpp::NumericVector::create(Run.Observed.Pianka, Run.Observed.Czechanowski),
             Rcpp::Named("counts") = CountMatrix,
@@ -170,7 +188,7 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale
             Rcpp::Named("stats") = Rcpp::List::create(StatsList(Stats.Pianka), StatsList(Stats.Czechanowski)),
             Rcpp::Named("summary") = Rcpp::wrap(SummaryResultLines(Run.Observed, Run.Counts, DecimalSeparator)),
             Rcpp::Named("stats_lines") = Rcpp::wrap(StatsTextLines(Stats, DecimalSeparator)),
-            Rcpp::Named("pairs") = Pairs ? Rcpp::RObject(PairsList(Sink)) : Rcpp::RObject(R_NilValue),
+            Rcpp::Named("pairs") = Pairs ? Rcpp::RObject(PairsList(Sink, ExactTests)) : Rcpp::RObject(R_NilValue),
             Rcpp::Named("facts") = Facts);
     });
 }

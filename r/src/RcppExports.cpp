@@ -11,8 +11,8 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // OverlapRun
-Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale, int N, double Seed, int Threads, bool Pairs, std::string Null, std::string DecimalSeparator, std::string Version);
-RcppExport SEXP _quarvel_OverlapRun(SEXP MSEXP, SEXP ExactSEXP, SEXP RescaleSEXP, SEXP NSEXP, SEXP SeedSEXP, SEXP ThreadsSEXP, SEXP PairsSEXP, SEXP NullSEXP, SEXP DecimalSeparatorSEXP, SEXP VersionSEXP) {
+Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale, int N, double Seed, int Threads, bool Pairs, std::string Null, double TieTolerance, std::string DecimalSeparator, std::string Version);
+RcppExport SEXP _quarvel_OverlapRun(SEXP MSEXP, SEXP ExactSEXP, SEXP RescaleSEXP, SEXP NSEXP, SEXP SeedSEXP, SEXP ThreadsSEXP, SEXP PairsSEXP, SEXP NullSEXP, SEXP TieToleranceSEXP, SEXP DecimalSeparatorSEXP, SEXP VersionSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -24,9 +24,10 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< int >::type Threads(ThreadsSEXP);
     Rcpp::traits::input_parameter< bool >::type Pairs(PairsSEXP);
     Rcpp::traits::input_parameter< std::string >::type Null(NullSEXP);
+    Rcpp::traits::input_parameter< double >::type TieTolerance(TieToleranceSEXP);
     Rcpp::traits::input_parameter< std::string >::type DecimalSeparator(DecimalSeparatorSEXP);
     Rcpp::traits::input_parameter< std::string >::type Version(VersionSEXP);
-    rcpp_result_gen = Rcpp::wrap(OverlapRun(M, Exact, Rescale, N, Seed, Threads, Pairs, Null, DecimalSeparator, Version));
+    rcpp_result_gen = Rcpp::wrap(OverlapRun(M, Exact, Rescale, N, Seed, Threads, Pairs, Null, TieTolerance, DecimalSeparator, Version));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -78,7 +79,7 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_quarvel_OverlapRun", (DL_FUNC) &_quarvel_OverlapRun, 10},
+    {"_quarvel_OverlapRun", (DL_FUNC) &_quarvel_OverlapRun, 11},
     {"_quarvel_ReadMatrix", (DL_FUNC) &_quarvel_ReadMatrix, 2},
     {"_quarvel_CheckMatrixForR", (DL_FUNC) &_quarvel_CheckMatrixForR, 3},
     {"_quarvel_RowSumToleranceForR", (DL_FUNC) &_quarvel_RowSumToleranceForR, 0},
