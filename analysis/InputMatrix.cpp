@@ -46,6 +46,8 @@ std::string Capitalized(std::string Text)
 
 // "2 of 3 species do not sum to 100 (the farthest off, ...)", or empty when
 // every row sums to 100 within the tolerance.
+}  // namespace
+
 std::string RowSumsOff(const TInputMatrix& In)
 {
     size_t Off = 0, Worst = 0;
@@ -62,8 +64,6 @@ std::string RowSumsOff(const TInputMatrix& In)
     return std::to_string(Off) + " of " + std::to_string(In.M.size()) + " species do not sum to 100 (the farthest off, " +
            SpeciesText(In, Worst) + ", sums to " + Number(WorstSum) + "); Czekanowski's index reads the values as percent";
 }
-
-}  // namespace
 
 TInputMatrix ReadMatrixFile(const std::string& FileName)
 {
@@ -84,9 +84,11 @@ TInputMatrix ReadMatrixFile(const std::string& FileName)
 
 std::string SpeciesText(const TInputMatrix& In, size_t Row)
 {
-    std::string Text = "species " + std::to_string(Row + 1) + " (line " + std::to_string(In.Lines.at(Row));
-    if (!In.Names.empty()) Text += ", \"" + In.Names.at(Row) + "\"";
-    return Text + ")";
+    std::string Text = "species " + std::to_string(Row + 1);
+    std::string Where;
+    if (!In.Lines.empty()) Where = "line " + std::to_string(In.Lines.at(Row));
+    if (!In.Names.empty()) Where += (Where.empty() ? "\"" : ", \"") + In.Names.at(Row) + "\"";
+    return Where.empty() ? Text : Text + " (" + Where + ")";
 }
 
 std::string MatrixSizeText(const TInputMatrix& In)
@@ -122,7 +124,7 @@ std::vector<std::string> DropEmptySpecies(TInputMatrix& In)
             continue;
         }
         Kept.M.push_back(std::move(In.M[r]));
-        Kept.Lines.push_back(In.Lines[r]);
+        if (!In.Lines.empty()) Kept.Lines.push_back(In.Lines[r]);
         if (!In.Names.empty()) Kept.Names.push_back(std::move(In.Names[r]));
     }
     In.M = std::move(Kept.M);
@@ -163,7 +165,7 @@ std::vector<std::string> InputWarnings(const TInputMatrix& In, bool Rescaling)
         Warnings.push_back(std::to_string(Negative) + " negative value" + (Negative > 1 ? "s" : "") +
                            ", the first in " + First + "; activity cannot be negative");
 
-    if (!In.M.empty() && In.Lines[0] == 1 && Columns >= 2) {
+    if (!In.M.empty() && !In.Lines.empty() && In.Lines[0] == 1 && Columns >= 2) {
         for (const long double From : {0.0L, 1.0L}) {
             bool Numbers = true;
             for (size_t c = 0; c < Columns && Numbers; ++c) Numbers = In.M[0][c] == From + c;

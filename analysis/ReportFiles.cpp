@@ -32,18 +32,28 @@ std::vector<std::string> ReadSpeciesNames(const std::string& FileName)
 std::string PairsFileText(const std::vector<TPairStats>& Pairs, const std::vector<std::string>& Names)
 {
     CheckNamesCount(Names, Pairs.empty() ? 0 : Pairs.back().J + 1);
-    // Per index: the counts, the tails, the test, the adjusted P-values.
+    // Per index: the counts, the tails, the test, the adjusted P-values; then,
+    // after both indices' estimates, per index the exact test and its adjusted
+    // P-values (added last, so that the earlier columns keep their places).
     const auto EachField = [](const TPairIndexStats& S, auto&& Visit) {
         ForEachField(CountFields, S.Count, Visit);
         ForEachField(TailFields, S, Visit);
         ForEachField(TestFields, S, Visit);
         ForEachField(AdjustedFields, S, Visit);
     };
+    const auto EachExactField = [](const TPairIndexStats& S, auto&& Visit) {
+        ForEachField(ExactFields, S.Exact, Visit);
+        ForEachField(ExactAdjustedFields, S, Visit);
+    };
     std::string Text = "Species1\tSpecies2\tPianka\tCzekanowski";
-    for (const auto& [Index, Stats] : {std::pair{"Pianka", TPairIndexStats{}}, {"Czekanowski", TPairIndexStats{}}})
-        EachField(Stats, [&, Index = Index](const char*, const char* Column, const TFieldValue&) {
-            Text += std::string("\t") + Index + Column;
-        });
+    const auto Header = [&](const auto& Each) {
+        for (const char* Index : {"Pianka", "Czekanowski"})
+            Each(TPairIndexStats{}, [&](const char*, const char* Column, const TFieldValue&) {
+                Text += std::string("\t") + Index + Column;
+            });
+    };
+    Header(EachField);
+    Header(EachExactField);
 
     const auto Species = [&](size_t Row) { return Names.empty() ? std::to_string(Row + 1) : Names.at(Row); };
     const auto Field = [](const TFieldValue& V) {
@@ -53,8 +63,9 @@ std::string PairsFileText(const std::vector<TPairStats>& Pairs, const std::vecto
     for (const TPairStats& P : Pairs) {
         std::vector<std::string> Fields{Species(P.I), Species(P.J), FormatRoundTrip(P.Pianka.Observed),
                                         FormatRoundTrip(P.Czechanowski.Observed)};
-        for (const TPairIndexStats* S : {&P.Pianka, &P.Czechanowski})
-            EachField(*S, [&](const char*, const char*, const TFieldValue& V) { Fields.push_back(Field(V)); });
+        const auto Add = [&](const char*, const char*, const TFieldValue& V) { Fields.push_back(Field(V)); };
+        for (const TPairIndexStats* S : {&P.Pianka, &P.Czechanowski}) EachField(*S, Add);
+        for (const TPairIndexStats* S : {&P.Pianka, &P.Czechanowski}) EachExactField(*S, Add);
         for (const std::string& Field : Fields) {
             Text += &Field == &Fields.front() ? "\r\n" : "\t";
             Text += Field;

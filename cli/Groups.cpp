@@ -131,6 +131,7 @@ TAnalysisResult RunGroup(const TGroup& Group, uint32_t Seed, TReport& Report, TR
     Run.Facts.Output = Group.ResultsFile;
 
     ExportResults(Run.Randomized, Files[First]);
+    Report.AddExactTests(Group.Analysis);
     Report.WriteOutputs(Run, Files, First + 1);
     return Run;
 }

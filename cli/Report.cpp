@@ -44,6 +44,7 @@ TJson StatsJson(const TNullStats& S)
     AddFields(Result, TestFields, S);
     AddFields(Result, TailFields, S);
     AddFields(Result, QuantileFields, S);
+    if (S.Exact) AddFields(Result, ExactFields, *S.Exact);
     return Result;
 }
 
@@ -60,6 +61,8 @@ TJson PairJson(const TPairStats& P, const std::vector<std::string>& Names)
         AddFields(Result, TestFields, S);
         AddFields(Result, TailFields, S);
         AddFields(Result, AdjustedFields, S);
+        AddFields(Result, ExactFields, S.Exact);
+        AddFields(Result, ExactAdjustedFields, S);
         return Result;
     };
     Pair["pianka"] = Index(P.Pianka);
@@ -87,13 +90,27 @@ void AddReportOptions(CLI::App& App, TReportOptions& Options)
                    "Title of the --plot picture (default: the input file's name, the matrix's shape and\n"
                    "the null model); with several groups, the group's name follows it");
     App.add_flag("--json", Options.Json, "Print one JSON object instead of the text (with several groups: one a line)");
+    App.add_option("--tie-tolerance", Options.TieTolerance,
+                   "Relative distance from the observed value within which a value ties it in the\n"
+                   "report's P-values and tails (the summary's counts stay exact)")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 0.1));
 }
 
-TReport::TReport(const TReportOptions& Options, bool OwnFiles) : Options(Options), OwnFiles(OwnFiles) {}
+TReport::TReport(const TReportOptions& Options, bool OwnFiles) : Options(Options), OwnFiles(OwnFiles)
+{
+    Pairs.TieTolerance = Options.TieTolerance;
+}
 
 void TReport::Prepare()
 {
     if (!Options.NamesFile.empty()) Pairs.Names = ReadSpeciesNames(Options.NamesFile);
+}
+
+void TReport::AddExactTests(const TAnalysisInput& Input)
+{
+    if (Options.Stats || Options.Json || !Options.PairsFile.empty() || !Options.PlotFile.empty() || Options.Table)
+        Exact = CalcExactTests(Input.Matrix, Input.Options.Model, Options.TieTolerance);
 }
 
 TRandomizationSink* TReport::Sink() { return Options.PairsFile.empty() ? nullptr : &Pairs; }
@@ -115,13 +132,19 @@ std::vector<TRunFile> TReport::Outputs() const
 
 const TRunStats& TReport::Stats(const TAnalysisResult& Run)
 {
-    if (!RunStats) RunStats = CalcRunStats(Run.Observed, SplitIndexes(Run.Randomized), Run.Counts);
+    if (!RunStats) {
+        RunStats = CalcRunStats(Run.Observed, SplitIndexes(Run.Randomized), Options.TieTolerance);
+        if (Exact) {
+            RunStats->Pianka.Exact = Exact->Pianka;
+            RunStats->Czechanowski.Exact = Exact->Czechanowski;
+        }
+    }
     return *RunStats;
 }
 
 const std::vector<TPairStats>& TReport::PairStats()
 {
-    if (!PairTable) PairTable = CalcPairStats(Pairs.Results(), Pairs.Iterations());
+    if (!PairTable) PairTable = CalcPairStats(Pairs.Results(), Pairs.Iterations(), Exact.value());
     return *PairTable;
 }
 
@@ -193,6 +216,8 @@ void TReport::Finish(const TAnalysisResult& Run, const std::string& DecimalSepar
                         {"threads", Facts.Threads},
                         {"start_time", Facts.StartTime},
                         {"elapsed_seconds", Facts.ElapsedSeconds},
+                        {"tie_tolerance", Options.TieTolerance},
+                        {"exact_placements_enumerated", Exact ? Exact->Enumerated : 0},
                         {"observed", {{"pianka", Run.Observed.Pianka}, {"czekanowski", Run.Observed.Czechanowski}}},
                         {"counts",
                          {{"pianka", CountJson(Run.Counts.Pianka)},

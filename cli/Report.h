@@ -2,6 +2,7 @@
 // per-pair test, the picture and JSON output, all from the run's single pass.
 #pragma once
 
+#include "ExactTests.h"
 #include "NullStats.h"
 #include "PairTests.h"
 #include "Analysis.h"
@@ -21,6 +22,8 @@ struct TReportOptions {
     std::string NamesFile;
     std::string PlotFile;
     std::string Title;  // of the picture; empty for the default, which names the input
+    double TieTolerance = DefaultTieTolerance;
+    bool Table = false;  // a table of groups is written, with the exact tests
 };
 
 void AddReportOptions(CLI::App& App, TReportOptions& Options);
@@ -43,6 +46,9 @@ public:
     TRandomizationSink* Sink();
     std::vector<TRunFile> Inputs() const;
     std::vector<TRunFile> Outputs() const;
+    // After the randomizations, before WriteOutputs: the exact tests of the
+    // run's matrix, when the report shows them.
+    void AddExactTests(const TAnalysisInput& Input);
     // After the randomizations: writes the content of Outputs() into
     // Files[First], Files[First + 1], ... in the same order.
     void WriteOutputs(const TAnalysisResult& Run, TRunOutputs& Files, size_t First);
@@ -69,6 +75,7 @@ private:
     TReportOptions Options;
     bool OwnFiles = true;
     TPairTestSink Pairs;
+    std::optional<TExactTests> Exact;
     // Made once, when first needed.
     std::optional<TRunStats> RunStats;
     std::optional<std::vector<TPairStats>> PairTable;

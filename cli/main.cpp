@@ -504,6 +504,7 @@ int main(int argc, char** argv)
             C.Sharded = true;
         }
         C.OutputGiven = OutputOption->count() > 0;
+        C.Report.Table = !C.TableFile.empty();
         C.Several = C.Sharded || C.InputFiles.size() > 1 || !C.Records.Columns.Group.empty();
         if (C.Several && !C.Report.NamesFile.empty())
             throw CLI::ValidationError("--names", "--names labels one matrix; with several groups the names come "

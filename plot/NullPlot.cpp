@@ -70,7 +70,8 @@ void DrawPanel(QPainter& P, const QRectF& Area, const TPlotPanel& Panel)
     }
     const TRange Y{0, MaxCount * 1.05};
 
-    const QRectF Plot(Area.left() + 70, Area.top() + 64, Area.width() - 70 - 36, Area.height() - 64 - 124);
+    const double CaptionHeight = S.Exact ? 144 : 124;
+    const QRectF Plot(Area.left() + 70, Area.top() + 64, Area.width() - 70 - 36, Area.height() - 64 - CaptionHeight);
     const auto Px = [&](double V) { return Plot.left() + (V - X.Lo) / X.Span() * Plot.width(); };
     const auto Py = [&](double V) { return Plot.bottom() - (V - Y.Lo) / Y.Span() * Plot.height(); };
 
@@ -167,8 +168,20 @@ void DrawPanel(QPainter& P, const QRectF& Area, const TPlotPanel& Panel)
                (Fraction == 0 ? QString("< 1/N") : "= " + Number(Fraction));
     };
     const QString Caption3 = Tail("\u2264", S.PLessOrEqual) + "     " + Tail("\u2265", S.PEqualOrHigher);
+    std::vector<QString> Captions{Caption1, Caption2, Caption3};
+    // The null model's own mean, SD and SES, and its two-sided P where every
+    // placement could be enumerated.
+    if (S.Exact) {
+        const TExactTest& E = *S.Exact;
+        QString Exact = QString("Exact: mean %1, SD %2, SES %3")
+                            .arg(Number(E.Mean))
+                            .arg(Number(E.Sd))
+                            .arg(E.Ses ? Number(*E.Ses, 4) : QString("none"));
+        if (E.PTwoSided) Exact += QString(", two-sided P = %1").arg(Number(*E.PTwoSided, 4));
+        Captions.push_back(Exact);
+    }
     int Line = 0;
-    for (const QString& Caption : {Caption1, Caption2, Caption3})
+    for (const QString& Caption : Captions)
         P.drawText(QRectF(Area.left(), Plot.bottom() + 54 + 20 * Line++, Area.width(), 18), Qt::AlignHCenter,
                    Caption);
 }

@@ -3,7 +3,7 @@
 # network) in one call; or of a table of records.
 
 overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NULL,
-                         pairs = TRUE, rescale = TRUE, drop_empty = TRUE,
+                         pairs = TRUE, rescale = TRUE, drop_empty = TRUE, tie_tolerance = 1e-6,
                          species = NULL, time = NULL, group = NULL, ...) {
   label <- data_label(substitute(m))
   null <- match.arg(null, c("classic", "uniform", "rotate"))
@@ -20,13 +20,17 @@ overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NUL
   threads <- if (is.null(threads)) getOption("quarvel.threads", 0L) else threads
   threads <- check_whole(threads, "threads", 0, 256)
   stopifnot(is.logical(pairs), length(pairs) == 1L, !is.na(pairs))
+  if (!is.numeric(tie_tolerance) || length(tie_tolerance) != 1L || is.na(tie_tolerance) || tie_tolerance < 0 ||
+      tie_tolerance > 0.1)
+    stop("'tie_tolerance' must be a number from 0 to 0.1", call. = FALSE)
 
-  runs <- .overlap_runs(inputs, as.integer(n), seed, as.integer(threads), pairs, null, getOption("OutDec", "."),
-                        as.character(utils::packageVersion("quarvel")),
+  runs <- .overlap_runs(inputs, as.integer(n), seed, as.integer(threads), pairs, null, as.numeric(tie_tolerance),
+                        getOption("OutDec", "."), as.character(utils::packageVersion("quarvel")),
                         if (several) vapply(names(inputs), function(g) label_of(m[[g]], g), "") else character(0))
-  if (!several) return(new_test(runs[[1L]], inputs[[1L]], n, seed, null, pairs, label_of(m, label)))
-  tests <- Map(function(run, input, g) new_test(run, input, n, seed, null, pairs, label_of(m[[g]], g)),
-               runs, inputs, names(inputs))
+  settings <- list(n = n, seed = seed, null = null, pairs = pairs, tie_tolerance = as.numeric(tie_tolerance))
+  if (!several) return(new_test(runs[[1L]], inputs[[1L]], settings, label_of(m, label)))
+  tests <- Map(function(run, input, g) new_test(run, input, settings, label_of(m[[g]], g)), runs, inputs,
+               names(inputs))
   structure(tests, names = names(inputs), class = "quarvel_tests")
 }
 
@@ -92,12 +96,12 @@ in_group <- function(label, expr) {
     })
 }
 
-new_test <- function(run, input, n, seed, null, pairs, label) {
+new_test <- function(run, input, settings, label) {
   index <- c("pianka", "czekanowski")
   stats <- do.call(rbind, lapply(run$stats, as.data.frame))
   rownames(stats) <- index
   table <- NULL
-  if (pairs) {
+  if (settings$pairs) {
     table <- as.data.frame(run$pairs)
     table <- cbind(species1 = input$species[table$row1], species2 = input$species[table$row2],
                    table, stringsAsFactors = FALSE)
@@ -111,7 +115,8 @@ new_test <- function(run, input, n, seed, null, pairs, label) {
     species = input$species,
     dropped = input$dropped,
     rescaled = input$rescale,
-    n = n, seed = seed, null = null, threads = run$facts$threads,
+    n = settings$n, seed = settings$seed, null = settings$null, threads = run$facts$threads,
+    tie_tolerance = settings$tie_tolerance,
     facts = run$facts,
     data_name = label,
     summary_lines = run$summary,
@@ -153,39 +158,26 @@ check_activity <- function(m, rescale, drop_empty) {
                  label(at[[1L]]), at[[2L]]), call. = FALSE)
   }
   if (any(!is.finite(m))) stop("'m' holds infinite values", call. = FALSE)
-  if (any(m < 0))
-    warning(sprintf("species with negative values: %s", paste(label(which(rowSums(m < 0) > 0)), collapse = ", ")),
-            call. = FALSE)
-
-  empty <- rowSums(m != 0) == 0
-  dropped <- species[empty]
-  if (any(empty)) {
-    if (!drop_empty)
-      stop(sprintf("species without activity: %s; leave them out or use drop_empty = TRUE",
-                   paste(label(which(empty)), collapse = ", ")), call. = FALSE)
-    message(sprintf("Dropped species without activity: %s", paste(label(which(empty)), collapse = ", ")))
-    m <- m[!empty, , drop = FALSE]
-    if (length(exact)) exact <- exact[, !empty, , drop = FALSE]
-    species <- species[!empty]
+  # The core's checks, as quarvel-cli makes them; the fixes in R's terms.
+  storage.mode(m) <- "double"
+  checked <- .check_matrix(unname(m), species, drop_empty)
+  for (w in checked$warnings) warning(w, call. = FALSE)
+  dropped <- species[!checked$kept]
+  if (length(dropped)) {
+    message(sprintf("Dropped species without activity: %s", paste(checked$dropped, collapse = ", ")))
+    m <- m[checked$kept, , drop = FALSE]
+    if (length(exact)) exact <- exact[, checked$kept, , drop = FALSE]
+    species <- species[checked$kept]
   }
-  if (nrow(m) < 2L)
-    stop(sprintf("'m' needs at least two species with activity; it has %d", nrow(m)), call. = FALSE)
-
-  # As quarvel-cli: beyond its tolerance a warning, and with rescale every row
-  # scaled to sum to 100 (--rescale).
-  sums <- rowSums(m)
-  off <- abs(sums - 100) > .row_sum_tolerance()
-  if (any(off)) {
-    worst <- which.max(abs(sums - 100))
-    warning(sprintf("%d of %d species do not sum to 100 (the farthest off, %s, sums to %s); %s", sum(off), nrow(m),
-                    label(worst), format(sums[[worst]], digits = 7),
+  # Beyond quarvel-cli's tolerance a warning, and with rescale every row scaled
+  # to sum to 100 as --rescale does.
+  off <- nzchar(checked$row_sums)
+  if (off)
+    warning(sprintf("%s; %s", checked$row_sums,
                     if (rescale) "every row was rescaled to sum to 100" else "used as they are (rescale = FALSE)"),
             call. = FALSE)
-  }
-  m <- unclass(m)
-  storage.mode(m) <- "double"
-  list(values = unname(m), exact = as.vector(exact), species = species, dropped = dropped,
-       rescale = any(off) && rescale)
+  list(values = unname(unclass(m)), exact = as.vector(exact), species = species, dropped = dropped,
+       rescale = off && rescale)
 }
 
 print.quarvel_test <- function(x, ...) {

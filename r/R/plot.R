@@ -93,22 +93,30 @@ plot_null <- function(x, index, main, xlab, ylab, compact = FALSE, ...) {
   width <- function(text, cex = 1) max(vapply(text, function(t) strwidth(t, units = "inches", cex = cex), 1))
 
   if (!compact) {
-    # The caption in three lines where they fit the figure's width, else in six.
+    exact_p <- if (is.na(s$exact_p_two_sided)) "" else sprintf(", two-sided P = %s", g(s$exact_p_two_sided, 4))
+    # The caption in four lines where they fit the figure's width, else in eight.
     wide <- list(sprintf("N = %d randomizations, mean %s, SD %s, SES %s", s$n, g(s$mean), none(s$sd), none(s$ses, 4)),
                  sprintf("Two-sided P = %s (one-sided %s and %s), as (k + 1) / (N + 1)", g(s$p_two_sided, 4),
                          g(s$p_lower, 4), g(s$p_upper, 4)),
                  bquote(P(randomized <= observed) ~ .(tail(s$p_less_or_equal)) ~ "    " ~
-                          P(randomized >= observed) ~ .(tail(s$p_equal_or_higher))))
+                          P(randomized >= observed) ~ .(tail(s$p_equal_or_higher))),
+                 paste0(sprintf("Exact: mean %s, SD %s, SES %s", g(s$exact_mean), g(s$exact_sd), none(s$exact_ses, 4)),
+                        exact_p))
     narrow <- list(sprintf("N = %d randomizations, mean %s,", s$n, g(s$mean)),
                    sprintf("SD %s, SES %s", none(s$sd), none(s$ses, 4)),
                    sprintf("Two-sided P = %s (one-sided %s and %s),", g(s$p_two_sided, 4), g(s$p_lower, 4),
                            g(s$p_upper, 4)),
                    "as (k + 1) / (N + 1)",
                    bquote(P(randomized <= observed) ~ .(tail(s$p_less_or_equal))),
-                   bquote(P(randomized >= observed) ~ .(tail(s$p_equal_or_higher))))
+                   bquote(P(randomized >= observed) ~ .(tail(s$p_equal_or_higher))),
+                   sprintf("Exact: mean %s, SD %s,", g(s$exact_mean), g(s$exact_sd)),
+                   paste0(sprintf("SES %s", none(s$exact_ses, 4)), exact_p))
     short <- list(sprintf("N = %d, mean %s, SD %s, SES %s", s$n, g(s$mean, 4), none(s$sd, 4), none(s$ses, 3)),
                   sprintf("two-sided P = %s (one-sided %s and %s)", g(s$p_two_sided, 3), g(s$p_lower, 3),
-                          g(s$p_upper, 3)))
+                          g(s$p_upper, 3)),
+                  paste0(sprintf("exact: mean %s, SD %s, SES %s", g(s$exact_mean, 4), g(s$exact_sd, 4),
+                                 none(s$exact_ses, 3)),
+                         if (is.na(s$exact_p_two_sided)) "" else sprintf(", P = %s", g(s$exact_p_two_sided, 3))))
     fits <- function(lines) max(vapply(lines, function(t) strwidth(t, units = "inches"), 1))
     # A short figure (a cell of the user's layout) keeps room for the bars.
     captions <- if (0.8 * fits(wide) <= figure) wide else if (par("fin")[2] >= 5) narrow else short

@@ -1,6 +1,7 @@
 // The R package's host of the analysis run, and the core's readers for R.
 #include "Analysis.h"
 #include "Batch.h"
+#include "ExactTests.h"
 #include "InputMatrix.h"
 #include "InputTable.h"
 #include "NullStats.h"
@@ -63,11 +64,13 @@ Rcpp::List StatsList(const TNullStats& S)
     ForEachField(TestFields, S, Add);
     ForEachField(TailFields, S, Add);
     ForEachField(QuantileFields, S, Add);
+    ForEachField(ExactFields, S.Exact.value_or(TExactTest{}), Add);
     return List;
 }
 
 // The pair table, one column per number, one element per pair: per index the
-// fields of quarvel-cli's JSON, named with the index.
+// fields of quarvel-cli's JSON, named with the index; the exact tests' after
+// both indices' estimates, as in the pair file.
 Rcpp::List PairsList(const std::vector<TPairStats>& Pairs)
 {
     Rcpp::List Columns;
@@ -82,23 +85,30 @@ Rcpp::List PairsList(const std::vector<TPairStats>& Pairs)
     Column("row2", [](const TPairStats& P) { return static_cast<int>(P.J) + 1; });
     Column("pianka", [](const TPairStats& P) { return P.Pianka.Observed; });
     Column("czekanowski", [](const TPairStats& P) { return P.Czechanowski.Observed; });
-    for (const bool IsPianka : {true, false}) {
-        const std::string Prefix = IsPianka ? "pianka_" : "czekanowski_";
-        const auto Of = [IsPianka](const TPairStats& P) -> const TPairIndexStats& {
-            return IsPianka ? P.Pianka : P.Czechanowski;
-        };
-        const auto AddGroup = [&](const auto& Fields, auto Part) {
-            for (const auto& Field : Fields) {
-                std::vector<TFieldValue> Values;
-                for (const TPairStats& P : Pairs) Values.push_back(Field.Get(Part(Of(P))));
-                Columns[Prefix + Field.Key] = FieldColumnR(Values);
+    for (const bool Estimates : {true, false})
+        for (const bool IsPianka : {true, false}) {
+            const std::string Prefix = IsPianka ? "pianka_" : "czekanowski_";
+            const auto Of = [IsPianka](const TPairStats& P) -> const TPairIndexStats& {
+                return IsPianka ? P.Pianka : P.Czechanowski;
+            };
+            const auto AddGroup = [&](const auto& Fields, auto Part) {
+                for (const auto& Field : Fields) {
+                    std::vector<TFieldValue> Values;
+                    for (const TPairStats& P : Pairs) Values.push_back(Field.Get(Part(Of(P))));
+                    Columns[Prefix + Field.Key] = FieldColumnR(Values);
+                }
+            };
+            const auto Whole = [](const TPairIndexStats& S) -> const TPairIndexStats& { return S; };
+            if (Estimates) {
+                AddGroup(CountFields, [](const TPairIndexStats& S) -> const TPosResCount& { return S.Count; });
+                AddGroup(TestFields, [](const TPairIndexStats& S) -> const TNullTest& { return S; });
+                AddGroup(TailFields, [](const TPairIndexStats& S) -> const TNullTest& { return S; });
+                AddGroup(AdjustedFields, Whole);
+            } else {
+                AddGroup(ExactFields, [](const TPairIndexStats& S) -> const TExactTest& { return S.Exact; });
+                AddGroup(ExactAdjustedFields, Whole);
             }
-        };
-        AddGroup(CountFields, [](const TPairIndexStats& S) -> const TPosResCount& { return S.Count; });
-        AddGroup(TestFields, [](const TPairIndexStats& S) -> const TNullTest& { return S; });
-        AddGroup(TailFields, [](const TPairIndexStats& S) -> const TNullTest& { return S; });
-        AddGroup(AdjustedFields, [](const TPairIndexStats& S) -> const TPairIndexStats& { return S; });
-    }
+        }
     return Columns;
 }
 
@@ -116,6 +126,7 @@ struct TRSettings {
     int N = 0;
     uint32_t Seed = 0;
     bool Pairs = false;
+    double TieTolerance = 0.0;  // the tie rule of every P beyond the tallies
     TRunOptions Options;
     std::string DecimalSeparator;
     std::string Version;
@@ -125,6 +136,7 @@ struct TRSettings {
 // objects on R's own thread.
 struct TROutcome {
     TAnalysisResult Run;
+    uint64_t Enumerated = 0;  // placements of all rows the exact tests enumerated
     TIndexValues Values;
     TRunStats Stats;
     std::vector<TPairStats> Pairs;
@@ -168,6 +180,7 @@ TROutcome RunOne(TRInput& Input, const TRSettings& Settings, unsigned Threads, c
     TRunOptions Options = Settings.Options;
     Options.Threads = Threads;
     TPairTestSink Sink;
+    Sink.TieTolerance = Settings.TieTolerance;
     TRunHooks Hooks;
     if (Settings.Pairs) Hooks.Sink = &Sink;
     Hooks.Progress = [&Stop](int32_t, int32_t) {
@@ -175,13 +188,18 @@ TROutcome RunOne(TRInput& Input, const TRSettings& Settings, unsigned Threads, c
     };
     TRandomSource Source{Settings.Seed};
     TROutcome Out;
-    Out.Run = RunAnalysis({std::move(Input.In.M), Settings.N, Options}, Source, Hooks);
+    const TAnalysisInput Analysis{std::move(Input.In.M), Settings.N, Options};
+    Out.Run = RunAnalysis(Analysis, Source, Hooks);
     Out.Run.Facts.Program = "quarvel (R package)";
     Out.Run.Facts.Version = Settings.Version;
+    const TExactTests Exact = CalcExactTests(Analysis.Matrix, Options.Model, Settings.TieTolerance);
+    Out.Enumerated = Exact.Enumerated;
     Out.Values = SplitIndexes(Out.Run.Randomized);
     Out.Run.Randomized = {};
-    Out.Stats = CalcRunStats(Out.Run.Observed, Out.Values, Out.Run.Counts);
-    if (Settings.Pairs) Out.Pairs = CalcPairStats(Sink.Results(), Sink.Iterations());
+    Out.Stats = CalcRunStats(Out.Run.Observed, Out.Values, Settings.TieTolerance);
+    Out.Stats.Pianka.Exact = Exact.Pianka;
+    Out.Stats.Czechanowski.Exact = Exact.Czechanowski;
+    if (Settings.Pairs) Out.Pairs = CalcPairStats(Sink.Results(), Sink.Iterations(), Exact);
     Out.Summary = SummaryResultLines(Out.Run.Observed, Out.Run.Counts, Settings.DecimalSeparator);
     Out.StatsLines = StatsTextLines(Out.Stats, Settings.DecimalSeparator);
     return Out;
@@ -202,7 +220,7 @@ Rcpp::List GroupRowList(const TRunStats& Stats)
     return Row;
 }
 
-Rcpp::List OutcomeList(const TROutcome& Out, bool Pairs)
+Rcpp::List OutcomeList(const TROutcome& Out, bool Pairs, double TieTolerance)
 {
     const TAnalysisResult& Run = Out.Run;
     const TPosResCount* Counts[2] = {&Run.Counts.Pianka, &Run.Counts.Czechanowski};
@@ -218,7 +236,8 @@ Rcpp::List OutcomeList(const TROutcome& Out, bool Pairs)
         Rcpp::Named("intervals") = static_cast<int>(F.Intervals), Rcpp::Named("seed") = static_cast<double>(F.Seed),
         Rcpp::Named("n") = F.Iterations, Rcpp::Named("null") = NullModelName(F.NullModel),
         Rcpp::Named("threads") = static_cast<int>(F.Threads), Rcpp::Named("start_time") = F.StartTime,
-        Rcpp::Named("elapsed_seconds") = F.ElapsedSeconds);
+        Rcpp::Named("elapsed_seconds") = F.ElapsedSeconds, Rcpp::Named("tie_tolerance") = TieTolerance,
+        Rcpp::Named("exact_placements_enumerated") = static_cast<double>(Out.Enumerated));
     return Rcpp::List::create(
         Rcpp::Named("observed") = Rcpp::NumericVector::create(Run.Observed.Pianka, Run.Observed.Czechanowski),
         Rcpp::Named("counts") = CountMatrix, Rcpp::Named("pianka") = Rcpp::wrap(Out.Values.Pianka),
@@ -233,14 +252,16 @@ Rcpp::List OutcomeList(const TROutcome& Out, bool Pairs)
 
 // The runs of the matrices of Inputs, each a list of the matrix (values), its
 // exact cells (exact, see InputOf) and whether to rescale it (rescale), with
-// the same count, seed and null model. Several run side by side, one thread
+// the same count, seed, null model and tie rule (TieTolerance, as quarvel-cli
+// --tie-tolerance). Several run side by side, one thread
 // each while there are enough of them (PlanBatch); each gives exactly what it
 // gives alone, for any thread count. R's interrupt stops them all. The first
 // failing matrix's error, in list order, is the error, headed by its entry of
 // Labels when there are labels. The arguments are checked in R.
 // [[Rcpp::export(.overlap_runs)]]
 Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool Pairs, std::string Null,
-                       std::string DecimalSeparator, std::string Version, std::vector<std::string> Labels)
+                       double TieTolerance, std::string DecimalSeparator, std::string Version,
+                       std::vector<std::string> Labels)
 {
     return AsRError([&] {
         std::vector<TRInput> In;
@@ -252,6 +273,7 @@ Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool 
         Settings.N = N;
         Settings.Seed = static_cast<uint32_t>(Seed);
         Settings.Pairs = Pairs;
+        Settings.TieTolerance = TieTolerance;
         Settings.Options.Model = NullModelByName(Null);
         Settings.DecimalSeparator = DecimalSeparator;
         Settings.Version = Version;
@@ -282,7 +304,7 @@ Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool 
                 }
             });
         Rcpp::List Results(In.size());
-        for (size_t g = 0; g < In.size(); ++g) Results[static_cast<R_xlen_t>(g)] = OutcomeList(Outcomes[g], Pairs);
+        for (size_t g = 0; g < In.size(); ++g) Results[static_cast<R_xlen_t>(g)] = OutcomeList(Outcomes[g], Pairs, TieTolerance);
         return Results;
     });
 }
@@ -311,6 +333,34 @@ Rcpp::List ReadMatrix(std::string FileName, std::string Format)
         Exact.attr("dim") = Rcpp::IntegerVector::create(static_cast<int>(sizeof(long double)), Rows, Columns);
         Values.attr("exact") = Exact;
         return Rcpp::List::create(Rcpp::Named("values") = Values, Rcpp::Named("names") = Rcpp::wrap(In.Names),
+                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In, true)));
+    });
+}
+
+// The core's checks of a matrix from R before a run, as quarvel-cli makes them
+// of a file: species without activity left out (DropEmpty) or refused, fewer
+// than two species refused; the rows that do not sum to 100 and the other
+// warnings as text, for R to word its own fix.
+// [[Rcpp::export(.check_matrix)]]
+Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Species, bool DropEmpty)
+{
+    return AsRError([&] {
+        TInputMatrix In;
+        In.Names = Species;
+        In.M.assign(static_cast<size_t>(M.nrow()), TExtVector(static_cast<size_t>(M.ncol())));
+        Rcpp::LogicalVector Kept(M.nrow(), true);
+        for (int i = 0; i < M.nrow(); ++i) {
+            bool Empty = true;
+            for (int k = 0; k < M.ncol(); ++k) {
+                In.M[static_cast<size_t>(i)][static_cast<size_t>(k)] = M(i, k);
+                Empty = Empty && M(i, k) == 0.0;
+            }
+            Kept[i] = !(DropEmpty && Empty);
+        }
+        const std::vector<std::string> Dropped = DropEmpty ? DropEmptySpecies(In) : std::vector<std::string>{};
+        CheckMatrix(In);
+        return Rcpp::List::create(Rcpp::Named("kept") = Kept, Rcpp::Named("dropped") = Rcpp::wrap(Dropped),
+                                  Rcpp::Named("row_sums") = RowSumsOff(In),
                                   Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In, true)));
     });
 }

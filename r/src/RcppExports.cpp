@@ -11,8 +11,8 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // OverlapRuns
-Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool Pairs, std::string Null, std::string DecimalSeparator, std::string Version, std::vector<std::string> Labels);
-RcppExport SEXP _quarvel_OverlapRuns(SEXP InputsSEXP, SEXP NSEXP, SEXP SeedSEXP, SEXP ThreadsSEXP, SEXP PairsSEXP, SEXP NullSEXP, SEXP DecimalSeparatorSEXP, SEXP VersionSEXP, SEXP LabelsSEXP) {
+Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool Pairs, std::string Null, double TieTolerance, std::string DecimalSeparator, std::string Version, std::vector<std::string> Labels);
+RcppExport SEXP _quarvel_OverlapRuns(SEXP InputsSEXP, SEXP NSEXP, SEXP SeedSEXP, SEXP ThreadsSEXP, SEXP PairsSEXP, SEXP NullSEXP, SEXP TieToleranceSEXP, SEXP DecimalSeparatorSEXP, SEXP VersionSEXP, SEXP LabelsSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -22,10 +22,11 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< int >::type Threads(ThreadsSEXP);
     Rcpp::traits::input_parameter< bool >::type Pairs(PairsSEXP);
     Rcpp::traits::input_parameter< std::string >::type Null(NullSEXP);
+    Rcpp::traits::input_parameter< double >::type TieTolerance(TieToleranceSEXP);
     Rcpp::traits::input_parameter< std::string >::type DecimalSeparator(DecimalSeparatorSEXP);
     Rcpp::traits::input_parameter< std::string >::type Version(VersionSEXP);
     Rcpp::traits::input_parameter< std::vector<std::string> >::type Labels(LabelsSEXP);
-    rcpp_result_gen = Rcpp::wrap(OverlapRuns(Inputs, N, Seed, Threads, Pairs, Null, DecimalSeparator, Version, Labels));
+    rcpp_result_gen = Rcpp::wrap(OverlapRuns(Inputs, N, Seed, Threads, Pairs, Null, TieTolerance, DecimalSeparator, Version, Labels));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -38,6 +39,19 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< std::string >::type FileName(FileNameSEXP);
     Rcpp::traits::input_parameter< std::string >::type Format(FormatSEXP);
     rcpp_result_gen = Rcpp::wrap(ReadMatrix(FileName, Format));
+    return rcpp_result_gen;
+END_RCPP
+}
+// CheckMatrixForR
+Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Species, bool DropEmpty);
+RcppExport SEXP _quarvel_CheckMatrixForR(SEXP MSEXP, SEXP SpeciesSEXP, SEXP DropEmptySEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericMatrix >::type M(MSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type Species(SpeciesSEXP);
+    Rcpp::traits::input_parameter< bool >::type DropEmpty(DropEmptySEXP);
+    rcpp_result_gen = Rcpp::wrap(CheckMatrixForR(M, Species, DropEmpty));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -104,8 +118,9 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_quarvel_OverlapRuns", (DL_FUNC) &_quarvel_OverlapRuns, 9},
+    {"_quarvel_OverlapRuns", (DL_FUNC) &_quarvel_OverlapRuns, 10},
     {"_quarvel_ReadMatrix", (DL_FUNC) &_quarvel_ReadMatrix, 2},
+    {"_quarvel_CheckMatrixForR", (DL_FUNC) &_quarvel_CheckMatrixForR, 3},
     {"_quarvel_RowSumToleranceForR", (DL_FUNC) &_quarvel_RowSumToleranceForR, 0},
     {"_quarvel_ReadNames", (DL_FUNC) &_quarvel_ReadNames, 1},
     {"_quarvel_ClockSecondsForR", (DL_FUNC) &_quarvel_ClockSecondsForR, 1},

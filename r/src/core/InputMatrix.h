@@ -11,7 +11,7 @@
 struct TInputMatrix {
     std::string File;
     TExtMatrix M;
-    std::vector<size_t> Lines;       // the line of each species in the file, from 1
+    std::vector<size_t> Lines;       // the line of each species in the file, from 1; empty when not from a file
     std::vector<std::string> Names;  // from the file's column of names; empty when it has none
     size_t FirstValueColumn = 1;     // the column of a row's first value: 2 after a column of names
 };
@@ -20,7 +20,8 @@ struct TInputMatrix {
 // content is an EInputError naming the file; one in reading it, an EFileError.
 TInputMatrix ReadMatrixFile(const std::string& FileName);
 
-// "species 10 (line 11, "ocelot")"; the name only when the file has names.
+// "species 10 (line 11, "ocelot")"; the line only when the matrix came from a
+// file, the name only when it has names.
 std::string SpeciesText(const TInputMatrix& In, size_t Row);
 
 // "13 species x 24 intervals".
@@ -30,6 +31,9 @@ std::string MatrixSizeText(const TInputMatrix& In);
 // CheckRowSums refuses and InputWarnings (and the R package) warn.
 inline constexpr long double RowSumTolerance = 1.0L;
 
+// "3 of 7 species do not sum to 100 (the farthest off, ..., sums to 1); ..."
+// when rows do not sum to 100 within RowSumTolerance; empty when they do.
+std::string RowSumsOff(const TInputMatrix& In);
 // Raises EInputError for what would stop the overlap computation: fewer than
 // two species, or a species whose values are all zero (the first one).
 void CheckMatrix(const TInputMatrix& In);

@@ -72,7 +72,10 @@ test_that("a table of records goes to the tests of its groups in one call, and t
   expect_identical(tests$species, vapply(names(r), function(g) nrow(zones[[g]]), 1L, USE.NAMES = FALSE))
   expect_identical(tests$pianka, unname(vapply(r, function(t) t$observed[["pianka"]], 1)))
   expect_identical(tests$czekanowski_p_two_sided, unname(vapply(r, function(t) t$stats["czekanowski", "p_two_sided"], 1)))
-  expect_identical(tests$pianka_less, unname(vapply(r, function(t) t$counts["pianka", "less"], 1L)))
+  # The counts of the P-values, ties within the tie tolerance equal.
+  expect_equal(tests$pianka_less + tests$pianka_equal, tests$pianka_p_less_or_equal * tests$n)
+  expect_true(all(c("pianka_exact_mean", "czekanowski_exact_p_two_sided") %in% names(tests)))
+  expect_identical(tests$czekanowski_exact_sd, unname(vapply(r, function(t) t$stats["czekanowski", "exact_sd"], 1)))
   expect_true(all(c("n", "null", "pianka_ses", "czekanowski_quantile_97_5") %in% names(tests)))
 
   pairs <- as.data.frame(r, what = "pairs")
@@ -93,8 +96,8 @@ test_that("a table of records goes to the tests of its groups in one call, and t
 test_that("problems of one group are named with it", {
   good <- matrix(c(60, 40, 0, 40, 50, 10, 10, 10, 80), 3, byrow = TRUE)
   expect_message(overlap_test(list(a = good, b = rbind(good, 0)), n = 10),
-                 "^b: Dropped species without activity: '4'")
-  expect_error(overlap_test(list(a = good, b = good[1, , drop = FALSE]), n = 10), "^b: 'm' needs at least two species")
+                 "^b: Dropped species without activity: species 4")
+  expect_error(overlap_test(list(a = good, b = good[1, , drop = FALSE]), n = 10), "^b: .*holds 1 species; the overlap needs at least 2")
   expect_warning(overlap_test(list(a = good / 10, b = good), n = 10), "^a: 3 of 3 species do not sum to 100")
   expect_error(overlap_test(list(good, good), n = 10), "named by their groups")
   expect_error(overlap_test(list(), n = 10), "empty list")
