@@ -19,12 +19,17 @@
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <sstream>
 #include <string>
-#include <memory>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -229,6 +234,63 @@ std::string WithPart(const std::string& Path, const std::string& Part)
     return Path.substr(0, At) + "-" + Part + Path.substr(At);
 }
 
+// Makes the finished results files of a batch durable on a thread of its own,
+// so that the groups' threads compute while the disk writes.
+class TFinisher {
+public:
+    TFinisher() : Thread([this] { Work(); }) {}
+    ~TFinisher() { Stop(); }
+    void Add(TOutputFile& File)
+    {
+        {
+            std::lock_guard<std::mutex> Guard(Lock);
+            Queue.push_back(&File);
+        }
+        Changed.notify_one();
+    }
+    // Once every file is finished: the first failure, if any.
+    void Wait()
+    {
+        Stop();
+        if (Error) std::rethrow_exception(Error);
+    }
+
+private:
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> Guard(Lock);
+            Stopping = true;
+        }
+        Changed.notify_one();
+        if (Thread.joinable()) Thread.join();
+    }
+    void Work()
+    {
+        std::unique_lock<std::mutex> Guard(Lock);
+        for (;;) {
+            Changed.wait(Guard, [this] { return Stopping || !Queue.empty(); });
+            if (Queue.empty()) return;
+            TOutputFile* File = Queue.front();
+            Queue.pop_front();
+            Guard.unlock();
+            try {
+                if (!Error) File->Finish();
+            } catch (...) {
+                Error = std::current_exception();
+            }
+            Guard.lock();
+        }
+    }
+
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<TOutputFile*> Queue;
+    bool Stopping = false;
+    std::exception_ptr Error;  // written by the thread only, read after it ends
+    std::thread Thread;
+};
+
 // Every output of a batch stays open until the end: as many files as groups.
 void RaiseOpenFileLimit()
 {
@@ -315,6 +377,7 @@ void RunMany(TCommand& C, TProgressLine& ProgressLine)
         Reports.back()->SpeciesNames() = Group.Names;
     }
     std::vector<TAnalysisResult> Runs(Groups.size());
+    TFinisher Finisher;
     std::atomic<int64_t> Done{0};
     const int64_t Total = static_cast<int64_t>(Groups.size()) * C.N;
     RunBatch(
@@ -331,8 +394,7 @@ void RunMany(TCommand& C, TProgressLine& ProgressLine)
             } catch (const EQuarvelError& Error) {
                 throw EQuarvelError("Group \"" + Groups[g].Name + "\" (" + Groups[g].Subject + "): " + Error.what());
             }
-            // Synced here, while the other groups still compute.
-            Files[FirstOf[g]].Finish();
+            Finisher.Add(Files[FirstOf[g]]);
             Reports[g]->Settle(Runs[g], !C.TableFile.empty());
             if (C.Report.PlotFile.empty()) Runs[g].Randomized = {};
         },
@@ -340,6 +402,8 @@ void RunMany(TCommand& C, TProgressLine& ProgressLine)
             const int64_t Now = Done.load();
             ProgressLine.Update(Now == Total ? Now : Now - Now % 64, Total);
         });
+
+    Finisher.Wait();
 
     // Qt draws on this thread only.
     if (!C.Report.PlotFile.empty())

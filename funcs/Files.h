@@ -9,3 +9,7 @@ std::string ReadWholeFile(const std::string& FileName, const std::string& Role =
 // True when the two names lead to the same file: the same device and inode,
 // or, for files not made yet, the same normalized path ("./x.txt" and "x.txt").
 bool SameFile(const std::string& A, const std::string& B);
+
+// A key that two names share exactly when SameFile finds them the same file,
+// for checking many files against each other in one pass.
+std::string FileIdentity(const std::string& Name);

@@ -12,6 +12,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 // ---------------------------------------------------------------- temporaries a signal removes
 
@@ -193,14 +194,17 @@ void TOutputFile::Commit()
 
 void TRunOutputs::Open(const std::vector<TRunFile>& Inputs, const std::vector<TRunFile>& Outputs)
 {
+    // Each file's identity once: a batch of groups has hundreds of files.
+    std::unordered_map<std::string, size_t> InputAt, OutputAt;  // the first file of each identity
+    for (size_t i = 0; i < Inputs.size(); ++i) InputAt.emplace(FileIdentity(Inputs[i].Name), i);
     for (size_t o = 0; o < Outputs.size(); ++o) {
-        for (const TRunFile& In : Inputs)
-            if (SameFile(Outputs[o].Name, In.Name))
-                throw EQuarvelError("The " + Outputs[o].Role + " would overwrite the " + In.Role);
-        for (size_t Earlier = 0; Earlier < o; ++Earlier)
-            if (SameFile(Outputs[Earlier].Name, Outputs[o].Name))
-                throw EQuarvelError("The " + Outputs[Earlier].Role + " and the " + Outputs[o].Role +
-                                    " are the same file");
+        const std::string Identity = FileIdentity(Outputs[o].Name);
+        if (const auto In = InputAt.find(Identity); In != InputAt.end())
+            throw EQuarvelError("The " + Outputs[o].Role + " would overwrite the " + Inputs[In->second].Role);
+        if (const auto Earlier = OutputAt.find(Identity); Earlier != OutputAt.end())
+            throw EQuarvelError("The " + Outputs[Earlier->second].Role + " and the " + Outputs[o].Role +
+                                " are the same file");
+        OutputAt.emplace(Identity, o);
     }
     Files.clear();
     for (const TRunFile& Out : Outputs) Files.push_back(std::make_unique<TOutputFile>(Out.Name, Out.Role));

@@ -48,3 +48,20 @@ bool SameFile(const std::string& A, const std::string& B)
     const auto PathB = Normal(B, FailB);
     return !FailA && !FailB && PathA == PathB;
 }
+
+std::string FileIdentity(const std::string& Name)
+{
+    struct stat St {};
+    if (::stat(Name.c_str(), &St) == 0) {
+        std::string Identity = std::to_string(St.st_dev);
+        Identity += ':';
+        Identity += std::to_string(St.st_ino);
+        return Identity;
+    }
+    std::error_code Fail;
+    const auto Path = std::filesystem::weakly_canonical(std::filesystem::absolute(Name, Fail), Fail);
+    // Apart from the numbers above by the first character.
+    std::string Identity(1, Fail ? 'n' : 'p');
+    Identity.append(Fail ? Name.data() : Path.c_str());
+    return Identity;
+}
