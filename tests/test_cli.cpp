@@ -251,8 +251,8 @@ TEST_F(Cli, RefusedTablesNameTheirFix)
                                 "row's shares, or --as-is to use the values as they are.\n";
     const std::string Records =
         "The name is on line 2 too: this looks like a table of records (one line per record), not a species x time "
-        "matrix (one line per species, one column per interval); quarvel-cli reads matrices: make one from the "
-        "records with activity_matrix() of the R package quarvel.\n";
+        "matrix (one line per species, one column per interval); read it as records with --records FILE "
+        "--species-column NAME --time-column NAME, and --group-column NAME for its sites or seasons.\n";
     const struct {
         const char* Arguments;
         int Code;

@@ -192,8 +192,8 @@ std::string InputFixText(TInputFix Fix, TInputHost Host)
         return Cli ? "add --rescale to analyse each row's shares, or --as-is to use the values as they are"
                    : "rescale = TRUE analyses each row's shares, rescale = FALSE uses the values as they are";
     case TInputFix::Records:
-        return Cli ? "quarvel-cli reads matrices: make one from the records with activity_matrix() of the R package "
-                     "quarvel"
+        return Cli ? "read it as records with --records FILE --species-column NAME --time-column NAME, and "
+                     "--group-column NAME for its sites or seasons"
                    : "make the matrix from the records with activity_matrix(species, time)";
     }
     return {};
