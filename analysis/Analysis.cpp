@@ -2,6 +2,7 @@
 
 #include "Formats.h"
 #include "OutputFile.h"
+#include "Resources.h"
 
 #include <new>
 
@@ -47,6 +48,19 @@ TAnalysisResult RunAnalysis(const TAnalysisInput& Input, TRandomSource& Source, 
     } catch (const std::bad_alloc&) {
         throw EQuarvelError("Out of memory");
     }
+}
+
+void CheckMemoryForValues(int32_t N, uint64_t BytesEach)
+{
+    std::string Limit;
+    const std::optional<uint64_t> Available = AvailableMemory(&Limit);
+    const uint64_t Needed = static_cast<uint64_t>(N) * BytesEach;
+    if (!Available || Needed <= *Available) return;
+    throw EQuarvelError("N = " + std::to_string(N) + " randomizations need " + SizeText(Needed) +
+                        " of memory for their values, but " +
+                        (Limit.empty() ? "this machine has " + SizeText(*Available) + " available"
+                                       : "the memory limit (" + Limit + ") leaves " + SizeText(*Available)) +
+                        "; run fewer randomizations or free memory");
 }
 
 void ExportResults(const std::vector<TNicheIndex>& RandIndexes, TOutputFile& File)

@@ -51,6 +51,13 @@ struct TAnalysisResult {
 // memory") and end the run where they happen.
 TAnalysisResult RunAnalysis(const TAnalysisInput& Input, TRandomSource& Source, const TRunHooks& Hooks = {});
 
+// Raises an error naming both figures when N randomizations, with BytesEach
+// bytes of values each (sizeof(TNicheIndex) for the run itself; more for a
+// host that copies them), need more memory than the process can still get
+// (AvailableMemory). For hosts to call before the run, where asking for too
+// much would otherwise end a long run, or the process, late.
+void CheckMemoryForValues(int32_t N, uint64_t BytesEach);
+
 // The results file: a header line, then both mean indices of every
 // randomization to 4 decimals, lines separated by CR LF, no final line end.
 void ExportResults(const std::vector<TNicheIndex>& RandIndexes, TOutputFile& File);
