@@ -2,9 +2,11 @@
 
 #include "Formats.h"
 #include "OutputFile.h"
+#include "Pulse.h"
 #include "Resources.h"
 
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -18,20 +20,30 @@ TAnalysisResult Run(const TAnalysisInput& Input, TRandomSource& Source, const TR
     Facts.Species = M.size();
     Facts.Intervals = M.empty() ? 0 : M[0].size();
     Facts.Iterations = N;
+    // Between randomizations, and within them where one alone takes long (a
+    // large matrix, the tables filled, the observed indices), the host hears
+    // of the run every tenth of a second: the same count again until the
+    // next randomization is in.
+    int32_t Done = 0;
+    TPulse Beat([&] { Hooks.Progress(Done, N); }, std::chrono::milliseconds(100));
+    std::optional<TPulseScope> Beating;
+    if (Hooks.Progress) Beating.emplace(Beat);
     Result.Observed = CalcNicheIndex(M);
     if (N < 1) throw EQuarvelError("The number of iterations must be at least 1");
     if (Hooks.Started) Hooks.Started(Result.Observed);
 
-    Result.Randomized.assign(static_cast<size_t>(N), TNicheIndex{});
+    // Memory taken as the values come: a host hears of the run meanwhile.
+    Result.Randomized.reserve(static_cast<size_t>(N));
     if (Hooks.Sink) Hooks.Sink->Start(M, N);
     const TNicheIndex Observed = Result.Observed;
     TResCount& Counts = Result.Counts;
     RunRandomizations(M, N, Input.Options, Source, [&](int32_t t, const TRandomization& R, const TNicheIndex& Index) {
-        Result.Randomized[static_cast<size_t>(t)] = Index;
+        Result.Randomized.push_back(Index);  // t is the entry's index: they come in order
         if (Hooks.Sink) Hooks.Sink->Add(R);
         Tally(Index.Pianka, Observed.Pianka, Counts.Pianka);
         Tally(Index.Czechanowski, Observed.Czechanowski, Counts.Czechanowski);
-        if (Hooks.Progress) Hooks.Progress(t + 1, N);
+        Done = t + 1;
+        if (Hooks.Progress) Hooks.Progress(Done, N);
     });
     Facts.End();
     return Result;

@@ -30,8 +30,9 @@ struct TRunHooks {
     std::function<void(const TNicheIndex& Observed)> Started;
     // Sees every randomization, in iteration order; not owned.
     TRandomizationSink* Sink = nullptr;
-    // After each randomization, with the number done and N. May end the run by
-    // throwing.
+    // After each randomization, with the number done and N, and again with
+    // the same number at least every tenth of a second of work meanwhile
+    // (from 0 before the first). May end the run by throwing.
     std::function<void(int32_t Done, int32_t Total)> Progress;
 };
 
