@@ -301,11 +301,12 @@ void TOutputFile::CheckReplaceable() const
     if (::fstat(FolderFd, &Held) != 0) Raise(errno);
     const int Found = ::stat(Folder.c_str(), &Now) == 0 ? 0 : errno;
     if (Found != 0 || Now.st_dev != Held.st_dev || Now.st_ino != Held.st_ino)
-        Raise(Found ? Found : ENOENT, "Its folder was moved or removed during the run");
+        Raise(Found ? Found : ENOENT, "Its folder was moved or removed during the run; no file was replaced");
     struct stat Temp {};
     if (::fstatat(FolderFd, TempBase.c_str(), &Temp, AT_SYMLINK_NOFOLLOW) != 0 || Temp.st_dev != TempDevice ||
         Temp.st_ino != TempInode)
-        Raise(ENOENT, "Its temporary file \"" + Folder + TempBase + "\" was moved or removed during the run");
+        Raise(ENOENT, "Its temporary file \"" + Folder + TempBase +
+                          "\" was moved or removed during the run; no file was replaced");
     CheckTarget();
 }
 
@@ -367,12 +368,12 @@ void TRunOutputs::Open(const std::vector<TRunFile>& Inputs, const std::vector<TR
 void TRunOutputs::Finish()
 {
     for (const auto& File : Files) File->Finish();
+    for (const auto& File : Files) File->CheckReplaceable();
 }
 
 void TRunOutputs::Commit()
 {
     Finish();
-    for (const auto& File : Files) File->CheckReplaceable();
     Renaming.store(true);
     try {
         for (const auto& File : Files) File->Commit();

@@ -84,7 +84,8 @@ public:
     // The outputs in the order given to Open.
     TOutputFile& operator[](size_t I) { return *Files[I]; }
     size_t Count() const { return Files.size(); }
-    // Writes out every output and makes it durable; no target is replaced yet.
+    // Writes out every output and makes it durable, then checks that every
+    // target can still be replaced; no target is replaced yet.
     void Finish();
     // Finishes every output and checks that every target can still be
     // replaced, then renames them over their targets one by one: an error up to
