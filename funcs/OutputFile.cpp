@@ -239,8 +239,10 @@ TOutputFile::TOutputFile(const std::string& FileName, const std::string& Role) :
         if (Exists) {
             // The replacement belongs to whom the file belonged, as far as this
             // process may give it away: the group alone is often allowed.
-            if ((St.st_uid != Temp.st_uid || St.st_gid != Temp.st_gid) && ::fchown(Fd, St.st_uid, St.st_gid) != 0)
-                (void)::fchown(Fd, static_cast<uid_t>(-1), St.st_gid);
+            if ((St.st_uid != Temp.st_uid || St.st_gid != Temp.st_gid) && ::fchown(Fd, St.st_uid, St.st_gid) != 0 &&
+                ::fchown(Fd, static_cast<uid_t>(-1), St.st_gid) != 0) {
+                // Neither: the replacement is this process's, as a new file would be.
+            }
             // An existing file keeps its permission bits (after the owner,
             // whose change clears the set-ID bits); a new file gets what the
             // umask allows, as an in-place write would have made it.

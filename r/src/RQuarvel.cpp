@@ -123,24 +123,34 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale
                 In.M[static_cast<size_t>(i)][static_cast<size_t>(k)] = Value;
             }
         }
-        if (Rescale) RescaleRows(Run.In);
-        Run.Iterations = std::to_string(N);
-        Run.WriteResultsFile = false;
-        Run.DecimalSeparator = DecimalSeparator;
-        Run.Threads = Threads > 0 ? static_cast<unsigned>(Threads) : DefaultThreadCount();
-        Run.NullModel = NullModelByName(Null);
+        if (Rescale) RescaleRows(In);
+        CheckMagnitudes(In);
+        // The run's values, their two columns and R's copies of them.
+        CheckMemoryForValues(N, 3 * sizeof(TNicheIndex));
+
+        TRunOptions Options;
+        Options.Threads = Threads > 0 ? static_cast<unsigned>(Threads) : DefaultThreadCount();
+        Options.Model = NullModelByName(Null);
+        TPairTestSink Sink;
+        TRunHooks Hooks;
+        if (Pairs) Hooks.Sink = &Sink;
+        // Every 256 randomizations, and every tenth of a second of work while
+        // one takes long (the same count again): R's interrupt key ends the
+        // run within a moment at any size, and costs nothing on a small one.
+        int32_t Checked = -1;
+        Hooks.Progress = [&Checked](int32_t Done, int32_t) {
+            if (Done % 256 == 0 || Done == Checked) Rcpp::checkUserInterrupt();
+            Checked = Done;
+        };
+        TRandomSource Source{static_cast<uint32_t>(Seed)};
+        TAnalysisResult Run = RunAnalysis({std::move(In.M), N, Options}, Source, Hooks);
         Run.Facts.Program = "quarvel (R package)";
         Run.Facts.Version = Version;
-        TPairTestSink Sink;
-        if (Pairs) Run.RandomizationSink = &Sink;
 
-        SetRandomSeed(static_cast<uint32_t>(Seed));
-        Run.BtnRunClick();
-
-        TIndexValues Values = SplitIndexes(Run.RandIndexes);
-        Run.RandIndexes = {};
-        const TRunStats Stats = CalcRunStats(Run.ObsIndex, Values, Run.ResCount);
-        const TPosResCount* Counts[2] = {&Run.ResCount.Pianka, &Run.ResCount.Czechanowski};
+        TIndexValues Values = SplitIndexes(Run.Randomized);
+        Run.Randomized = {};
+        const TRunStats Stats = CalcRunStats(Run.Observed, Values, Run.Counts);
+        const TPosResCount* Counts[2] = {&Run.Counts.Pianka, &Run.Counts.Czechanowski};
         Rcpp::IntegerMatrix CountMatrix(2, 3);
         for (int k = 0; k < 2; ++k) {
             CountMatrix(k, 0) = static_cast<int>(Counts[k]->Less);
