@@ -8,10 +8,11 @@ seconds=${1:-300}
 src=..
 flags=(-std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
   -I"$src/funcs" -I"$src/analysis" -I"$src/table")
-clang++ "${flags[@]}" fuzz_reader.cpp "$src/funcs/UntFuncs.cpp" "$src/analysis/NicheIndex.cpp" \
+funcs=("$src/funcs/UntFuncs.cpp" "$src/funcs/Errors.cpp" "$src/funcs/Files.cpp" "$src/funcs/Numbers.cpp")
+clang++ "${flags[@]}" fuzz_reader.cpp "${funcs[@]}" "$src/analysis/NicheIndex.cpp" "$src/analysis/Pulse.cpp" \
   "$src/analysis/Shuffle.cpp" "$src/analysis/TableEngine.cpp" -o fuzz_reader
-clang++ "${flags[@]}" fuzz_table.cpp "$src/table/InputTable.cpp" "$src/analysis/InputMatrix.cpp" \
-  "$src/funcs/UntFuncs.cpp" -lcsv -o fuzz_table
+clang++ "${flags[@]}" fuzz_table.cpp "${funcs[@]}" "$src/table/InputTable.cpp" "$src/analysis/InputMatrix.cpp" \
+  -lcsv -o fuzz_table
 for target in fuzz_reader fuzz_table; do
   mkdir -p "corpus-run/$target"
   cp -n corpus/* "$src/tests/data/tables/"*.csv "$src/tests/data/tables/"*.tsv "corpus-run/$target/" 2>/dev/null || true
