@@ -266,9 +266,9 @@ TEST(CliReport, Errors)
         bool Usage;  // refused by the command-line parser
         const char* Error;
     } Cases[] = {
-        {"--plot n.gif", true, "--plot: the picture file must end in .svg, .png or .pdf"},
-        {"--null mirror", true, "--null: mirror not in {classic,uniform,rotate}"},
-        {"--names names.txt", true, "--names requires --pairs"},
+        {"--plot n.gif", true, "quarvel-cli: --plot: the picture file must end in .svg, .png or .pdf"},
+        {"--null mirror", true, "quarvel-cli: --null: mirror not in {classic,uniform,rotate}"},
+        {"--names names.txt", true, "quarvel-cli: --names requires --pairs"},
         {"--pairs p.txt --names two.txt", false,
          "quarvel-cli: The names file holds 2 names; the matrix has 13 species.\n"},
         {"--pairs p.txt --names none.txt", false, "quarvel-cli: Names file \"none.txt\": File not found.\n"},
