@@ -104,7 +104,7 @@ int32_t ReadCount(const std::string& Iterations)
 }
 
 // A whole number option read as a decimal, as -n: CLI11 would read "010" as
-// octal 8 and refuse "09". The validator keeps CLI11's help text and message.
+// octal 8 and refuse "09". The validator keeps CLI11's help text.
 template <class T>
 CLI::Validator DecimalRange(T Lo, T Hi)
 {
@@ -115,7 +115,7 @@ CLI::Validator DecimalRange(T Lo, T Hi)
             const auto [End, Error] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), Value);
             if (Digits.empty() || Error != std::errc() || End != Digits.data() + Digits.size() || Value < Lo ||
                 Value > Hi)
-                return "Value " + Text + " not in range " + std::to_string(Lo) + " to " + std::to_string(Hi);
+                return "'" + Text + "' is not a whole number from " + std::to_string(Lo) + " to " + std::to_string(Hi);
             Text = std::to_string(Value);
             return "";
         },

@@ -424,6 +424,9 @@ TEST_F(Faults, MessagesSayWhatWhereAndWhatToDo)
         {"-n 5 -n 6", 2, "quarvel-cli: --iterations is given 2 times; give it once; quarvel-cli --help lists the "
                          "options.\n"},
         {"-n 9999999999999", 2, "quarvel-cli: The number of iterations must be at most 2147483647.\n"},
+        {"--seed 4294967296", 2,
+         "quarvel-cli: --seed: '4294967296' is not a whole number from 0 to 4294967295; quarvel-cli --help lists "
+         "the options.\n"},
         {"-n ' 5'", 0, ""},
         {"-n '5 '", 0, ""},
     };
