@@ -95,8 +95,8 @@ public:
     {
         const std::optional<size_t> Tabulated = TabulatedPairs(S, C, N, Options);
         if (Tabulated) Tables = std::make_unique<TPairTables>(M, *Tabulated);
-        const size_t Size = BoundedBlockSize(Tables ? TableBlockSize : DirectBlockSize(S, C), S, C, Tabulated.value_or(0));
-        Capacity = std::min<size_t>(Size, static_cast<size_t>(N));
+        const size_t Size = Tables ? TableBlockSize : DirectBlockSize(S, C);
+        Capacity = std::min<size_t>(BoundedBlockSize(Size, S, C, Tabulated.value_or(0)), static_cast<size_t>(N));
     }
 
     void Prepare(TBlock& Block) const
@@ -246,7 +246,11 @@ private:
     void Work()
     {
         // A run that stops does not wait for the rest of a long block.
-        TPulse Stop([this] { if (StopNow.load(std::memory_order_relaxed)) throw TStopped(); }, {});
+        TPulse Stop(
+            [this] {
+                if (StopNow.load(std::memory_order_relaxed)) throw TStopped();
+            },
+            {});
         const TPulseScope Scope(Stop);
         std::unique_lock Guard(Lock);
         for (;;) {
