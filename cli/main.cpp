@@ -6,15 +6,19 @@
 #include "OutputFile.h"
 #include "Progress.h"
 #include "Report.h"
+#include "Resources.h"
 #include "Summary.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -56,6 +60,7 @@ TExtMatrix LoadInput(const TInputOptions& Options, std::vector<std::string>& Nam
     if (!Options.Rescale && !Options.AsIs) CheckRowSums(In);
     for (const std::string& Warning : InputWarnings(In, true)) Note(Options, "warning: " + Warning);
     if (Options.Rescale) RescaleRows(In);
+    CheckMagnitudes(In);
     if (!NamesFileWrong) Names = In.Names;
     return std::move(In.M);
 }
@@ -75,13 +80,26 @@ std::string CountText(const std::string& Text)
     return Text;
 }
 
+// Text without the blanks around it: a count may come from a padded field.
+std::string Trimmed(const std::string& Text)
+{
+    const size_t First = Text.find_first_not_of(" \t");
+    if (First == std::string::npos) return "";
+    return Text.substr(First, Text.find_last_not_of(" \t") - First + 1);
+}
+
 // The count of the command line, or the run's error for it.
 int32_t ReadCount(const std::string& Iterations)
 {
+    const std::string Text = Trimmed(Iterations);
     int32_t N = 0;
     try {
-        N = StrToInt(CountText(Iterations));
+        N = StrToInt(CountText(Text));
     } catch (const EQuarvelError&) {
+        // A whole number too large for a count, in either form.
+        const std::string Digits = CountText(Text);
+        if (Digits.find_first_not_of("0123456789") == std::string::npos && !Digits.empty())
+            throw EQuarvelError("The number of iterations must be at most 2147483647");
         StrToInt(Iterations);  // the message names the text as it was given
         throw;
     }
@@ -89,11 +107,74 @@ int32_t ReadCount(const std::string& Iterations)
     return N;
 }
 
+// A whole number option read as a decimal, as -n: CLI11 would read "010" as
+// octal 8 and refuse "09". The validator keeps CLI11's help text.
+template <class T>
+CLI::Validator DecimalRange(T Lo, T Hi)
+{
+    CLI::Validator Check(
+        [Lo, Hi](std::string& Text) -> std::string {
+            const std::string Digits = Trimmed(Text);
+            unsigned long long Value = 0;
+            const auto [End, Error] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), Value);
+            if (Digits.empty() || Error != std::errc() || End != Digits.data() + Digits.size() || Value < Lo ||
+                Value > Hi)
+                return "'" + Text + "' is not a whole number from " + std::to_string(Lo) + " to " + std::to_string(Hi);
+            Text = std::to_string(Value);
+            return "";
+        },
+        "UINT in [" + std::to_string(Lo) + " - " + std::to_string(Hi) + "]");
+    return Check;
+}
+
+// Every usage error as one line of this program: what was wrong, and where to
+// look for the options.
+std::string UsageErrorText(const CLI::App*, const CLI::Error& Error)
+{
+    return "quarvel-cli: " + std::string(Error.what()) + "; quarvel-cli --help lists the options.\n";
+}
+
+// An option given more than once is a mistake, not a choice of the last one.
+void RefuseRepeatedOptions(const CLI::App& App)
+{
+    for (const CLI::Option* Option : App.get_options())
+        if (Option->get_expected_max() > 0 && Option->count() > 1)
+            throw CLI::ParseError(Option->get_name() + " is given " + std::to_string(Option->count()) +
+                                      " times; give it once",
+                                  CLI::ExitCodes::ArgumentMismatch);
+}
+
+// Descriptors 0 to 2 closed at the start would be taken by the first files
+// the program opens: the progress line or the summary would end up in them.
+void OpenStandardDescriptors()
+{
+    for (int Fd = 0; Fd <= 2; ++Fd)
+        if (::fcntl(Fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) < 0) std::_Exit(1);
+}
+
 // The window's summary without the line about the clipboard, with LF line ends.
 void PrintSummary(const TAnalysisResult& Run, const std::string& DecimalSeparator, std::ostream& Out)
 {
     for (const std::string& Line : SummaryResultLines(Run.Observed, Run.Counts, DecimalSeparator)) Out << Line << '\n';
     Out << '\n' << ResultsFileSummaryLine << '\n';
+}
+
+// The results file's lines take at least 15 bytes each ("0.1234<TAB>0.5678"
+// and CR LF): a file that cannot fit on its disk or under the limit on file
+// size fails before the first randomization, not after the last.
+void CheckRoomForResults(int32_t N, const TOutputFile& File)
+{
+    if (File.WritesDirectly()) return;
+    const uint64_t Size = 19 + 15 * static_cast<uint64_t>(N);
+    const std::string Needs = "N = " + std::to_string(N) + " randomizations make it at least " + SizeText(Size);
+    if (const std::optional<uint64_t> Limit = FileSizeLimit(); Limit && Size > *Limit)
+        throw EFileError("results file", File.FileName(), InOutErrorMessage(EFBIG, File.FileName()),
+                         "File too large: " + Needs + ", over the limit on file size (ulimit -f) of " +
+                             SizeText(*Limit) + "; raise the limit or run fewer randomizations");
+    if (const std::optional<uint64_t> Free = FreeSpaceFor(File.FileName()); Free && Size > *Free)
+        throw EFileError("results file", File.FileName(), InOutErrorMessage(ENOSPC, File.FileName()),
+                         "Disk full: " + Needs + ", and its disk has " + SizeText(*Free) +
+                             " free; free some space, write it elsewhere or run fewer randomizations");
 }
 
 // Standard output may be a full disk or a closed pipe like any file: a report
@@ -104,7 +185,9 @@ void WriteStandardOutput(const std::string& Text)
     while (Done < Text.size()) {
         const ssize_t Wrote = ::write(STDOUT_FILENO, Text.data() + Done, Text.size() - Done);
         if (Wrote < 0 && errno == EINTR) continue;
-        if (Wrote < 0) throw EQuarvelError("standard output: " + InOutErrorMessage(errno, ""));
+        if (Wrote < 0)
+            throw EQuarvelError("standard output: " + (errno == EPIPE ? InOutErrorDetail(EPIPE, "")
+                                                                      : InOutErrorMessage(errno, "")));
         Done += static_cast<size_t>(Wrote);
     }
 }
@@ -133,31 +216,41 @@ std::vector<std::string> ArgumentsOf(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    OpenStandardDescriptors();
+    // A reader of standard output that went away is a failed write, reported
+    // before any output file is replaced.
+    std::signal(SIGPIPE, SIG_IGN);
     TInputOptions Input;
     std::string Output = "OutPutData.txt";
     std::string Iterations = "10000";
     TRunOptions RunOptions{.Threads = DefaultThreadCount()};
-    uint32_t Seed = 0;
+    std::string SeedText = "0";
 
     CLI::App App{"Null-model test of temporal niche overlap: mean pairwise Pianka and Czekanowski\n"
                  "overlap of a species x time matrix against randomizations that mirror and\n"
                  "rotate each species' activity profile in circular time.",
                  "quarvel-cli"};
     App.set_version_flag("--version", std::string("quarvel-cli ") + QUARVEL_VERSION);
+    App.failure_message(UsageErrorText);
+    App.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     App.add_option("INPUT", Input.File, "Input matrix or table (species x time)")->capture_default_str();
     App.add_option("-o,--output", Output, "Results file, one line per randomization")->capture_default_str();
     App.add_option("-n,--iterations", Iterations, "Number of randomizations")->capture_default_str();
-    App.add_option("--seed", Seed, "Seed of the random generator before the first draw")
+    App.add_option("--seed", SeedText, "Seed of the random generator before the first draw")
         ->capture_default_str()
-        ->check(CLI::Range(uint64_t{0}, uint64_t{4294967295}));
-    App.add_option("--threads", RunOptions.Threads,
+        ->type_name("UINT")
+        ->check(DecimalRange(0ull, 4294967295ull));
+    std::string ThreadsText;
+    App.add_option("--threads", ThreadsText,
                    "Threads computing the randomizations (default: all cores; the results do not depend on it)")
-        ->check(CLI::Range(1u, 256u));
-    size_t TableMiB = DefaultTableMemory >> 20;
-    App.add_option("--table-memory", TableMiB,
+        ->type_name("UINT")
+        ->check(DecimalRange(1ull, 256ull));
+    std::string TableMiBText = std::to_string(DefaultTableMemory >> 20);
+    App.add_option("--table-memory", TableMiBText,
                    "MiB the tables of pair terms may take (0: none); the results do not depend on it")
         ->capture_default_str()
-        ->check(CLI::Range(size_t{0}, size_t{1} << 20));
+        ->type_name("UINT")
+        ->check(DecimalRange(0ull, 1ull << 20));
     std::string Format;
     App.add_option("--format", Format, "Read the input as a table (csv, tsv) or the matrix format (matrix)\n"
                                        "instead of by its name's ending (.csv, .tsv, anything else)")
@@ -182,10 +275,17 @@ int main(int argc, char** argv)
     TReportOptions ReportOptions;
     AddReportOptions(App, ReportOptions);
     int32_t N = 0;
+    uint32_t Seed = 0;
+    size_t TableMiB = 0;
     try {
         App.parse(ArgumentsOf(argc, argv));
+        RefuseRepeatedOptions(App);
         if (!Format.empty()) Input.Format = InputFormatNamed(Format);
         N = ReadCount(Iterations);
+        // Checked by their validators.
+        Seed = static_cast<uint32_t>(std::stoul(SeedText));
+        TableMiB = std::stoul(TableMiBText);
+        if (!ThreadsText.empty()) RunOptions.Threads = static_cast<unsigned>(std::stoul(ThreadsText));
     } catch (const CLI::ParseError& Error) {
         // --help and --version end here too, with 0; every usage error with 2.
         const int Code = App.exit(Error) == 0 ? 0 : 2;
@@ -226,6 +326,8 @@ int main(int argc, char** argv)
         Hooks.Started = [&](const TNicheIndex&) {
             Files.Open(Inputs, Outputs);
             CheckNamesCount(Report.SpeciesNames(), Analysis.Matrix.size());
+            CheckMemoryForValues(N, sizeof(TNicheIndex));
+            CheckRoomForResults(N, Files[0]);
         };
         Hooks.Sink = Report.Sink();
         Hooks.Progress = [&](int32_t Done, int32_t Total) { ProgressLine.Update(Done, Total); };
@@ -239,14 +341,18 @@ int main(int argc, char** argv)
         ExportResults(Run.Randomized, Files[0]);
         Report.AddExactTests(Analysis);
         Report.WriteOutputs(Run, Files, 1);
-        Files.Commit();
+        Files.Finish();
         Run.Facts.End();
         ProgressLine.Clear();
-        // Nothing reaches standard output unless every file was written.
+        // Nothing reaches standard output unless every file was written, and
+        // no file is replaced unless standard output took the report: a
+        // failure anywhere keeps every old file. An output that is standard
+        // output itself (/dev/stdout) got its bytes before the report.
         std::ostringstream Text;
         if (!ReportOptions.Json) PrintSummary(Run, DecimalSeparator, Text);
         Report.Finish(Run, DecimalSeparator, Text);
         WriteStandardOutput(Text.str());
+        Files.Commit();
     } catch (const std::exception& Error) {
         ProgressLine.Clear();
         // The report's own work after the run may run out of memory too.

@@ -142,6 +142,10 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale
             }
         }
         if (Rescale) RescaleRows(In);
+        CheckMagnitudes(In);
+        // The run's values, their two columns and R's copies of them.
+        CheckMemoryForValues(N, 3 * sizeof(TNicheIndex));
+
         TRunOptions Options;
         Options.Threads = Threads > 0 ? static_cast<unsigned>(Threads) : DefaultThreadCount();
         Options.Model = NullModelByName(Null);
@@ -149,9 +153,13 @@ Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale
         Sink.TieTolerance = TieTolerance;
         TRunHooks Hooks;
         if (Pairs) Hooks.Sink = &Sink;
-        // Often enough to answer within a moment, rarely enough to cost nothing.
-        Hooks.Progress = [](int32_t Done, int32_t) {
-            if (Done % 256 == 0) Rcpp::checkUserInterrupt();
+        // Every 256 randomizations, and every tenth of a second of work while
+        // one takes long (the same count again): R's interrupt key ends the
+        // run within a moment at any size, and costs nothing on a small one.
+        int32_t Checked = -1;
+        Hooks.Progress = [&Checked](int32_t Done, int32_t) {
+            if (Done % 256 == 0 || Done == Checked) Rcpp::checkUserInterrupt();
+            Checked = Done;
         };
         TRandomSource Source{static_cast<uint32_t>(Seed)};
         const TAnalysisInput Input{std::move(In.M), N, Options};
