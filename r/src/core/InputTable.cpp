@@ -307,9 +307,12 @@ void CheckIntervalLabels(const TRecord& Header, size_t First, const std::string&
     }
 }
 
-// A name on two lines: one line per record of a species, not one per species.
+// A name on two lines of a table with a value or two a line (a time, perhaps a
+// site): one line per record of a species, not one per species. In a table as
+// wide as a day's intervals a repeated name is a slip the warnings name.
 void CheckNamesOnce(const std::vector<TRecord>& Records, size_t First, const std::string& File)
 {
+    if (First < Records.size() && Records[First].size() > 3) return;
     std::map<std::string, size_t> Seen;
     for (size_t r = First; r < Records.size(); ++r) {
         const TField& Name = Records[r][0];
