@@ -1,6 +1,10 @@
 #include "Randomizations.h"
 
+#include "Pulse.h"
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -40,6 +44,17 @@ size_t DirectBlockSize(size_t S, size_t C)
 
 namespace {
 
+// A block's work is bounded too, in pair-columns with a look-up counted as
+// two: about 0.1 s on one thread. The calling thread, which indexes blocks as
+// well, then reports to its host often, and a run that stops waits little for
+// the blocks in hand.
+size_t BoundedBlockSize(size_t Size, size_t S, size_t C, size_t Tabulated)
+{
+    const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
+    const size_t Work = (Pairs - Tabulated) * C + 2 * Tabulated + S * C + 1;
+    return std::clamp<size_t>((size_t{1} << 25) / Work, 1, Size);
+}
+
 // How many pairs get tables, or nothing for the direct kernel.
 //
 // Filling a table entry costs about one pair's direct computation, plus page
@@ -61,15 +76,19 @@ std::optional<size_t> TabulatedPairs(size_t S, size_t C, int32_t N, const TRunOp
     return Fit;
 }
 
+// Thrown on a worker whose run stops, wherever it computes.
+struct TStopped {};
+
 // One run's draws and index computations.
 class TRun {
 public:
     TRun(const TExtMatrix& M, int32_t N, const TRunOptions& Options, TRandomSource& Source)
         : Rows(M), S(Rows.Species()), C(Rows.Columns()), Model(Options.Model), Source(Source), Mirrored(S), Draws(S)
     {
-        if (const std::optional<size_t> Tabulated = TabulatedPairs(S, C, N, Options))
-            Tables = std::make_unique<TPairTables>(M, *Tabulated);
-        const size_t Block = Options.BlockSize ? Options.BlockSize : Tables ? TableBlockSize : DirectBlockSize(S, C);
+        const std::optional<size_t> Tabulated = TabulatedPairs(S, C, N, Options);
+        if (Tabulated) Tables = std::make_unique<TPairTables>(M, *Tabulated);
+        const size_t Default = Tables ? TableBlockSize : DirectBlockSize(S, C);
+        const size_t Block = Options.BlockSize ? Options.BlockSize : BoundedBlockSize(Default, S, C, Tabulated.value_or(0));
         Capacity = std::min(Block, static_cast<size_t>(N));
     }
 
@@ -133,6 +152,8 @@ public:
                 else
                     R = &Block.Matrices[b];
                 Block.Indexes[b] = CalcNicheIndex(*R);
+            } catch (const TStopped&) {
+                throw;
             } catch (...) {
                 Block.Error = std::current_exception();  // rethrown by Report
                 Block.Failed = b;
@@ -202,26 +223,42 @@ public:
     }
 
     // Returns when Block is indexed. The calling thread indexes queued blocks
-    // meanwhile, so it is one of the threads that compute.
+    // meanwhile, so it is one of the threads that compute; while it waits, its
+    // pulse still beats.
     void Await(const TBlock& Block)
     {
         std::unique_lock Guard(Lock);
         while (!Block.Done) {
-            if (Queue.empty())
-                BlockDone.wait(Guard);
-            else
+            if (!Queue.empty()) {
                 IndexNext(Guard);
+            } else if (BlockDone.wait_for(Guard, std::chrono::milliseconds(50)) == std::cv_status::timeout &&
+                       ThreadPulse) {
+                Guard.unlock();
+                ThreadPulse->Check();
+                Guard.lock();
+            }
         }
     }
 
 private:
     void Work()
     {
+        // A run that stops does not wait for the rest of a long block.
+        TPulse Stop(
+            [this] {
+                if (StopNow.load(std::memory_order_relaxed)) throw TStopped();
+            },
+            {});
+        const TPulseScope Scope(Stop);
         std::unique_lock Guard(Lock);
         for (;;) {
             WorkReady.wait(Guard, [this] { return Stopping || !Queue.empty(); });
             if (Stopping) return;
-            IndexNext(Guard);
+            try {
+                IndexNext(Guard);
+            } catch (const TStopped&) {
+                return;
+            }
             BlockDone.notify_one();  // only the calling thread waits on it
         }
     }
@@ -237,12 +274,14 @@ private:
         Block.Done = true;
     }
 
-    // Blocks still queued are dropped; blocks being indexed are finished first.
+    // Blocks still queued are dropped; blocks being indexed are dropped too
+    // when the run ends early, and finished first otherwise.
     void Stop()
     {
         {
             const std::lock_guard Guard(Lock);
             Stopping = true;
+            StopNow.store(std::uncaught_exceptions() > 0, std::memory_order_relaxed);
         }
         WorkReady.notify_all();
         for (std::thread& Thread : Threads) Thread.join();
@@ -255,6 +294,7 @@ private:
     std::condition_variable BlockDone;
     std::deque<TBlock*> Queue;
     bool Stopping = false;
+    std::atomic<bool> StopNow{false};
     std::vector<std::thread> Threads;
 };
 

@@ -1,5 +1,7 @@
 #include "TableEngine.h"
 
+#include "Pulse.h"
+
 #include <algorithm>
 #include <bit>
 #include <cfenv>
@@ -224,6 +226,8 @@ bool TPairTables::TryFill(size_t Pair, size_t I, size_t J, unsigned Quarter)
     FillQuarter(Pair, I, J, Quarter);
     State.store(Full, std::memory_order_release);
     State.notify_all();
+    // Only between quarters: a quarter left half filled would never fill.
+    Pulse(C * C * C);
     return true;
 }
 
@@ -327,11 +331,14 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, TNi
     TCursor Ahead;
     for (TCursor At{FirstPair, FirstRow, FirstRow + 1}; At.Pair < FirstPair + Tabulated; At.Next(S)) {
         EnsureFilled(At, Orientations.data(), Ahead);
-        // The next pair's table, if any, is fetched meanwhile.
-        const bool Next = At.Pair + 1 < FirstPair + Tabulated;
+        // The next pair's table, if any, is fetched meanwhile, unless the
+        // block has too few look-ups to use most of it: a large matrix's
+        // blocks are small, and their tables far more than the caches hold.
+        const bool Next = At.Pair + 1 < FirstPair + Tabulated && Count * 128 >= E * E * sizeof(TEntry);
         const TEntry* NextT = Next ? Table(At.Pair + 1) : nullptr;
         const size_t NextBytes = Next ? E * E * sizeof(TEntry) : 0;
         LookUpPair(Table(At.Pair), States + At.I * Stride, States + At.J * Stride, E, Count, NextT, NextBytes, Sums);
+        Pulse(2 * Count);
     }
 
     // S < 2 leaves no pair: 0 / 0, the invalid operation CalcNicheIndex raises too.

@@ -41,6 +41,7 @@ TGroup MatrixGroup(const TInputOptions& Options, std::vector<std::string>& Names
     if (!Options.Rescale && !Options.AsIs) CheckRowSums(In);
     for (const std::string& Warning : InputWarnings(In, true)) Note(Options, "warning: " + Warning);
     if (Options.Rescale) RescaleRows(In);
+    CheckMagnitudes(In);
     if (!NamesFileWrong) Names = In.Names;
 
     TGroup Group;
@@ -99,6 +100,7 @@ std::vector<TGroup> RecordGroups(const TInputOptions& Input, const TRecordOption
         In.Names = Activity.Species;
         In.Lines.assign(In.M.size(), 0);
         CheckMatrix(In);
+        CheckMagnitudes(In);
 
         TGroup Group;
         Group.Subject = BaseName(Options.File) + (Grouped ? ", " + Options.Columns.Group + " " + Activity.Name : "");

@@ -10,6 +10,7 @@
 #include "Progress.h"
 #include "ReportFiles.h"
 #include "Report.h"
+#include "Resources.h"
 #include "Summary.h"
 
 #include <CLI/CLI.hpp>
@@ -17,12 +18,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -51,13 +55,26 @@ std::string CountText(const std::string& Text)
     return Text;
 }
 
+// Text without the blanks around it: a count may come from a padded field.
+std::string Trimmed(const std::string& Text)
+{
+    const size_t First = Text.find_first_not_of(" \t");
+    if (First == std::string::npos) return "";
+    return Text.substr(First, Text.find_last_not_of(" \t") - First + 1);
+}
+
 // The count of the command line, or the run's error for it.
 int32_t ReadCount(const std::string& Iterations)
 {
+    const std::string Text = Trimmed(Iterations);
     int32_t N = 0;
     try {
-        N = StrToInt(CountText(Iterations));
+        N = StrToInt(CountText(Text));
     } catch (const EQuarvelError&) {
+        // A whole number too large for a count, in either form.
+        const std::string Digits = CountText(Text);
+        if (Digits.find_first_not_of("0123456789") == std::string::npos && !Digits.empty())
+            throw EQuarvelError("The number of iterations must be at most 2147483647");
         StrToInt(Iterations);  // the message names the text as it was given
         throw;
     }
@@ -65,11 +82,79 @@ int32_t ReadCount(const std::string& Iterations)
     return N;
 }
 
+// A whole number option read as a decimal, as -n: CLI11 would read "010" as
+// octal 8 and refuse "09". The validator keeps CLI11's help text.
+template <class T>
+CLI::Validator DecimalRange(T Lo, T Hi)
+{
+    CLI::Validator Check(
+        [Lo, Hi](std::string& Text) -> std::string {
+            const std::string Digits = Trimmed(Text);
+            unsigned long long Value = 0;
+            const auto [End, Error] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), Value);
+            if (Digits.empty() || Error != std::errc() || End != Digits.data() + Digits.size() || Value < Lo ||
+                Value > Hi)
+                return "'" + Text + "' is not a whole number from " + std::to_string(Lo) + " to " + std::to_string(Hi);
+            Text = std::to_string(Value);
+            return "";
+        },
+        "UINT in [" + std::to_string(Lo) + " - " + std::to_string(Hi) + "]");
+    return Check;
+}
+
+// Every usage error as one line of this program: what was wrong, and where to
+// look for the options.
+std::string UsageErrorText(const CLI::App*, const CLI::Error& Error)
+{
+    return "quarvel-cli: " + std::string(Error.what()) + "; quarvel-cli --help lists the options.\n";
+}
+
+// An option given more than once is a mistake, not a choice of the last one
+// (INPUT takes as many files as given).
+void RefuseRepeatedOptions(const CLI::App& App)
+{
+    for (const CLI::Option* Option : App.get_options())
+        if (Option->get_expected_max() == 1 && Option->count() > 1)
+            throw CLI::ParseError(Option->get_name() + " is given " + std::to_string(Option->count()) +
+                                      " times; give it once",
+                                  CLI::ExitCodes::ArgumentMismatch);
+}
+
+// Descriptors 0 to 2 closed at the start would be taken by the first files
+// the program opens: the progress line or the summary would end up in them.
+void OpenStandardDescriptors()
+{
+    for (int Fd = 0; Fd <= 2; ++Fd)
+        if (::fcntl(Fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) < 0) std::_Exit(1);
+}
+
 // The window's summary without the line about the clipboard, with LF line ends.
 void PrintSummary(const TAnalysisResult& Run, const std::string& DecimalSeparator, std::ostream& Out)
 {
     for (const std::string& Line : SummaryResultLines(Run.Observed, Run.Counts, DecimalSeparator)) Out << Line << '\n';
     Out << '\n' << ResultsFileSummaryLine << '\n';
+}
+
+// The results file's lines take at least 15 bytes each ("0.1234<TAB>0.5678"
+// and CR LF): a file that cannot fit on its disk or under the limit on file
+// size fails before the first randomization, not after the last. A batch's
+// Files results files, in one folder, must fit there together.
+void CheckRoomForResults(int32_t N, const TOutputFile& File, size_t Files = 1)
+{
+    if (File.WritesDirectly()) return;
+    const uint64_t Size = 19 + 15 * static_cast<uint64_t>(N);
+    const std::string Needs = "N = " + std::to_string(N) + " randomizations make it at least " + SizeText(Size);
+    if (const std::optional<uint64_t> Limit = FileSizeLimit(); Limit && Size > *Limit)
+        throw EFileError("results file", File.FileName(), InOutErrorMessage(EFBIG, File.FileName()),
+                         "File too large: " + Needs + ", over the limit on file size (ulimit -f) of " +
+                             SizeText(*Limit) + "; raise the limit or run fewer randomizations");
+    const uint64_t All = Size * Files;
+    const std::string AllNeed =
+        Files == 1 ? Needs : Needs + ", " + std::to_string(Files) + " results files " + SizeText(All);
+    if (const std::optional<uint64_t> Free = FreeSpaceFor(File.FileName()); Free && All > *Free)
+        throw EFileError("results file", File.FileName(), InOutErrorMessage(ENOSPC, File.FileName()),
+                         "Disk full: " + AllNeed + ", and its disk has " + SizeText(*Free) +
+                             " free; free some space, write it elsewhere or run fewer randomizations");
 }
 
 // Standard output may be a full disk or a closed pipe like any file: a report
@@ -80,7 +165,9 @@ void WriteStandardOutput(const std::string& Text)
     while (Done < Text.size()) {
         const ssize_t Wrote = ::write(STDOUT_FILENO, Text.data() + Done, Text.size() - Done);
         if (Wrote < 0 && errno == EINTR) continue;
-        if (Wrote < 0) throw EQuarvelError("standard output: " + InOutErrorMessage(errno, ""));
+        if (Wrote < 0)
+            throw EQuarvelError("standard output: " + (errno == EPIPE ? InOutErrorDetail(EPIPE, "")
+                                                                      : InOutErrorMessage(errno, "")));
         Done += static_cast<size_t>(Wrote);
     }
 }
@@ -135,7 +222,7 @@ std::string ParseShard(const std::string& Text, unsigned& K, unsigned& M)
     };
     if (Slash == std::string::npos || !Number(Text.substr(0, Slash), K) || !Number(Text.substr(Slash + 1), M) ||
         K < 1 || K > M)
-        return "--shard takes K/M, the process K of M (1 <= K <= M): \"" + Text + "\"";
+        return "K/M names the process K of M (1 <= K <= M), not \"" + Text + "\"";
     return {};
 }
 
@@ -202,6 +289,8 @@ void RunLone(TCommand& C, TProgressLine& ProgressLine)
     const auto Open = [&] {
         Files.Open(Inputs, Outputs);
         CheckNamesCount(Report.SpeciesNames(), Group.Analysis.Matrix.size());
+        CheckMemoryForValues(C.N, sizeof(TNicheIndex));
+        CheckRoomForResults(C.N, Files[0]);
     };
     TAnalysisResult Run = RunGroup(Group, C.Seed, Report, Files, 0, Open, [&](int32_t Done, int32_t Total) {
         ProgressLine.Update(Done, Total);
@@ -215,14 +304,18 @@ void RunLone(TCommand& C, TProgressLine& ProgressLine)
         Group.Names = Report.SpeciesNames();
         Files[ActivityAt].Write(ActivityPicture(C.ActivityFile, ActivityTitle(Group.Subject), {Group}, false));
     }
-    Files.Commit();
+    Files.Finish();
     Run.Facts.End();
     ProgressLine.Clear();
-    // Nothing reaches standard output unless every file was written.
+    // Nothing reaches standard output unless every file was written, and no
+    // file is replaced unless standard output took the report: a failure
+    // anywhere keeps every old file. An output that is standard output itself
+    // (/dev/stdout) got its bytes before the report.
     std::ostringstream Text;
     if (!C.Report.Json) PrintSummary(Run, C.DecimalSeparator, Text);
     Report.Finish(Run, C.DecimalSeparator, Text);
     WriteStandardOutput(Text.str());
+    Files.Commit();
 }
 
 // PATH with "-Part" before its ending: "null.svg" and "zone 1" give "null-zone_1.svg".
@@ -367,6 +460,11 @@ void RunMany(TCommand& C, TProgressLine& ProgressLine)
         RaiseInOutError(errno, C.Output, "results folder");
     TRunOutputs Files;
     Files.Open(Inputs, Outputs);
+    // The values of the groups at work, or of every group when pictures need
+    // them; the results files, all of them on their disk.
+    const uint64_t Held = C.Report.PlotFile.empty() ? Plan.Workers : Groups.size();
+    CheckMemoryForValues(C.N, sizeof(TNicheIndex) * std::max<uint64_t>(Held, 1));
+    if (!Groups.empty()) CheckRoomForResults(C.N, Files[FirstOf[0]], Groups.size());
 
     std::vector<std::unique_ptr<TReport>> Reports;
     for (const TGroup& Group : Groups) {
@@ -435,10 +533,11 @@ void RunMany(TCommand& C, TProgressLine& ProgressLine)
         for (size_t g = 0; g < Groups.size(); ++g) Pairs += Reports[g]->PairRows(Groups[g].Name);
         Files[PairsAt].Write(Pairs);
     }
-    Files.Commit();
+    Files.Finish();
     for (TAnalysisResult& Run : Runs) Run.Facts.End();
     ProgressLine.Clear();
 
+    // As for one input: standard output first, then every file at once.
     std::ostringstream Text;
     for (size_t g = 0; g < Groups.size(); ++g) {
         if (C.Report.Json) {
@@ -450,41 +549,54 @@ void RunMany(TCommand& C, TProgressLine& ProgressLine)
         Reports[g]->Finish(Runs[g], C.DecimalSeparator, Text);
     }
     WriteStandardOutput(Text.str());
+    Files.Commit();
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    OpenStandardDescriptors();
+    // A reader of standard output that went away is a failed write, reported
+    // before any output file is replaced.
+    std::signal(SIGPIPE, SIG_IGN);
     TCommand C;
     std::string Iterations = "10000";
     C.RunOptions.Threads = DefaultThreadCount();
+    std::string SeedText = "0";
 
     CLI::App App{"Null-model test of temporal niche overlap: mean pairwise Pianka and Czekanowski\n"
                  "overlap of a species x time matrix against randomizations that mirror and\n"
                  "rotate each species' activity profile in circular time.",
                  "quarvel-cli"};
     App.set_version_flag("--version", std::string("quarvel-cli ") + QUARVEL_VERSION);
+    App.failure_message(UsageErrorText);
+    App.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     App.add_option("INPUT", C.InputFiles,
                    "Input matrix or table (species x time); several: one group each, run side by side")
-        ->default_str("InputData.txt");
+        ->default_str("InputData.txt")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     CLI::Option* OutputOption =
         App.add_option("-o,--output", C.Output,
                        "Results file, one line per randomization; with several groups, the folder of\n"
                        "their results files (GROUP.txt)")
             ->capture_default_str();
     App.add_option("-n,--iterations", Iterations, "Number of randomizations")->capture_default_str();
-    App.add_option("--seed", C.Seed, "Seed of the random generator before the first draw")
+    App.add_option("--seed", SeedText, "Seed of the random generator before the first draw")
         ->capture_default_str()
-        ->check(CLI::Range(uint64_t{0}, uint64_t{4294967295}));
-    App.add_option("--threads", C.RunOptions.Threads,
+        ->type_name("UINT")
+        ->check(DecimalRange(0ull, 4294967295ull));
+    std::string ThreadsText;
+    App.add_option("--threads", ThreadsText,
                    "Threads computing the randomizations (default: all cores; the results do not depend on it)")
-        ->check(CLI::Range(1u, 256u));
-    size_t TableMiB = DefaultTableMemory >> 20;
-    App.add_option("--table-memory", TableMiB,
+        ->type_name("UINT")
+        ->check(DecimalRange(1ull, 256ull));
+    std::string TableMiBText = std::to_string(DefaultTableMemory >> 20);
+    App.add_option("--table-memory", TableMiBText,
                    "MiB the tables of pair terms may take (0: none); the results do not depend on it")
         ->capture_default_str()
-        ->check(CLI::Range(size_t{0}, size_t{1} << 20));
+        ->type_name("UINT")
+        ->check(DecimalRange(0ull, 1ull << 20));
     std::string Format;
     App.add_option("--format", Format, "Read the input as a table (csv, tsv) or the matrix format (matrix)\n"
                                        "instead of by its name's ending (.csv, .tsv, anything else)")
@@ -522,35 +634,40 @@ int main(int argc, char** argv)
                    "Read a table of records (one line per record, a header naming the columns)\n"
                    "instead of a matrix, and bin them as R's activity_matrix() does");
     // The options that say how to read and bin the records, meaningless without them.
+    std::string IntervalsText = "24", MinRecordsText = "1";
     const std::vector<CLI::Option*> RecordOptions{
         App.add_option("--species-column", C.Records.Columns.Species, "The records' column of species"),
         App.add_option("--time-column", C.Records.Columns.Time, "The records' column of times of day, in --unit"),
         App.add_option("--group-column", C.Records.Columns.Group,
                        "The records' column of groups (site, zone, season): one matrix and test each"),
-        App.add_option("--intervals", C.Records.Intervals, "Intervals of the day the records are binned into")
+        App.add_option("--intervals", IntervalsText, "Intervals of the day the records are binned into")
             ->capture_default_str()
-            ->check(CLI::Range(size_t{1}, size_t{100000})),
+            ->type_name("UINT")
+            ->check(DecimalRange(1ull, 100000ull)),
         App.add_option("--unit", C.Records.Unit,
                        "The times' unit: dayfraction (0...1), hours (0...24), radians (0...2 pi) or clock\n"
                        "(HH:MM or HH:MM:SS)")
             ->capture_default_str()
             ->check(CLI::IsMember({"dayfraction", "hours", "radians", "clock"})),
-        App.add_option("--min-records", C.Records.MinRecords, "Leave out species with fewer records (in each group)")
+        App.add_option("--min-records", MinRecordsText, "Leave out species with fewer records (in each group)")
             ->capture_default_str()
-            ->check(CLI::Range(uint64_t{1}, uint64_t{2147483647}))};
+            ->type_name("UINT")
+            ->check(DecimalRange(1ull, 2147483647ull))};
     std::string Shard;
     App.add_option("--shard", Shard,
                    "Run only the groups K, K+M, K+2M, ... (from 1) of the M processes of a job array;\n"
                    "only process 1 writes the headers of --table and --pairs")
         ->type_name("K/M");
+    size_t TableMiB = 0;
     try {
         App.parse(ArgumentsOf(argc, argv));
+        RefuseRepeatedOptions(App);
         if (!Format.empty()) C.Input.Format = InputFormatNamed(Format);
         if (!C.Records.File.empty()) {
             if (!C.InputFiles.empty())
-                throw CLI::ValidationError("INPUT", "--records reads a table of records instead of INPUT");
+                throw CLI::ValidationError("INPUT", "not with --records, which reads a table of records instead");
             if (C.Records.Columns.Species.empty() || C.Records.Columns.Time.empty())
-                throw CLI::ValidationError("--records", "--records needs --species-column and --time-column");
+                throw CLI::ValidationError("--records", "needs --species-column and --time-column");
             if (C.Input.Format == TInputFormat::Matrix)
                 throw CLI::ValidationError("--format", "a table of records is csv or tsv");
             if (C.Input.Rescale || C.Input.AsIs || C.Input.DropEmpty)
@@ -559,7 +676,7 @@ int main(int argc, char** argv)
         } else {
             for (const CLI::Option* Option : RecordOptions)
                 if (Option->count() > 0)
-                    throw CLI::ValidationError(Option->get_name(), Option->get_name() + " needs --records");
+                    throw CLI::ValidationError(Option->get_name(), "only with --records");
         }
         if (C.InputFiles.empty()) C.InputFiles.push_back("InputData.txt");
         if (!Shard.empty()) {
@@ -571,9 +688,15 @@ int main(int argc, char** argv)
         C.Report.Table = !C.TableFile.empty();
         C.Several = C.Sharded || C.InputFiles.size() > 1 || !C.Records.Columns.Group.empty();
         if (C.Several && !C.Report.NamesFile.empty())
-            throw CLI::ValidationError("--names", "--names labels one matrix; with several groups the names come "
-                                                  "from each table's column of names or from the records");
+            throw CLI::ValidationError("--names", "labels one matrix; with several groups the names come from each "
+                                                  "table's column of names or from the records");
         C.N = ReadCount(Iterations);
+        // Checked by their validators.
+        C.Seed = static_cast<uint32_t>(std::stoul(SeedText));
+        TableMiB = std::stoul(TableMiBText);
+        if (!ThreadsText.empty()) C.RunOptions.Threads = static_cast<unsigned>(std::stoul(ThreadsText));
+        C.Records.Intervals = std::stoul(IntervalsText);
+        C.Records.MinRecords = std::stoull(MinRecordsText);
     } catch (const CLI::ParseError& Error) {
         // --help and --version end here too, with 0; every usage error with 2.
         const int Code = App.exit(Error) == 0 ? 0 : 2;

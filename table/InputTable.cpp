@@ -100,7 +100,7 @@ char CsvDelimiter(const std::string& Text)
     return ',';
 }
 
-std::vector<TRecord> SplitRecords(const std::string& Text, char Delimiter)
+std::vector<TRecord> SplitRecords(const std::string& Text, char Delimiter, const std::string& File)
 {
     TParser Parser;
     csv_set_delim(&Parser.P, static_cast<unsigned char>(Delimiter));
@@ -109,6 +109,7 @@ std::vector<TRecord> SplitRecords(const std::string& Text, char Delimiter)
 
     // libcsv's lenient mode takes a stray quote as text: only memory can fail.
     TFieldCollector C;
+    size_t Quotes = 0;  // in the open field
     for (size_t Pos = 0; Pos < Text.size(); ++Pos) {
         const char Ch = Text[Pos];
         const bool LineEnd = Ch == '\n' || Ch == '\r';
@@ -116,12 +117,18 @@ std::vector<TRecord> SplitRecords(const std::string& Text, char Delimiter)
             C.FieldOpen = true;
             C.FieldLine = C.Line;
             C.FieldQuoted = Ch == '"';
+            Quotes = 0;
         }
+        Quotes += Ch == '"';
         if (csv_parse(&Parser.P, &Text[Pos], 1, TFieldCollector::EndField, TFieldCollector::EndRecord, &C) != 1 ||
             C.OutOfMemory)
             throw std::bad_alloc();
         if (Ch == '\n' || (Ch == '\r' && (Pos + 1 == Text.size() || Text[Pos + 1] != '\n'))) ++C.Line;
     }
+    // An odd number of quotes in a field that a quote opened: the last field
+    // of the text is still inside its quotes.
+    if (C.FieldOpen && C.FieldQuoted && Quotes % 2 == 1)
+        Raise(EInputError("The quote that opens this field is never closed", C.FieldLine, C.Current.size() + 1), File);
     if (csv_fini(&Parser.P, TFieldCollector::EndField, TFieldCollector::EndRecord, &C) != 0 || C.OutOfMemory)
         throw std::bad_alloc();
     return std::move(C.Records);
@@ -302,9 +309,12 @@ void CheckIntervalLabels(const TRecord& Header, size_t First, const std::string&
     }
 }
 
-// A name on two lines: one line per record of a species, not one per species.
+// A name on two lines of a table with a value or two a line (a time, perhaps a
+// site): one line per record of a species, not one per species. In a table as
+// wide as a day's intervals a repeated name is a slip the warnings name.
 void CheckNamesOnce(const std::vector<TRecord>& Records, size_t First, const std::string& File)
 {
+    if (First < Records.size() && Records[First].size() > 3) return;
     std::map<std::string, size_t> Seen;
     for (size_t r = First; r < Records.size(); ++r) {
         const TField& Name = Records[r][0];
@@ -361,7 +371,8 @@ TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const 
     const std::string Body = Text.starts_with("\xEF\xBB\xBF") ? Text.substr(3) : Text;
     const char Delimiter = Format == TInputFormat::Tsv ? '\t' : CsvDelimiter(Body);
     const bool DecimalComma = Delimiter == ';';
-    std::vector<TRecord> Records = SplitRecords(Body, Delimiter);
+    CheckTextEncoding(Text, File);
+    std::vector<TRecord> Records = SplitRecords(Body, Delimiter, File);
 
     const bool HasHeader = IsHeader(Records, DecimalComma);
     const size_t First = HasHeader ? 1 : 0;
@@ -395,6 +406,13 @@ TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const 
                                   " values; the first data line holds " + std::to_string(Columns),
                               Line),
                   File);
+        // A quote that a data field opens and another line closes is a quote
+        // missing on the first line: no name or value spans lines.
+        for (size_t k = 0; k < Record.size(); ++k)
+            if (Record[k].Quoted && Record[k].Text.find_first_of("\r\n") != std::string::npos)
+                Raise(EInputError("The quote that opens this field is not closed on its line", Record[k].Line, k + 1,
+                                  Record[k].Text.substr(0, Record[k].Text.find_first_of("\r\n"))),
+                      File);
         if (HasNames) {
             CheckName(Record[0], File);
             In.Names.push_back(Record[0].Text);
@@ -420,7 +438,8 @@ TRecords ReadRecordsTable(const std::string& FileName, TInputFormat Format, cons
     const std::string Body = Text.starts_with("\xEF\xBB\xBF") ? Text.substr(3) : Text;
     const char Delimiter = Format == TInputFormat::Tsv ? '\t' : CsvDelimiter(Body);
     const bool DecimalComma = Delimiter == ';';
-    const std::vector<TRecord> Lines = SplitRecords(Body, Delimiter);
+    CheckTextEncoding(Text, FileName);
+    const std::vector<TRecord> Lines = SplitRecords(Body, Delimiter, FileName);
     if (Lines.empty()) Raise(EInputError("The table is empty; a table of records starts with a header line"), FileName);
 
     // The header names the columns.

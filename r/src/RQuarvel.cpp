@@ -119,7 +119,6 @@ namespace {
 // One group's matrix as R hands it over, and the run's settings.
 struct TRInput {
     TInputMatrix In;
-    bool Rescale = false;
 };
 
 struct TRSettings {
@@ -143,7 +142,7 @@ struct TROutcome {
     std::vector<std::string> Summary, StatsLines;
 };
 
-// M (species in rows) with every row first scaled to sum to 100 (in 80-bit
+// M (species in rows) with every row scaled to sum to 100 (in 80-bit
 // arithmetic) when Rescale is set, as quarvel-cli --rescale does. Exact, when
 // not empty, holds the cells as the reader made them (80-bit, column-major); a
 // cell that still rounds to its double in M is taken from there, as
@@ -168,7 +167,10 @@ TRInput InputOf(const Rcpp::NumericMatrix& M, const Rcpp::RawVector& Exact, bool
             In.M[static_cast<size_t>(i)][static_cast<size_t>(k)] = Value;
         }
     }
-    Input.Rescale = Rescale;
+    // Rescaled and checked here, on R's thread, so that every matrix's
+    // errors come before any run.
+    if (Rescale) RescaleRows(In);
+    CheckMagnitudes(In);
     return Input;
 }
 
@@ -176,7 +178,6 @@ TRInput InputOf(const Rcpp::NumericMatrix& M, const Rcpp::RawVector& Exact, bool
 // next randomization.
 TROutcome RunOne(TRInput& Input, const TRSettings& Settings, unsigned Threads, const std::atomic<bool>& Stop)
 {
-    if (Input.Rescale) RescaleRows(Input.In);
     TRunOptions Options = Settings.Options;
     Options.Threads = Threads;
     TPairTestSink Sink;
@@ -279,6 +280,8 @@ Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool 
         Settings.Version = Version;
         const unsigned AllThreads = Threads > 0 ? static_cast<unsigned>(Threads) : DefaultThreadCount();
         const TBatchPlan Plan = PlanBatch(In.size(), AllThreads);
+        // Every group's values, their two columns and R's copies of them.
+        CheckMemoryForValues(N, 3 * sizeof(TNicheIndex) * std::max<size_t>(In.size(), 1));
         Settings.Options.TableMemory = DefaultTableMemory / Plan.Workers;
 
         std::vector<TROutcome> Outcomes(In.size());

@@ -178,14 +178,14 @@ TEST(CliGroups, UsageErrors)
         int Code;
         const char* Err;  // a part of standard error
     } Cases[] = {
-        {"big.txt small.txt --names names.txt", 2, "--names labels one matrix"},
-        {"big.txt --species-column species", 2, "--species-column needs --records"},
-        {"big.txt --records r.csv --species-column s --time-column t", 2, "instead of INPUT"},
-        {"--records r.csv --species-column s", 2, "--records needs --species-column and --time-column"},
+        {"big.txt small.txt --names names.txt", 2, "--names: labels one matrix"},
+        {"big.txt --species-column species", 2, "--species-column: only with --records"},
+        {"big.txt --records r.csv --species-column s --time-column t", 2, "INPUT: not with --records"},
+        {"--records r.csv --species-column s", 2, "--records: needs --species-column and --time-column"},
         {"--records r.csv --species-column s --time-column t --rescale", 2, "do not apply"},
-        {"big.txt small.txt --shard 0/2", 2, "--shard takes K/M"},
-        {"big.txt small.txt --shard 3/2", 2, "--shard takes K/M"},
-        {"big.txt small.txt --shard 1", 2, "--shard takes K/M"},
+        {"big.txt small.txt --shard 0/2", 2, "--shard: K/M names the process K of M"},
+        {"big.txt small.txt --shard 3/2", 2, "--shard: K/M names the process K of M"},
+        {"big.txt small.txt --shard 1", 2, "--shard: K/M names the process K of M"},
         {"big.txt sub/big.txt", 1, "quarvel-cli: Input file \"sub/big.txt\": "},
     };
     for (const auto& Case : Cases) {

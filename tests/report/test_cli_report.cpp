@@ -351,7 +351,7 @@ TEST(CliReport, TieToleranceAndExactTests)
     for (const char* Bad : {"-1", "0.5", "x"}) {
         const TCliResult R = RunCli(Folder, std::string("in.txt -o out.txt -n 10 --tie-tolerance ") + Bad);
         EXPECT_EQ(R.Code, 2) << Bad;
-        EXPECT_TRUE(R.Err.starts_with("--tie-tolerance")) << R.Err;
+        EXPECT_TRUE(R.Err.starts_with("quarvel-cli: --tie-tolerance")) << R.Err;
     }
 }
 
@@ -364,8 +364,8 @@ TEST(CliReport, Errors)
         bool Usage;  // refused by the command-line parser
         const char* Error;
     } Cases[] = {
-        {"--plot n.gif", true, "--plot: the picture file must end in .svg, .png or .pdf"},
-        {"--null mirror", true, "--null: mirror not in {classic,uniform,rotate}"},
+        {"--plot n.gif", true, "quarvel-cli: --plot: the picture file must end in .svg, .png or .pdf"},
+        {"--null mirror", true, "quarvel-cli: --null: mirror not in {classic,uniform,rotate}"},
         {"--names two.txt", false, "quarvel-cli: The names file holds 2 names; the matrix has 13 species.\n"},
         {"--pairs p.txt --names two.txt", false,
          "quarvel-cli: The names file holds 2 names; the matrix has 13 species.\n"},

@@ -2,12 +2,18 @@
 
 #include "Files.h"
 #include "Formats.h"
+#include "InputMatrix.h"
 #include "NullStats.h"
 #include "StatsFields.h"
 
 std::vector<std::string> ReadSpeciesNames(const std::string& FileName)
 {
     std::string Bytes = ReadWholeFile(FileName, "names file");
+    try {
+        CheckTextEncoding(Bytes, FileName);
+    } catch (const EInputError& Error) {
+        throw EQuarvelError("Names file \"" + FileName + "\": " + Error.what());
+    }
     if (Bytes.starts_with("\xEF\xBB\xBF")) Bytes.erase(0, 3);
     if (Bytes.ends_with('\n')) Bytes.pop_back();
 
