@@ -456,8 +456,19 @@ void RunMany(TCommand& C, TProgressLine& ProgressLine)
     }
 
     RaiseOpenFileLimit();
-    if (!Groups.empty() && ::mkdir(C.Output.c_str(), 0777) != 0 && errno != EEXIST)
-        RaiseInOutError(errno, C.Output, "results folder");
+    // A folder made for the results goes again when the batch fails, as it was not there before.
+    struct TMadeFolder {
+        std::string Name;
+        bool Kept = false;
+        ~TMadeFolder()
+        {
+            if (!Name.empty() && !Kept) ::rmdir(Name.c_str());
+        }
+    } Folder;
+    if (!Groups.empty()) {
+        if (::mkdir(C.Output.c_str(), 0777) == 0) Folder.Name = C.Output;
+        else if (errno != EEXIST) RaiseInOutError(errno, C.Output, "results folder");
+    }
     TRunOutputs Files;
     Files.Open(Inputs, Outputs);
     // The values of the groups at work, or of every group when pictures need
@@ -550,6 +561,7 @@ void RunMany(TCommand& C, TProgressLine& ProgressLine)
     }
     WriteStandardOutput(Text.str());
     Files.Commit();
+    Folder.Kept = true;
 }
 
 }  // namespace

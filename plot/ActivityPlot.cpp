@@ -203,7 +203,7 @@ std::string ActivityPlotBytes(const std::string& FileName, const std::string& Ti
 {
     if (!IsPlotFileName(FileName)) throw EQuarvelError("The picture file must end in .svg, .png or .pdf");
     if (Panels.empty()) throw EQuarvelError("No activity to draw");
-    EnsureGuiApplication();  // the layout measures text
+    const auto App = GuiApplication();  // the layout measures text
     return PictureBytes(FileName, Title, LayoutOf(Panels, AllSpecies(Panels)).Size,
                         [&](QPainter& P) { DrawAll(P, Title, Panels); });
 }

@@ -10,6 +10,8 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include <memory>
+
 
 namespace {
 
@@ -30,24 +32,25 @@ void QtMessages(QtMsgType Type, const QMessageLogContext& Context, const QString
 
 }  // namespace
 
-void EnsureGuiApplication()
+std::unique_ptr<QGuiApplication> GuiApplication()
 {
     // Text needs a GUI application object; the offscreen platform needs no
-    // display, and a picture never needs a window. One serves every picture
-    // of the process, and is left for the process's end.
-    if (QGuiApplication::instance()) return;
+    // display, and a picture never needs a window.
+    if (QGuiApplication::instance()) return nullptr;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QtDefaultHandler = qInstallMessageHandler(QtMessages);
+    // Once for the process: a second handler would pass its messages to itself.
+    static const QtMessageHandler Installed = QtDefaultHandler = qInstallMessageHandler(QtMessages);
+    (void)Installed;
     static int Argc = 1;
     static char Name[] = "quarvel-cli";
     static char* Argv[] = {Name, nullptr};
-    new QGuiApplication(Argc, Argv);
+    return std::make_unique<QGuiApplication>(Argc, Argv);
 }
 
 std::string PictureBytes(const std::string& FileName, const std::string& Title, QSize Size,
                          const std::function<void(QPainter&)>& Draw)
 {
-    EnsureGuiApplication();
+    const std::unique_ptr<QGuiApplication> App = GuiApplication();
     QBuffer Bytes;
     Bytes.open(QIODevice::WriteOnly);
     // Each painter is made after its device, so that it ends first.

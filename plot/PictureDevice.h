@@ -2,10 +2,12 @@
 // QPainter without a display.
 #pragma once
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QSize>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 // The bytes of the picture Draw paints on Size drawing units, as SVG, PNG or
@@ -14,5 +16,6 @@
 std::string PictureBytes(const std::string& FileName, const std::string& Title, QSize Size,
                          const std::function<void(QPainter&)>& Draw);
 
-// Makes the process's one QGuiApplication, which fonts need, unless there is one.
-void EnsureGuiApplication();
+// The QGuiApplication that fonts need, for as long as the pointer lives, or
+// nothing when there is one already.
+std::unique_ptr<QGuiApplication> GuiApplication();

@@ -206,6 +206,12 @@ TEST(CliGroups, UsageErrors)
     EXPECT_EQ(Flat.Err, "quarvel-cli: \"flat.txt\": Species 2 (line 2) has no activity: Invalid floating point "
                         "operation; --drop-empty leaves such species out.\n");
     EXPECT_FALSE(fs::exists(Dir / "out"));
+    // So does an output that would overwrite an input, found once the results
+    // folder is made: the folder goes again.
+    const TCliResult Overwrite = RunCli(Dir, "small.txt zone4.txt -n 10 -o out --table small.txt");
+    EXPECT_EQ(Overwrite.Code, 1);
+    EXPECT_EQ(Overwrite.Err, "quarvel-cli: The table file would overwrite the input file.\n");
+    EXPECT_FALSE(fs::exists(Dir / "out"));
 }
 
 // The processes of a job array, as GNU parallel runs them: their tables
