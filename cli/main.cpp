@@ -28,6 +28,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <iostream>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -384,6 +385,16 @@ private:
     std::thread Thread;
 };
 
+// The groups of a batch allocate and free the same sizes one after another
+// (tables of pair terms, values): memory freed is kept for the next group,
+// instead of going back to the system and coming back as fresh pages to be
+// faulted in and zeroed.
+void KeepFreedMemory()
+{
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 // Every output of a batch stays open until the end: as many files as groups.
 void RaiseOpenFileLimit()
 {
@@ -456,6 +467,7 @@ void RunMany(TCommand& C, TProgressLine& ProgressLine)
     }
 
     RaiseOpenFileLimit();
+    KeepFreedMemory();
     // A folder made for the results goes again when the batch fails, as it was not there before.
     struct TMadeFolder {
         std::string Name;
