@@ -30,8 +30,9 @@ struct TRunHooks {
     std::function<void(const TNicheIndex& Observed)> Started;
     // Sees every randomization, in iteration order; not owned.
     TRandomizationSink* Sink = nullptr;
-    // After each randomization, with the number done and N. May end the run by
-    // throwing.
+    // After each randomization, with the number done and N, and again with
+    // the same number at least every tenth of a second of work meanwhile
+    // (from 0 before the first). May end the run by throwing.
     std::function<void(int32_t Done, int32_t Total)> Progress;
 };
 
@@ -50,6 +51,13 @@ struct TAnalysisResult {
 // from there. Errors are EQuarvelError (a failed allocation becomes "Out of
 // memory") and end the run where they happen.
 TAnalysisResult RunAnalysis(const TAnalysisInput& Input, TRandomSource& Source, const TRunHooks& Hooks = {});
+
+// Raises an error naming both figures when N randomizations, with BytesEach
+// bytes of values each (sizeof(TNicheIndex) for the run itself; more for a
+// host that copies them), need more memory than the process can still get
+// (AvailableMemory). For hosts to call before the run, where asking for too
+// much would otherwise end a long run, or the process, late.
+void CheckMemoryForValues(int32_t N, uint64_t BytesEach);
 
 // The results file: a header line, then both mean indices of every
 // randomization to 4 decimals, lines separated by CR LF, no final line end.

@@ -15,8 +15,9 @@ public:
 
     TProgressLine(std::ostream& Out, TMode Mode);
 
-    // After randomization Done of Total.
-    void Update(int32_t Done, int32_t Total);
+    // After randomization Done of Total (of a run, or of every run of a
+    // batch), or again with the same Done while the next one takes long.
+    void Update(int64_t Done, int64_t Total);
     // Removes the line, if one was shown.
     void Clear();
 
@@ -28,4 +29,5 @@ private:
     bool Started = false;
     TClock::time_point Start, LastShown;
     size_t Width = 0;  // of the line on screen
+    int32_t LastDone = -1;
 };

@@ -2,6 +2,7 @@
 // per-pair test, the picture and JSON output, all from the run's single pass.
 #pragma once
 
+#include "ExactTests.h"
 #include "NullStats.h"
 #include "PairTests.h"
 #include "Analysis.h"
@@ -20,6 +21,9 @@ struct TReportOptions {
     std::string PairsFile;
     std::string NamesFile;
     std::string PlotFile;
+    std::string Title;  // of the picture; empty for the default, which names the input
+    double TieTolerance = DefaultTieTolerance;
+    bool Table = false;  // a table of groups is written, with the exact tests
 };
 
 void AddReportOptions(CLI::App& App, TReportOptions& Options);
@@ -29,7 +33,12 @@ void AddReportOptions(CLI::App& App, TReportOptions& Options);
 // in place together with the results file.
 class TReport {
 public:
-    explicit TReport(const TReportOptions& Options);
+    // A report of a batch's group (OwnFiles false) lists and writes no files of
+    // its own: the batch writes its pair rows and its picture.
+    explicit TReport(const TReportOptions& Options, bool OwnFiles = true);
+
+    // What the picture's default title names: the input file, or the group.
+    std::string Subject;
 
     // Before the run: reads the names.
     void Prepare();
@@ -37,21 +46,36 @@ public:
     TRandomizationSink* Sink();
     std::vector<TRunFile> Inputs() const;
     std::vector<TRunFile> Outputs() const;
+    // After the randomizations, before WriteOutputs: the exact tests of the
+    // run's matrix, when the report shows them.
+    void AddExactTests(const TAnalysisInput& Input);
     // After the randomizations: writes the content of Outputs() into
     // Files[First], Files[First + 1], ... in the same order.
     void WriteOutputs(const TAnalysisResult& Run, TRunOutputs& Files, size_t First);
     // After the run: the statistics (after the summary) or the JSON object,
-    // numbers in the text with DecimalSeparator.
-    void Finish(const TAnalysisResult& Run, const std::string& DecimalSeparator, std::ostream& Out);
+    // numbers in the text with DecimalSeparator. Group, when not empty, comes
+    // first in the JSON object, which then takes one line.
+    void Finish(const TAnalysisResult& Run, const std::string& DecimalSeparator, std::ostream& Out,
+                const std::string& Group = {});
+    // The statistics of the run, made once.
+    const TRunStats& Stats(const TAnalysisResult& Run);
+    // Makes now what Finish and the batch's tables will need (the statistics
+    // also when Stats is set), so that the run's randomized values may go.
+    void Settle(const TAnalysisResult& Run, bool Stats);
+    // The picture's bytes, for the file PlotFile names.
+    std::string Picture(const TAnalysisResult& Run, const std::string& PlotFile);
+    // The pair table's data lines with Group before each, each ending in LF.
+    std::string PairRows(const std::string& Group);
     // The names of the pair table and the JSON, in row order (empty: row numbers).
     std::vector<std::string>& SpeciesNames() { return Pairs.Names; }
 
 private:
-    const TRunStats& Stats(const TAnalysisResult& Run);
     const std::vector<TPairStats>& PairStats();
 
     TReportOptions Options;
+    bool OwnFiles = true;
     TPairTestSink Pairs;
+    std::optional<TExactTests> Exact;
     // Made once, when first needed.
     std::optional<TRunStats> RunStats;
     std::optional<std::vector<TPairStats>> PairTable;

@@ -12,7 +12,7 @@ Deb=$(echo "$Build"/quarvel_*.deb)
 dpkg-deb -I "$Deb"
 Contents=$(dpkg-deb -c "$Deb")
 echo "$Contents"
-for Path in usr/bin/quarvel usr/bin/quarvel-cli usr/lib/x86_64-linux-gnu/quarvel/libquarvel-plot.so \
+for Path in usr/bin/quarvel usr/bin/quarvel-cli usr/lib/quarvel/libquarvel-plot.so \
     usr/share/applications/quarvel.desktop \
     usr/share/icons/hicolor/scalable/apps/quarvel.svg usr/share/man/man1/quarvel.1 \
     usr/share/man/man1/quarvel-cli.1 usr/share/quarvel/examples/InputData.txt \

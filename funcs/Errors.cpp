@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cfenv>
+#include <cstring>
 #include <new>
 #include <sys/stat.h>
 
@@ -14,6 +15,26 @@ bool FolderOfPathExists(const std::string& Path)
     const std::string Folder = Slash == 0 ? "/" : Path.substr(0, Slash);
     struct stat St {};
     return ::stat(Folder.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+}
+
+// Control characters written out, so that a quoted value never breaks the line
+// of its message or carries a NUL into it.
+std::string Visible(const std::string& Text)
+{
+    std::string Shown;
+    for (const char Ch : Text) {
+        const auto Byte = static_cast<unsigned char>(Ch);
+        if (Byte >= 32 && Byte != 127) {
+            Shown += Ch;
+            continue;
+        }
+        static const char Hex[] = "0123456789ABCDEF";
+        Shown += Ch == '\t'   ? "\\t"
+                 : Ch == '\n' ? "\\n"
+                 : Ch == '\r' ? "\\r"
+                               : std::string{'\\', 'x', Hex[Byte >> 4], Hex[Byte & 15]};
+    }
+    return Shown;
 }
 
 }  // namespace
@@ -37,26 +58,51 @@ std::string InOutErrorMessage(int ErrNo, const std::string& Path)
     case ENOSPC:
     case EDQUOT:
         return "Disk full";
-    default:
-        return "I/O error " + std::to_string(ErrNo);
+    default: {
+        // English whatever the locale, as every other message of the program.
+        const char* Description = ::strerrordesc_np(ErrNo);
+        return Description ? Description : "I/O error " + std::to_string(ErrNo);
+    }
     }
 }
 
-EFileError::EFileError(const std::string& Role, const std::string& FileName, const std::string& Message)
-    : EQuarvelError(Message), Role(Role), FileName(FileName)
+std::string InOutErrorDetail(int ErrNo, const std::string& Path)
+{
+    switch (ErrNo) {
+    case EISDIR:
+        return "It is a folder; give the name of a file";
+    case EROFS:
+        return "File access denied: the file system is read-only";
+    case ENOSPC:
+    case EDQUOT:
+        return InOutErrorMessage(ErrNo, Path) + "; free some space or write the file elsewhere";
+    case EFBIG:
+        return "File too large for the limit on file size (ulimit -f); raise the limit or write less";
+    case ELOOP:
+        return "Too many levels of symbolic links; a link may lead back to itself";
+    case EPIPE:
+        return "Broken pipe: the program reading it has ended";
+    default:
+        return "";
+    }
+}
+
+EFileError::EFileError(const std::string& Role, const std::string& FileName, const std::string& Message,
+                       const std::string& Detail)
+    : EQuarvelError(Message), Role(Role), FileName(FileName), Detail(Detail)
 {
 }
 
 std::string EFileError::WithFileName() const
 {
-    std::string Text = Role + " \"" + FileName + "\": " + what();
+    std::string Text = Role + " \"" + FileName + "\": " + (Detail.empty() ? what() : Detail);
     if (!Text.empty() && Text[0] >= 'a' && Text[0] <= 'z') Text[0] = static_cast<char>(Text[0] - 'a' + 'A');
     return Text;
 }
 
 void RaiseInOutError(int ErrNo, const std::string& Path, const std::string& Role)
 {
-    throw EFileError(Role, Path, InOutErrorMessage(ErrNo, Path));
+    throw EFileError(Role, Path, InOutErrorMessage(ErrNo, Path), InOutErrorDetail(ErrNo, Path));
 }
 
 void RaiseFloatFault(int Flags)
@@ -83,7 +129,7 @@ std::string EInputError::Located() const
     std::string Where = "\"" + File + "\"";
     if (Line > 0) Where += ", line " + std::to_string(Line);
     if (Column > 0) Where += ", column " + std::to_string(Column);
-    if (HasText) Where += " (\"" + (Text.size() > MaxText ? Text.substr(0, MaxText) + "..." : Text) + "\")";
+    if (HasText) Where += " (\"" + Visible(Text.size() > MaxText ? Text.substr(0, MaxText) + "..." : Text) + "\")";
     return Where + ": " + what();
 }
 

@@ -45,16 +45,25 @@ public:
 class EFileError : public EQuarvelError {
 public:
     // Role names the file's part in the run, in lower case: "results file".
-    EFileError(const std::string& Role, const std::string& FileName, const std::string& Message);
+    EFileError(const std::string& Role, const std::string& FileName, const std::string& Message,
+               const std::string& Detail = "");
     std::string Role;
     std::string FileName;
+    // What a host with room says in place of the message: the cause and what
+    // to do about it, when the message alone leaves either open. Empty: what().
+    std::string Detail;
     // 'Results file "x.txt": Disk full'.
     std::string WithFileName() const;
 };
 
 // The message of a failed file operation, chosen by its errno. `Path` is only
-// used to tell a missing file from a missing folder.
+// used to tell a missing file from a missing folder. An errno without a message
+// of the program's own gets the system's English description ("File too large").
 std::string InOutErrorMessage(int ErrNo, const std::string& Path);
+// The cause and the remedy a host adds for ErrNo, or "" where the message says
+// enough (see EFileError::Detail).
+std::string InOutErrorDetail(int ErrNo, const std::string& Path);
+// Raises EFileError with the message and the detail of ErrNo.
 [[noreturn]] void RaiseInOutError(int ErrNo, const std::string& Path, const std::string& Role);
 
 // Raises the error of the first fault among FE_INVALID, FE_DIVBYZERO and

@@ -1,19 +1,13 @@
 #include "NullPlot.h"
 
+#include "PictureDevice.h"
 #include "ReportFiles.h"
 #include "UntFuncs.h"
 
-#include <QBuffer>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -21,8 +15,6 @@ constexpr int PanelWidth = 600;
 constexpr int PanelHeight = 460;
 constexpr int TitleHeight = 40;
 constexpr int SubtitleHeight = 22;
-constexpr int PngScale = 2;  // pixels per drawing unit, for sharp text
-constexpr double Dpi = 300;  // of the PNG; the PDF has the same size
 
 const QColor BarFill(190, 200, 214);
 const QColor BarEdge(110, 124, 146);
@@ -78,7 +70,8 @@ void DrawPanel(QPainter& P, const QRectF& Area, const TPlotPanel& Panel)
     }
     const TRange Y{0, MaxCount * 1.05};
 
-    const QRectF Plot(Area.left() + 70, Area.top() + 64, Area.width() - 70 - 36, Area.height() - 64 - 124);
+    const double CaptionHeight = S.Exact ? 144 : 124;
+    const QRectF Plot(Area.left() + 70, Area.top() + 64, Area.width() - 70 - 36, Area.height() - 64 - CaptionHeight);
     const auto Px = [&](double V) { return Plot.left() + (V - X.Lo) / X.Span() * Plot.width(); };
     const auto Py = [&](double V) { return Plot.bottom() - (V - Y.Lo) / Y.Span() * Plot.height(); };
 
@@ -175,8 +168,20 @@ void DrawPanel(QPainter& P, const QRectF& Area, const TPlotPanel& Panel)
                (Fraction == 0 ? QString("< 1/N") : "= " + Number(Fraction));
     };
     const QString Caption3 = Tail("\u2264", S.PLessOrEqual) + "     " + Tail("\u2265", S.PEqualOrHigher);
+    std::vector<QString> Captions{Caption1, Caption2, Caption3};
+    // The null model's own mean, SD and SES, and its two-sided P where every
+    // placement could be enumerated.
+    if (S.Exact) {
+        const TExactTest& E = *S.Exact;
+        QString Exact = QString("Exact: mean %1, SD %2, SES %3")
+                            .arg(Number(E.Mean))
+                            .arg(Number(E.Sd))
+                            .arg(E.Ses ? Number(*E.Ses, 4) : QString("none"));
+        if (E.PTwoSided) Exact += QString(", two-sided P = %1").arg(Number(*E.PTwoSided, 4));
+        Captions.push_back(Exact);
+    }
     int Line = 0;
-    for (const QString& Caption : {Caption1, Caption2, Caption3})
+    for (const QString& Caption : Captions)
         P.drawText(QRectF(Area.left(), Plot.bottom() + 54 + 20 * Line++, Area.width(), 18), Qt::AlignHCenter,
                    Caption);
 }
@@ -216,16 +221,6 @@ void DrawAll(QPainter& P, const std::string& Title, const std::vector<TPlotPanel
                   Panels[i]);
 }
 
-// Qt's notice that XDG_RUNTIME_DIR is unset (usual under CI and sudo) says
-// nothing about the picture; every other message goes through.
-QtMessageHandler QtDefaultHandler = nullptr;
-
-void QtMessages(QtMsgType Type, const QMessageLogContext& Context, const QString& Message)
-{
-    if (Type == QtWarningMsg && Message.contains("XDG_RUNTIME_DIR")) return;
-    QtDefaultHandler(Type, Context, Message);
-}
-
 }  // namespace
 
 std::string NullPlotBytes(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels,
@@ -235,57 +230,6 @@ std::string NullPlotBytes(const std::string& FileName, const std::string& Title,
     for (const TPlotPanel& Panel : Panels)
         if (Panel.Simulated.empty()) throw EQuarvelError("No randomizations to draw");
 
-    // Text needs a GUI application object; the offscreen platform needs no
-    // display, and a picture never needs a window.
-    std::unique_ptr<QGuiApplication> App;
-    if (!QGuiApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QtDefaultHandler = qInstallMessageHandler(QtMessages);
-        static int Argc = 1;
-        static char Name[] = "quarvel-cli";
-        static char* Argv[] = {Name, nullptr};
-        App = std::make_unique<QGuiApplication>(Argc, Argv);
-    }
-
-    const QSize Size = PictureSize(Panels, Subtitle);
-    QBuffer Bytes;
-    Bytes.open(QIODevice::WriteOnly);
-    // Each painter is made after its device, so that it ends first.
-    if (PlotFileEndsWith(FileName, ".svg")) {
-        QSvgGenerator Svg;
-        Svg.setOutputDevice(&Bytes);
-        Svg.setSize(Size);
-        Svg.setViewBox(QRect(QPoint(0, 0), Size));
-        Svg.setResolution(96);
-        Svg.setTitle(Text(Title));
-        QPainter P;
-        if (!P.begin(&Svg)) throw EQuarvelError("The picture could not be drawn");
-        DrawAll(P, Title, Panels, Subtitle);
-        P.end();
-    } else if (PlotFileEndsWith(FileName, ".pdf")) {
-        QPdfWriter Pdf(&Bytes);
-        Pdf.setPageSize(QPageSize(QSizeF(Size) * PngScale / Dpi, QPageSize::Inch, QString(), QPageSize::ExactMatch));
-        Pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        Pdf.setResolution(static_cast<int>(Dpi));
-        Pdf.setTitle(Text(Title));
-        Pdf.setCreator("quarvel-cli");
-        QPainter P;
-        if (!P.begin(&Pdf)) throw EQuarvelError("The picture could not be drawn");
-        P.scale(Pdf.width() / static_cast<double>(Size.width()), Pdf.height() / static_cast<double>(Size.height()));
-        DrawAll(P, Title, Panels, Subtitle);
-        if (!P.end()) throw EQuarvelError("The picture could not be written as PDF");
-    } else {
-        QImage Image(Size * PngScale, QImage::Format_RGB32);
-        Image.setDevicePixelRatio(PngScale);
-        // The physical size: a word processor places it 8 inches wide, not 25.
-        const int DotsPerMeter = qRound(Dpi / 0.0254);
-        Image.setDotsPerMeterX(DotsPerMeter);
-        Image.setDotsPerMeterY(DotsPerMeter);
-        QPainter P;
-        if (!P.begin(&Image)) throw EQuarvelError("The picture could not be drawn");
-        DrawAll(P, Title, Panels, Subtitle);
-        P.end();
-        if (!Image.save(&Bytes, "PNG")) throw EQuarvelError("The picture could not be encoded as PNG");
-    }
-    return Bytes.data().toStdString();
+    return PictureBytes(FileName, Title, PictureSize(Panels, Subtitle),
+                        [&](QPainter& P) { DrawAll(P, Title, Panels, Subtitle); });
 }

@@ -1,4 +1,4 @@
-// The entry point of the picture module.
+// The entry points of the picture module.
 #include "PlotModule.h"
 
 #include <exception>
@@ -9,6 +9,19 @@ extern "C" __attribute__((visibility("default"))) bool QuarvelNullPlotBytes(
 {
     try {
         Bytes = NullPlotBytes(FileName, Title, Panels, Subtitle);
+        return true;
+    } catch (const std::exception& Error) {
+        Bytes = Error.what();
+        return false;
+    }
+}
+
+extern "C" __attribute__((visibility("default"))) bool QuarvelActivityPlotBytes(
+    const std::string& FileName, const std::string& Title, const std::vector<TActivityPanel>& Panels,
+    std::string& Bytes) noexcept
+{
+    try {
+        Bytes = ActivityPlotBytes(FileName, Title, Panels);
         return true;
     } catch (const std::exception& Error) {
         Bytes = Error.what();

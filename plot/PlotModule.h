@@ -3,22 +3,29 @@
 // starts without loading Qt.
 #pragma once
 
+#include "ActivityPlot.h"
 #include "NullPlot.h"
 
 #include <string>
 #include <vector>
 
-// The module's one entry point: Bytes receives the picture, or the error's
-// message when it returns false. No exception crosses the library's edge.
+// The module's entry points, one per picture: Bytes receives the picture, or
+// the error's message when it returns false. No exception crosses the library's edge.
 extern "C" {
 using TNullPlotEntry = bool(const std::string& FileName, const std::string& Title,
                             const std::vector<TPlotPanel>& Panels, const std::string& Subtitle,
                             std::string& Bytes) noexcept;
+using TActivityPlotEntry = bool(const std::string& FileName, const std::string& Title,
+                                const std::vector<TActivityPanel>& Panels, std::string& Bytes) noexcept;
 }
 inline constexpr const char* NullPlotEntryName = "QuarvelNullPlotBytes";
+inline constexpr const char* ActivityPlotEntryName = "QuarvelActivityPlotBytes";
 inline constexpr const char* PlotModuleFileName = "libquarvel-plot.so";
 
 // NullPlotBytes through the module, loaded on first use: from beside the
 // program (the build folder) or from the installed library folder.
 std::string DrawNullPlot(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels,
                          const std::string& Subtitle);
+// ActivityPlotBytes through the module.
+std::string DrawActivityPlot(const std::string& FileName, const std::string& Title,
+                             const std::vector<TActivityPanel>& Panels);

@@ -9,7 +9,8 @@ packages=(
   xvfb xauth xdotool xclip x11-utils imagemagick locales  # the window's tests
   bsdutils                                                # script: quarvel-cli's progress test
   clang libclang-rt-14-dev                                # the fuzz targets (fuzz/)
-  hyperfine time                                          # bench/time-cli.sh
+  hyperfine time                                          # bench/time-cli.sh, bench/batch.sh
+  parallel                                                # quarvel-cli --shard's test of a job array
   help2man man-db desktop-file-utils dpkg-dev file        # manual pages, desktop entry, .deb
   r-base-dev r-cran-rcpp r-cran-testthat r-cran-withr     # the R package in r/
 )

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <new>
 #include <optional>
@@ -98,7 +100,7 @@ char CsvDelimiter(const std::string& Text)
     return ',';
 }
 
-std::vector<TRecord> SplitRecords(const std::string& Text, char Delimiter)
+std::vector<TRecord> SplitRecords(const std::string& Text, char Delimiter, const std::string& File)
 {
     TParser Parser;
     csv_set_delim(&Parser.P, static_cast<unsigned char>(Delimiter));
@@ -107,6 +109,7 @@ std::vector<TRecord> SplitRecords(const std::string& Text, char Delimiter)
 
     // libcsv's lenient mode takes a stray quote as text: only memory can fail.
     TFieldCollector C;
+    size_t Quotes = 0;  // in the open field
     for (size_t Pos = 0; Pos < Text.size(); ++Pos) {
         const char Ch = Text[Pos];
         const bool LineEnd = Ch == '\n' || Ch == '\r';
@@ -114,12 +117,18 @@ std::vector<TRecord> SplitRecords(const std::string& Text, char Delimiter)
             C.FieldOpen = true;
             C.FieldLine = C.Line;
             C.FieldQuoted = Ch == '"';
+            Quotes = 0;
         }
+        Quotes += Ch == '"';
         if (csv_parse(&Parser.P, &Text[Pos], 1, TFieldCollector::EndField, TFieldCollector::EndRecord, &C) != 1 ||
             C.OutOfMemory)
             throw std::bad_alloc();
         if (Ch == '\n' || (Ch == '\r' && (Pos + 1 == Text.size() || Text[Pos + 1] != '\n'))) ++C.Line;
     }
+    // An odd number of quotes in a field that a quote opened: the last field
+    // of the text is still inside its quotes.
+    if (C.FieldOpen && C.FieldQuoted && Quotes % 2 == 1)
+        Raise(EInputError("The quote that opens this field is never closed", C.FieldLine, C.Current.size() + 1), File);
     if (csv_fini(&Parser.P, TFieldCollector::EndField, TFieldCollector::EndRecord, &C) != 0 || C.OutOfMemory)
         throw std::bad_alloc();
     return std::move(C.Records);
@@ -300,9 +309,12 @@ void CheckIntervalLabels(const TRecord& Header, size_t First, const std::string&
     }
 }
 
-// A name on two lines: one line per record of a species, not one per species.
+// A name on two lines of a table with a value or two a line (a time, perhaps a
+// site): one line per record of a species, not one per species. In a table as
+// wide as a day's intervals a repeated name is a slip the warnings name.
 void CheckNamesOnce(const std::vector<TRecord>& Records, size_t First, const std::string& File)
 {
+    if (First < Records.size() && Records[First].size() > 3) return;
     std::map<std::string, size_t> Seen;
     for (size_t r = First; r < Records.size(); ++r) {
         const TField& Name = Records[r][0];
@@ -359,7 +371,8 @@ TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const 
     const std::string Body = Text.starts_with("\xEF\xBB\xBF") ? Text.substr(3) : Text;
     const char Delimiter = Format == TInputFormat::Tsv ? '\t' : CsvDelimiter(Body);
     const bool DecimalComma = Delimiter == ';';
-    std::vector<TRecord> Records = SplitRecords(Body, Delimiter);
+    CheckTextEncoding(Text, File);
+    std::vector<TRecord> Records = SplitRecords(Body, Delimiter, File);
 
     const bool HasHeader = IsHeader(Records, DecimalComma);
     const size_t First = HasHeader ? 1 : 0;
@@ -393,6 +406,13 @@ TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const 
                                   " values; the first data line holds " + std::to_string(Columns),
                               Line),
                   File);
+        // A quote that a data field opens and another line closes is a quote
+        // missing on the first line: no name or value spans lines.
+        for (size_t k = 0; k < Record.size(); ++k)
+            if (Record[k].Quoted && Record[k].Text.find_first_of("\r\n") != std::string::npos)
+                Raise(EInputError("The quote that opens this field is not closed on its line", Record[k].Line, k + 1,
+                                  Record[k].Text.substr(0, Record[k].Text.find_first_of("\r\n"))),
+                      File);
         if (HasNames) {
             CheckName(Record[0], File);
             In.Names.push_back(Record[0].Text);
@@ -406,4 +426,106 @@ TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const 
         In.Lines.push_back(Line);
     }
     return In;
+}
+
+TRecords ReadRecordsTable(const std::string& FileName, TInputFormat Format, const TRecordColumns& Columns,
+                          TTimeUnit Unit)
+{
+    Format = InputFormatOf(FileName, Format);
+    if (Format == TInputFormat::Matrix)
+        throw EQuarvelError("A table of records is a csv or tsv file; \"" + FileName + "\" ends in neither");
+    const std::string Text = ReadWholeFile(FileName);
+    const std::string Body = Text.starts_with("\xEF\xBB\xBF") ? Text.substr(3) : Text;
+    const char Delimiter = Format == TInputFormat::Tsv ? '\t' : CsvDelimiter(Body);
+    const bool DecimalComma = Delimiter == ';';
+    CheckTextEncoding(Text, FileName);
+    const std::vector<TRecord> Lines = SplitRecords(Body, Delimiter, FileName);
+    if (Lines.empty()) Raise(EInputError("The table is empty; a table of records starts with a header line"), FileName);
+
+    // The header names the columns.
+    const TRecord& Header = Lines[0];
+    const auto ColumnNamed = [&](const std::string& Name, const char* Option) {
+        for (size_t k = 0; k < Header.size(); ++k)
+            if (Header[k].Text == Name) return k;
+        std::string Names;
+        for (const TField& Field : Header) Names += (Names.empty() ? "\"" : ", \"") + Field.Text + "\"";
+        Raise(EInputError(std::string("The header has no column \"") + Name + "\" (" + Option + "); its columns are " +
+                              Names,
+                          Header[0].Line),
+              FileName);
+    };
+    const size_t SpeciesAt = ColumnNamed(Columns.Species, "--species-column");
+    const size_t TimeAt = ColumnNamed(Columns.Time, "--time-column");
+    const bool Grouped = !Columns.Group.empty();
+    const size_t GroupAt = Grouped ? ColumnNamed(Columns.Group, "--group-column") : 0;
+
+    const auto CheckText = [&](const TField& Field, size_t Column, const char* What) {
+        if (Field.Text.empty())
+            Raise(EInputError(std::string("The record has no ") + What, Field.Line, Column, Field.Text), FileName);
+        for (const char Ch : Field.Text)
+            if (static_cast<unsigned char>(Ch) < 32 || Ch == 127)
+                Raise(EInputError(std::string("The ") + What + " holds a control character", Field.Line, Column,
+                                  Field.Text),
+                      FileName);
+    };
+
+    TRecords Records;
+    std::vector<const TField*> TimeFields;
+    std::vector<std::string> GroupOf;
+    std::map<std::string, size_t> GroupIndex;
+    for (size_t r = 1; r < Lines.size(); ++r) {
+        const TRecord& Record = Lines[r];
+        if (Record.size() != Header.size())
+            Raise(EInputError("Line " + std::to_string(Record[0].Line) + " holds " + std::to_string(Record.size()) +
+                                  " fields; the header holds " + std::to_string(Header.size()),
+                              Record[0].Line),
+                  FileName);
+        const TField& Species = Record[SpeciesAt];
+        CheckText(Species, SpeciesAt + 1, "species");
+        const TField& Time = Record[TimeAt];
+        if (Time.Text.empty() || Time.Text == "NA")
+            Raise(EInputError("The record has no time; leave the record out", Time.Line, TimeAt + 1, Time.Text),
+                  FileName);
+        double Value = 0;
+        if (Unit == TTimeUnit::Clock) {
+            Value = ClockSeconds(Time.Text);
+            if (std::isnan(Value))
+                Raise(EInputError("The time is not a clock time (HH:MM or HH:MM:SS, at most 24:00:00)", Time.Line,
+                                  TimeAt + 1, Time.Text),
+                      FileName);
+        } else {
+            std::string Number = Time.Text;
+            if (DecimalComma) std::replace(Number.begin(), Number.end(), ',', '.');
+            const auto [End, Error] = std::from_chars(Number.data(), Number.data() + Number.size(), Value);
+            if (Error != std::errc() || End != Number.data() + Number.size())
+                Raise(EInputError("Invalid numeric input", Time.Line, TimeAt + 1, Time.Text), FileName);
+        }
+        if (Grouped) {
+            const TField& Group = Record[GroupAt];
+            CheckText(Group, GroupAt + 1, "group");
+            GroupIndex.emplace(Group.Text, 0);
+            GroupOf.push_back(Group.Text);
+        }
+        Records.Species.push_back(Species.Text);
+        Records.Times.push_back(Value);
+        TimeFields.push_back(&Time);
+    }
+
+    const double Period = TimeUnitPeriod(Unit);
+    const size_t Bad = FirstTimeOutsideDay(Records.Times, Period);
+    if (Bad < Records.Times.size()) {
+        const bool Hours = Unit == TTimeUnit::DayFraction && TimesFitHours(Records.Times);
+        Raise(EInputError("The time is not a time of day in " + TimeUnitRangeText(Unit) +
+                              (Hours ? "; did you mean --unit hours? (every time lies in [0, 24])" : ""),
+                          TimeFields[Bad]->Line, TimeAt + 1, TimeFields[Bad]->Text),
+              FileName);
+    }
+
+    if (Grouped) {
+        for (const auto& Entry : GroupIndex) Records.GroupNames.push_back(Entry.first);
+        SortGroupNames(Records.GroupNames);
+        for (size_t g = 0; g < Records.GroupNames.size(); ++g) GroupIndex[Records.GroupNames[g]] = g;
+        for (const std::string& Group : GroupOf) Records.Groups.push_back(GroupIndex[Group]);
+    }
+    return Records;
 }

@@ -90,7 +90,7 @@ TEST_F(Cli, ErrorsAndUsage)
         {"-n 0e5", 2, "quarvel-cli: The number of iterations must be at least 1.\n"},
         {"-n 2.5", 2, "quarvel-cli: '2.5' is not a valid integer value.\n"},
         {"-n 2.5e0", 2, "quarvel-cli: '2.5e0' is not a valid integer value.\n"},
-        {"-n 1e10", 2, "quarvel-cli: '1e10' is not a valid integer value.\n"},
+        {"-n 1e10", 2, "quarvel-cli: The number of iterations must be at most 2147483647.\n"},
         {"-n -1e2", 2, "quarvel-cli: The number of iterations must be at least 1.\n"},
         {"-n 1e", 2, "quarvel-cli: '1e' is not a valid integer value.\n"},
         {"-o InputData.txt --quiet", 1, "quarvel-cli: The results file would overwrite the input file.\n"},
@@ -99,7 +99,7 @@ TEST_F(Cli, ErrorsAndUsage)
         {"--no-such-option", 2, nullptr},
         {"--seed 4294967296", 2, nullptr},
         {"--seed -1", 2, nullptr},
-        {"a.txt b.txt", 2, nullptr},
+        {"a.txt b.txt", 1, "quarvel-cli: Input file \"a.txt\": File not found.\n"},
     };
     for (const auto& Case : Cases) {
         const TCliResult Result = Run(Case.Arguments);
@@ -251,8 +251,8 @@ TEST_F(Cli, RefusedTablesNameTheirFix)
                                 "row's shares, or --as-is to use the values as they are.\n";
     const std::string Records =
         "The name is on line 2 too: this looks like a table of records (one line per record), not a species x time "
-        "matrix (one line per species, one column per interval); quarvel-cli reads matrices: make one from the "
-        "records with activity_matrix() of the R package quarvel.\n";
+        "matrix (one line per species, one column per interval); read it as records with --records FILE "
+        "--species-column NAME --time-column NAME, and --group-column NAME for its sites or seasons.\n";
     const struct {
         const char* Arguments;
         int Code;
@@ -444,8 +444,9 @@ TEST_F(Cli, AFailedWriteKeepsTheEarlierResults)
         const char* Name;
         std::string Prefix, Arguments, Err;
     } Cases[] = {
-        {"file size limit", "trap '' XFSZ; ulimit -f 4;", "-n 1000",
-         "quarvel-cli: Results file \"OutPutData.txt\": I/O error 27.\n"},
+        {"file size limit", "ulimit -f 4;", "-n 1000",
+         "quarvel-cli: Results file \"OutPutData.txt\": File too large: N = 1000 randomizations make it at least "
+         "15 kB, over the limit on file size (ulimit -f) of 2.0 kB; raise the limit or run fewer randomizations.\n"},
         {"folder without write permission", AsNobody, "-n 10 -o locked/OutPutData.txt",
          "quarvel-cli: Results file \"locked/OutPutData.txt\": File access denied.\n"},
         {"picture after the results", "", "-n 10 --plot nodir/x.svg",

@@ -94,10 +94,15 @@ TEST(InputTable, SmallTables)
         EXPECT_EQ(In.Lines, Case.Lines) << Case.Name;
         EXPECT_EQ(In.Names, Case.Names) << Case.Name;
     }
-    // A quoted field may hold the delimiter, quotes and a line end; lines are
-    // counted in the file, so the error after it is on line 4.
+    // A quoted field may hold the delimiter and quotes, and a header field a
+    // line end; lines are counted in the file, so the error after it is on
+    // line 4. A name or value never spans lines: there a quote is missing.
+    EXPECT_EQ(LocatedErrorOf([] { ParseTableText("\"s\nx\",a\n\"x\"\"y, z\",1\nq,NA\n", TInputFormat::Csv, "t.csv"); }),
+              "\"t.csv\", line 4, column 2 (\"NA\"): Invalid numeric input");
     EXPECT_EQ(LocatedErrorOf([] { ParseTableText("s,a\n\"x\"\"y, z\",1\n\"p\nq\",NA\n", TInputFormat::Csv, "t.csv"); }),
-              "\"t.csv\", line 3, column 1 (\"p\nq\"): The name holds a control character");
+              "\"t.csv\", line 3, column 1 (\"p\"): The quote that opens this field is not closed on its line");
+    EXPECT_EQ(LocatedErrorOf([] { ParseTableText("s,a\nx,1\n\"p,2\n", TInputFormat::Csv, "t.csv"); }),
+              "\"t.csv\", line 3, column 1: The quote that opens this field is never closed");
     EXPECT_EQ(ParseTableText("s,a\n\"x\"\"y, z\",1\nz,2\n", TInputFormat::Csv, "t.csv").Names,
               (std::vector<std::string>{"x\"y, z", "z"}));
 }

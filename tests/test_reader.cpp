@@ -93,7 +93,10 @@ TEST(InOutErrorMessage, MapsErrnoToTheUsersMessage)
         {ENOTDIR, "Invalid filename"},   {ENAMETOOLONG, "Invalid filename"}, {EMFILE, "Too many open files"},
         {ENFILE, "Too many open files"}, {EACCES, "File access denied"},    {EPERM, "File access denied"},
         {EROFS, "File access denied"},   {EISDIR, "File access denied"},    {ENOSPC, "Disk full"},
-        {EDQUOT, "Disk full"},           {EIO, "I/O error 5"},
+        {EDQUOT, "Disk full"},
+        // No message of the program's own: the system's, in English.
+        {EIO, "Input/output error"},     {ELOOP, "Too many levels of symbolic links"},
+        {EPIPE, "Broken pipe"},          {EBADF, "Bad file descriptor"},     {EFBIG, "File too large"},
     };
     for (const auto& Case : Cases) EXPECT_EQ(InOutErrorMessage(Case.ErrNo, "x.txt"), Case.Message) << Case.ErrNo;
     EXPECT_EQ(InOutErrorMessage(ENOENT, "x.txt"), "File not found");

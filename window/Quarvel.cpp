@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,37 @@ bool XDisplayOpens()
     return Opened;
 }
 
+// The one line for a display that cannot be used, whatever the reason: Format
+// names the display from Name.
+void ReportNoDisplay(const char* Format, const char* Name)
+{
+    char Display[512];
+    std::snprintf(Display, sizeof Display, Format, Name ? Name : "");
+    std::fprintf(stderr, "quarvel: cannot open the display %s; quarvel-cli runs the same analysis without one.\n",
+                 Display);
+}
+
+// Qt's messages while the application starts: held back until the start is
+// known to work. A platform Qt cannot start (a Wayland display that is not
+// there, an unknown QT_QPA_PLATFORM) ends in Qt's fatal message and an abort;
+// this ends it with the program's own line and exit code 1 instead.
+std::vector<std::string> StartMessages;
+
+void StartMessageHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Message)
+{
+    if (Type == QtFatalMsg) {
+        if (const char* Platform = Env("QT_QPA_PLATFORM"))
+            ReportNoDisplay("through QT_QPA_PLATFORM=\"%s\"", Platform);
+        else
+            ReportNoDisplay("\"%s\"", Env("WAYLAND_DISPLAY") ? Env("WAYLAND_DISPLAY") : Env("DISPLAY"));
+        std::_Exit(1);
+    }
+    std::string Line;
+    if (Context.category && std::string(Context.category) != "default") Line.append(Context.category).append(": ");
+    Line.append(Message.toStdString()).append("\n");
+    StartMessages.push_back(std::move(Line));
+}
+
 }  // namespace
 
 int main(int, char** argv)
@@ -42,15 +74,17 @@ int main(int, char** argv)
         return 1;
     }
     if (!XDisplayOpens()) {
-        std::fprintf(stderr, "quarvel: cannot open the display \"%s\"; quarvel-cli runs the same analysis"
-                             " without one.\n", Env("DISPLAY"));
+        ReportNoDisplay("\"%s\"", Env("DISPLAY"));
         return 1;
     }
     RemoveTemporariesOnSignals();
     // The program reads no command-line arguments, and neither does Qt: it is
     // handed the program's name alone.
     int QtArgc = 1;
+    const QtMessageHandler Usual = qInstallMessageHandler(StartMessageHandler);
     QApplication Application(QtArgc, argv);
+    qInstallMessageHandler(Usual);
+    for (const std::string& Message : StartMessages) std::fputs(Message.c_str(), stderr);
     Application.setWindowIcon(QIcon(QStringLiteral(":/quarvel.svg")));
     TFrmMain FrmMain;
     FrmMain.show();

@@ -1,24 +1,107 @@
 # The null-model test of a species x time matrix, run by the compiled core of
-# quarvel and quarvel-cli.
+# quarvel and quarvel-cli; of several matrices (the sites or seasons of a
+# network) in one call; or of a table of records.
 
 overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NULL,
-                         pairs = TRUE, rescale = TRUE, drop_empty = TRUE) {
-  data_name <- paste(deparse(substitute(m), width.cutoff = 60L), collapse = " ")
+                         pairs = TRUE, rescale = TRUE, drop_empty = TRUE, tie_tolerance = 1e-6,
+                         species = NULL, time = NULL, group = NULL, ...) {
+  label <- data_label(substitute(m))
   null <- match.arg(null, c("classic", "uniform", "rotate"))
-  input <- check_activity(m, rescale = rescale, drop_empty = drop_empty)
+  if (!is.null(species) || !is.null(time)) {
+    m <- records_activity(m, species, time, group, ...)
+  } else if (...length() > 0L) {
+    stop(sprintf("unused argument%s %s: the arguments of activity_matrix() come with 'species' and 'time'",
+                 if (...length() > 1L) "s" else "", paste(names(list(...)), collapse = ", ")), call. = FALSE)
+  }
+  several <- is.list(m) && !is.data.frame(m)
+  inputs <- if (several) check_groups(m, rescale, drop_empty) else list(check_activity(m, rescale, drop_empty))
   n <- check_whole(n, "n", 1, .Machine$integer.max)
   seed <- check_whole(seed, "seed", 0, 4294967295)
   threads <- if (is.null(threads)) getOption("quarvel.threads", 0L) else threads
   threads <- check_whole(threads, "threads", 0, 256)
   stopifnot(is.logical(pairs), length(pairs) == 1L, !is.na(pairs))
+  if (!is.numeric(tie_tolerance) || length(tie_tolerance) != 1L || is.na(tie_tolerance) || tie_tolerance < 0 ||
+      tie_tolerance > 0.1)
+    stop("'tie_tolerance' must be a number from 0 to 0.1", call. = FALSE)
 
-  run <- .overlap_run(input$values, input$exact, input$rescale, as.integer(n), seed, as.integer(threads),
-                      pairs, null, getOption("OutDec", "."), as.character(utils::packageVersion("quarvel")))
+  runs <- .overlap_runs(inputs, as.integer(n), seed, as.integer(threads), pairs, null, as.numeric(tie_tolerance),
+                        getOption("OutDec", "."), as.character(utils::packageVersion("quarvel")),
+                        if (several) vapply(names(inputs), function(g) label_of(m[[g]], g), "") else character(0))
+  settings <- list(n = n, seed = seed, null = null, pairs = pairs, tie_tolerance = as.numeric(tie_tolerance))
+  if (!several) return(new_test(runs[[1L]], inputs[[1L]], settings, label_of(m, label)))
+  tests <- Map(function(run, input, g) new_test(run, input, settings, label_of(m[[g]], g)), runs, inputs,
+               names(inputs))
+  structure(tests, names = names(inputs), class = "quarvel_tests")
+}
+
+# A table of records (a data frame) to one matrix, or one per group, by
+# activity_matrix(); Species, Time and Group name its columns.
+records_activity <- function(records, species, time, group, ...) {
+  if (!is.data.frame(records))
+    stop("'m' must be a data frame of records when 'species' and 'time' name its columns", call. = FALSE)
+  column <- function(name, what) {
+    if (!is.character(name) || length(name) != 1L || !name %in% names(records))
+      stop(sprintf("'%s' must name a column of 'm' (%s)", what, paste(names(records), collapse = ", ")),
+           call. = FALSE)
+    records[[name]]
+  }
+  args <- list(...)
+  unit <- match.arg(if (is.null(args$unit)) "dayfraction" else args$unit,
+                    c("dayfraction", "hours", "radians", "clock"))
+  unknown <- setdiff(names(args), c("intervals", "unit", "min_records", "na.rm"))
+  if (length(unknown) || (length(args) && is.null(names(args))))
+    stop(sprintf("unused argument %s", paste(unknown, collapse = ", ")), call. = FALSE)
+  bin_activity(column(species, "species"), column(time, "time"),
+               if (is.null(args$intervals)) 24 else args$intervals, unit,
+               if (is.null(args$min_records)) 1 else args$min_records,
+               if (is.null(args$na.rm)) FALSE else args$na.rm,
+               if (is.null(group)) NULL else column(group, "group"), group)
+}
+
+# What a test's title names: a matrix's group ("Zone 4"), or the expression
+# the matrix came from unless it is a loop's element (X[[i]] in lapply).
+data_label <- function(expr) {
+  if (is.call(expr) && (identical(expr[[1L]], as.name("[[")) || identical(expr[[1L]], as.name("["))) &&
+      any(vapply(as.list(expr)[-(1:2)], is.name, logical(1))))
+    return(NULL)
+  paste(deparse(expr, width.cutoff = 60L), collapse = " ")
+}
+
+label_of <- function(m, otherwise) {
+  label <- attr(m, "label")
+  if (is.character(label) && length(label) == 1L) label else otherwise
+}
+
+# Each matrix of a list checked as overlap_test() checks one, its messages,
+# warnings and errors headed by its group.
+check_groups <- function(ms, rescale, drop_empty) {
+  if (!length(ms)) stop("'m' is an empty list: there is no group to test", call. = FALSE)
+  groups <- names(ms)
+  if (is.null(groups) || anyNA(groups) || any(!nzchar(groups)) || anyDuplicated(groups))
+    stop("'m' must be a list of matrices named by their groups, each name once", call. = FALSE)
+  inputs <- lapply(groups, function(g) in_group(label_of(ms[[g]], g), check_activity(ms[[g]], rescale, drop_empty)))
+  stats::setNames(inputs, groups)
+}
+
+in_group <- function(label, expr) {
+  withCallingHandlers(
+    tryCatch(expr, error = function(e) stop(sprintf("%s: %s", label, conditionMessage(e)), call. = FALSE)),
+    warning = function(w) {
+      warning(sprintf("%s: %s", label, conditionMessage(w)), call. = FALSE)
+      invokeRestart("muffleWarning")
+    },
+    message = function(m) {
+      message(sprintf("%s: %s", label, conditionMessage(m)), appendLF = FALSE)
+      invokeRestart("muffleMessage")
+    })
+}
+
+new_test <- function(run, input, settings, label) {
   index <- c("pianka", "czekanowski")
   stats <- do.call(rbind, lapply(run$stats, as.data.frame))
   rownames(stats) <- index
   table <- NULL
-  if (pairs) {
+  if (settings$pairs) {
     table <- as.data.frame(run$pairs)
     table <- cbind(species1 = input$species[table$row1], species2 = input$species[table$row2],
                    table, stringsAsFactors = FALSE)
@@ -32,11 +115,13 @@ overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NUL
     species = input$species,
     dropped = input$dropped,
     rescaled = input$rescale,
-    n = n, seed = seed, null = null, threads = run$facts$threads,
+    n = settings$n, seed = settings$seed, null = settings$null, threads = run$facts$threads,
+    tie_tolerance = settings$tie_tolerance,
     facts = run$facts,
-    data_name = data_name,
+    data_name = label,
     summary_lines = run$summary,
-    stats_lines = run$stats_lines
+    stats_lines = run$stats_lines,
+    row = run$row
   ), class = "quarvel_test")
 }
 
@@ -73,38 +158,26 @@ check_activity <- function(m, rescale, drop_empty) {
                  label(at[[1L]]), at[[2L]]), call. = FALSE)
   }
   if (any(!is.finite(m))) stop("'m' holds infinite values", call. = FALSE)
-  if (any(m < 0))
-    warning(sprintf("species with negative values: %s", paste(label(which(rowSums(m < 0) > 0)), collapse = ", ")),
-            call. = FALSE)
-
-  empty <- rowSums(m != 0) == 0
-  dropped <- species[empty]
-  if (any(empty)) {
-    if (!drop_empty)
-      stop(sprintf("species without activity: %s; leave them out or use drop_empty = TRUE",
-                   paste(label(which(empty)), collapse = ", ")), call. = FALSE)
-    message(sprintf("Dropped species without activity: %s", paste(label(which(empty)), collapse = ", ")))
-    m <- m[!empty, , drop = FALSE]
-    if (length(exact)) exact <- exact[, !empty, , drop = FALSE]
-    species <- species[!empty]
+  # The core's checks, as quarvel-cli makes them; the fixes in R's terms.
+  storage.mode(m) <- "double"
+  checked <- .check_matrix(unname(m), species, drop_empty)
+  for (w in checked$warnings) warning(w, call. = FALSE)
+  dropped <- species[!checked$kept]
+  if (length(dropped)) {
+    message(sprintf("Dropped species without activity: %s", paste(checked$dropped, collapse = ", ")))
+    m <- m[checked$kept, , drop = FALSE]
+    if (length(exact)) exact <- exact[, checked$kept, , drop = FALSE]
+    species <- species[checked$kept]
   }
-  if (nrow(m) < 2L)
-    stop(sprintf("'m' needs at least two species with activity; it has %d", nrow(m)), call. = FALSE)
-
-  # As quarvel-cli: beyond its tolerance a warning, and with rescale every row
-  # scaled to sum to 100 (--rescale).
-  sums <- rowSums(m)
-  off <- abs(sums - 100) > .row_sum_tolerance()
-  if (any(off)) {
-    worst <- which.max(abs(sums - 100))
-    warning(sprintf("%d of %d species do not sum to 100 (the farthest off, %s, sums to %s); %s", sum(off), nrow(m),
-                    label(worst), format(sums[[worst]], digits = 7),
+  # Beyond quarvel-cli's tolerance a warning, and with rescale every row scaled
+  # to sum to 100 as --rescale does.
+  off <- nzchar(checked$row_sums)
+  if (off)
+    warning(sprintf("%s; %s", checked$row_sums,
                     if (rescale) "every row was rescaled to sum to 100" else "used as they are (rescale = FALSE)"),
             call. = FALSE)
-  }
-  storage.mode(m) <- "double"
-  list(values = unname(m), exact = as.vector(exact), species = species, dropped = dropped,
-       rescale = any(off) && rescale)
+  list(values = unname(unclass(m)), exact = as.vector(exact), species = species, dropped = dropped,
+       rescale = off && rescale)
 }
 
 print.quarvel_test <- function(x, ...) {
@@ -130,53 +203,56 @@ as.data.frame.quarvel_test <- function(x, row.names = NULL, optional = FALSE, ..
   x$pairs
 }
 
-plot.quarvel_test <- function(x, ...) {
-  old <- par(mfrow = c(1L, 2L), mar = c(8.5, 4.5, 5, 1), oma = c(0, 0, 2, 0))
-  on.exit(par(old))
-  plot_null(x$randomized$pianka, x$stats["pianka", ], "Pianka", ...)
-  plot_null(x$randomized$czekanowski, x$stats["czekanowski", ], "Czekanowski", ...)
-  mtext(sprintf("Mean overlap in %s (%d species x %d intervals)", x$data_name, x$facts$species,
-                x$facts$intervals), outer = TRUE, font = 2, line = 0.3)
+# Several tests: the list of each group's test, whose results are those of
+# overlap_test() on that group alone.
+
+`[.quarvel_tests` <- function(x, i) structure(unclass(x)[i], class = "quarvel_tests")
+
+print.quarvel_tests <- function(x, ...) {
+  first <- x[[1L]]
+  cat(sprintf("Null-model tests of %d groups: %s null model, N = %d, seed %s\n\n", length(x), first$null,
+              first$facts$n, format(first$seed, scientific = FALSE)))
+  d <- as.data.frame(x)
+  shown <- data.frame(group = d$group, species = d$species,
+                      pianka = signif(d$pianka, 4), ses = signif(d$pianka_ses, 3), p = signif(d$pianka_p_two_sided, 3),
+                      czekanowski = signif(d$czekanowski, 4), ses = signif(d$czekanowski_ses, 3),
+                      p = signif(d$czekanowski_p_two_sided, 3), check.names = FALSE)
+  print(shown, row.names = FALSE)
+  cat("\nObserved mean overlap, SES and two-sided P; as.data.frame() has every statistic.\n")
   invisible(x)
 }
 
-# One index's null distribution as quarvel-cli --plot draws it: bars of the
-# randomized values, the observed value solid, the 2.5 and 97.5 % quantiles
-# dashed, and a caption with N, mean, SD and both tails.
-plot_null <- function(values, s, name, ...) {
-  observed_col <- grDevices::rgb(200, 30, 30, maxColorValue = 255)
-  quantile_col <- grDevices::rgb(30, 90, 200, maxColorValue = 255)
-  g <- function(v, digits = 6) format(signif(v, digits), digits = digits)
-  span <- diff(range(values))
-  bins <- min(max(ceiling(2 * s$n^(1 / 3)), 5), 50)  # Rice's rule, as in the picture
-  if (span / 50 > 0) {
-    breaks <- seq(min(values), max(values), length.out = bins + 1L)
-    breaks[bins + 1L] <- max(values)
-  } else {
-    breaks <- min(values) + c(-1, 1) * max(abs(min(values)), 1) * 0.001
+summary.quarvel_tests <- function(object, ...) {
+  structure(lapply(unclass(object), summary), class = "summary.quarvel_tests")
+}
+
+print.summary.quarvel_tests <- function(x, ...) {
+  for (g in names(x)) {
+    cat(if (g != names(x)[1L]) "\n", "Group ", g, ":\n", sep = "")
+    print(x[[g]], ...)
   }
-  bars <- hist(values, breaks = breaks, plot = FALSE)
-  xlim <- range(breaks, s$observed)
-  xlim <- xlim + c(-1, 1) * 0.05 * diff(xlim)
-  width <- diff(breaks[1:2])
-  if (diff(xlim) < 10 * width) xlim <- mean(xlim) + c(-5, 5) * width  # a lone bar stays a bar
-  plot(bars, xlim = xlim, ylim = c(0, max(bars$counts) * 1.05), col = grDevices::rgb(190, 200, 214, maxColorValue = 255),
-       border = grDevices::rgb(110, 124, 146, maxColorValue = 255), main = "", xlab = "", ylab = "Randomizations",
-       las = 1, ...)
-  abline(v = c(s$quantile_2_5, s$quantile_97_5), col = quantile_col, lty = 2, lwd = 1.6)
-  abline(v = s$observed, col = observed_col, lwd = 2.2)
-  title(main = name, line = 3.4)
-  title(xlab = sprintf("Mean %s index of a matrix", name), line = 2.3)
-  legend("top", inset = c(0, -0.16), xpd = TRUE, horiz = TRUE, bty = "n", cex = 0.8, text.width = NA,
-         col = c(observed_col, quantile_col), lty = c(1, 2), lwd = c(2.2, 1.6),
-         legend = c(paste("observed", g(s$observed)),
-                    sprintf("2.5 %% and 97.5 %% quantiles %s, %s", g(s$quantile_2_5, 4), g(s$quantile_97_5, 4))))
-  none <- function(v, digits = 6) if (is.na(v)) "none" else g(v, digits)
-  mtext(sprintf("N = %d randomizations, mean %s, SD %s, SES %s", s$n, g(s$mean), none(s$sd), none(s$ses, 4)),
-        side = 1, line = 4.3, cex = 0.8)
-  mtext(sprintf("Two-sided P = %s (one-sided %s and %s), as (k + 1) / (N + 1)", g(s$p_two_sided, 4),
-                g(s$p_lower, 4), g(s$p_upper, 4)), side = 1, line = 5.6, cex = 0.8)
-  tail <- function(p) if (p == 0) "< 1/N" else paste("=", g(p))
-  mtext(bquote(P(randomized <= observed) ~ .(tail(s$p_less_or_equal)) ~ "    " ~
-               P(randomized >= observed) ~ .(tail(s$p_equal_or_higher))), side = 1, line = 6.9, cex = 0.8)
+  invisible(x)
+}
+
+as.data.frame.quarvel_tests <- function(x, row.names = NULL, optional = FALSE,
+                                        what = c("tests", "pairs", "null"), ...) {
+  what <- match.arg(what)
+  groups <- factor(names(x), levels = names(x))
+  tables <- lapply(seq_along(x), function(k) {
+    t <- x[[k]]
+    g <- groups[k]
+    switch(what,
+      tests = data.frame(group = g, species = t$facts$species, intervals = t$facts$intervals, n = t$facts$n,
+                         null = t$null, t$row, stringsAsFactors = FALSE, check.names = FALSE),
+      pairs = {
+        if (is.null(t$pairs)) stop("the tests were run with pairs = FALSE: they have no pair table", call. = FALSE)
+        cbind(group = rep(g, nrow(t$pairs)), t$pairs)
+      },
+      null = data.frame(group = g, index = factor(rep(c("pianka", "czekanowski"), each = nrow(t$randomized)),
+                                                  levels = c("pianka", "czekanowski")),
+                        value = c(t$randomized$pianka, t$randomized$czekanowski)))
+  })
+  table <- do.call(rbind, tables)
+  rownames(table) <- row.names
+  table
 }

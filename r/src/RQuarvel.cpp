@@ -1,9 +1,12 @@
 // The R package's host of the analysis run, and the core's readers for R.
 #include "Analysis.h"
+#include "Batch.h"
+#include "ExactTests.h"
 #include "InputMatrix.h"
 #include "InputTable.h"
 #include "NullStats.h"
 #include "PairTests.h"
+#include "Records.h"
 #include "ReportFiles.h"
 #include "RunFacts.h"
 #include "StatsFields.h"
@@ -11,6 +14,8 @@
 
 #include <Rcpp.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -59,14 +64,15 @@ Rcpp::List StatsList(const TNullStats& S)
     ForEachField(TestFields, S, Add);
     ForEachField(TailFields, S, Add);
     ForEachField(QuantileFields, S, Add);
+    ForEachField(ExactFields, S.Exact.value_or(TExactTest{}), Add);
     return List;
 }
 
 // The pair table, one column per number, one element per pair: per index the
-// fields of quarvel-cli's JSON, named with the index.
-Rcpp::List PairsList(const TPairTestSink& Sink)
+// fields of quarvel-cli's JSON, named with the index; the exact tests' after
+// both indices' estimates, as in the pair file.
+Rcpp::List PairsList(const std::vector<TPairStats>& Pairs)
 {
-    const std::vector<TPairStats> Pairs = CalcPairStats(Sink.Results(), Sink.Iterations());
     Rcpp::List Columns;
     const auto Column = [&](const std::string& Name, auto Value) {
         using TValue = decltype(Value(Pairs.front()));
@@ -79,99 +85,230 @@ Rcpp::List PairsList(const TPairTestSink& Sink)
     Column("row2", [](const TPairStats& P) { return static_cast<int>(P.J) + 1; });
     Column("pianka", [](const TPairStats& P) { return P.Pianka.Observed; });
     Column("czekanowski", [](const TPairStats& P) { return P.Czechanowski.Observed; });
-    for (const bool IsPianka : {true, false}) {
-        const std::string Prefix = IsPianka ? "pianka_" : "czekanowski_";
-        const auto Of = [IsPianka](const TPairStats& P) -> const TPairIndexStats& {
-            return IsPianka ? P.Pianka : P.Czechanowski;
-        };
-        const auto AddGroup = [&](const auto& Fields, auto Part) {
-            for (const auto& Field : Fields) {
-                std::vector<TFieldValue> Values;
-                for (const TPairStats& P : Pairs) Values.push_back(Field.Get(Part(Of(P))));
-                Columns[Prefix + Field.Key] = FieldColumnR(Values);
+    for (const bool Estimates : {true, false})
+        for (const bool IsPianka : {true, false}) {
+            const std::string Prefix = IsPianka ? "pianka_" : "czekanowski_";
+            const auto Of = [IsPianka](const TPairStats& P) -> const TPairIndexStats& {
+                return IsPianka ? P.Pianka : P.Czechanowski;
+            };
+            const auto AddGroup = [&](const auto& Fields, auto Part) {
+                for (const auto& Field : Fields) {
+                    std::vector<TFieldValue> Values;
+                    for (const TPairStats& P : Pairs) Values.push_back(Field.Get(Part(Of(P))));
+                    Columns[Prefix + Field.Key] = FieldColumnR(Values);
+                }
+            };
+            const auto Whole = [](const TPairIndexStats& S) -> const TPairIndexStats& { return S; };
+            if (Estimates) {
+                AddGroup(CountFields, [](const TPairIndexStats& S) -> const TPosResCount& { return S.Count; });
+                AddGroup(TestFields, [](const TPairIndexStats& S) -> const TNullTest& { return S; });
+                AddGroup(TailFields, [](const TPairIndexStats& S) -> const TNullTest& { return S; });
+                AddGroup(AdjustedFields, Whole);
+            } else {
+                AddGroup(ExactFields, [](const TPairIndexStats& S) -> const TExactTest& { return S.Exact; });
+                AddGroup(ExactAdjustedFields, Whole);
             }
-        };
-        AddGroup(CountFields, [](const TPairIndexStats& S) -> const TPosResCount& { return S.Count; });
-        AddGroup(TestFields, [](const TPairIndexStats& S) -> const TNullTest& { return S; });
-        AddGroup(TailFields, [](const TPairIndexStats& S) -> const TNullTest& { return S; });
-        AddGroup(AdjustedFields, [](const TPairIndexStats& S) -> const TPairIndexStats& { return S; });
-    }
+        }
     return Columns;
 }
 
 }  // namespace
 
-// One run of the analysis on M (species in rows), with every row first scaled
-// to sum to 100 (in 80-bit arithmetic) when Rescale is set, as quarvel-cli
-// --rescale does. Exact, when not empty, holds the cells as the reader made
-// them (80-bit, column-major); a cell that still rounds to its double in M is
-// taken from there, as quarvel-cli would read it. The arguments are checked
-// in R.
-// [[Rcpp::export(.overlap_run)]]
-Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale, int N, double Seed,
-                      int Threads, bool Pairs, std::string Null, std::string DecimalSeparator, std::string Version)
+namespace {
+
+// One group's matrix as R hands it over, and the run's settings.
+struct TRInput {
+    TInputMatrix In;
+};
+
+struct TRSettings {
+    int N = 0;
+    uint32_t Seed = 0;
+    bool Pairs = false;
+    double TieTolerance = 0.0;  // the tie rule of every P beyond the tallies
+    TRunOptions Options;
+    std::string DecimalSeparator;
+    std::string Version;
+};
+
+// What one group's run gives R: made on a worker thread, turned into R's
+// objects on R's own thread.
+struct TROutcome {
+    TAnalysisResult Run;
+    uint64_t Enumerated = 0;  // placements of all rows the exact tests enumerated
+    TIndexValues Values;
+    TRunStats Stats;
+    std::vector<TPairStats> Pairs;
+    std::vector<std::string> Summary, StatsLines;
+};
+
+// M (species in rows) with every row scaled to sum to 100 (in 80-bit
+// arithmetic) when Rescale is set, as quarvel-cli --rescale does. Exact, when
+// not empty, holds the cells as the reader made them (80-bit, column-major); a
+// cell that still rounds to its double in M is taken from there, as
+// quarvel-cli would read it.
+TRInput InputOf(const Rcpp::NumericMatrix& M, const Rcpp::RawVector& Exact, bool Rescale)
+{
+    TRInput Input;
+    TInputMatrix& In = Input.In;
+    const auto Cells = static_cast<R_xlen_t>(M.nrow()) * M.ncol();
+    const bool HasExact = Exact.size() == Cells * static_cast<R_xlen_t>(sizeof(long double));
+    In.M.assign(static_cast<size_t>(M.nrow()), TExtVector(static_cast<size_t>(M.ncol())));
+    for (int i = 0; i < M.nrow(); ++i) {
+        In.Lines.push_back(static_cast<size_t>(i) + 1);
+        for (int k = 0; k < M.ncol(); ++k) {
+            long double Value = M(i, k);
+            if (HasExact) {
+                long double Read;
+                const R_xlen_t Cell = static_cast<R_xlen_t>(k) * M.nrow() + i;
+                std::memcpy(&Read, &Exact[Cell * static_cast<R_xlen_t>(sizeof Read)], sizeof Read);
+                if (static_cast<double>(Read) == M(i, k)) Value = Read;
+            }
+            In.M[static_cast<size_t>(i)][static_cast<size_t>(k)] = Value;
+        }
+    }
+    // Rescaled and checked here, on R's thread, so that every matrix's
+    // errors come before any run.
+    if (Rescale) RescaleRows(In);
+    CheckMagnitudes(In);
+    return Input;
+}
+
+// The run of one group, the same alone and in a batch; Stop ends it at the
+// next randomization.
+TROutcome RunOne(TRInput& Input, const TRSettings& Settings, unsigned Threads, const std::atomic<bool>& Stop)
+{
+    TRunOptions Options = Settings.Options;
+    Options.Threads = Threads;
+    TPairTestSink Sink;
+    Sink.TieTolerance = Settings.TieTolerance;
+    TRunHooks Hooks;
+    if (Settings.Pairs) Hooks.Sink = &Sink;
+    Hooks.Progress = [&Stop](int32_t, int32_t) {
+        if (Stop.load(std::memory_order_relaxed)) throw EQuarvelError("interrupted");
+    };
+    TRandomSource Source{Settings.Seed};
+    TROutcome Out;
+    const TAnalysisInput Analysis{std::move(Input.In.M), Settings.N, Options};
+    Out.Run = RunAnalysis(Analysis, Source, Hooks);
+    Out.Run.Facts.Program = "quarvel (R package)";
+    Out.Run.Facts.Version = Settings.Version;
+    const TExactTests Exact = CalcExactTests(Analysis.Matrix, Options.Model, Settings.TieTolerance);
+    Out.Enumerated = Exact.Enumerated;
+    Out.Values = SplitIndexes(Out.Run.Randomized);
+    Out.Run.Randomized = {};
+    Out.Stats = CalcRunStats(Out.Run.Observed, Out.Values, Settings.TieTolerance);
+    Out.Stats.Pianka.Exact = Exact.Pianka;
+    Out.Stats.Czechanowski.Exact = Exact.Czechanowski;
+    if (Settings.Pairs) Out.Pairs = CalcPairStats(Sink.Results(), Sink.Iterations(), Exact);
+    Out.Summary = SummaryResultLines(Out.Run.Observed, Out.Run.Counts, Settings.DecimalSeparator);
+    Out.StatsLines = StatsTextLines(Out.Stats, Settings.DecimalSeparator);
+    return Out;
+}
+
+// A group's row of the table of groups, as quarvel-cli --table has it: each
+// index's fields named with the index.
+Rcpp::List GroupRowList(const TRunStats& Stats)
+{
+    Rcpp::List Row;
+    Row["pianka"] = Stats.Pianka.Observed;
+    Row["czekanowski"] = Stats.Czechanowski.Observed;
+    for (const auto& [Prefix, S] : {std::pair<std::string, const TNullStats*>{"pianka_", &Stats.Pianka},
+                                    {"czekanowski_", &Stats.Czechanowski}})
+        ForEachGroupField(*S, [&, Prefix = Prefix](const char* Key, const char*, const TFieldValue& V) {
+            Row[Prefix + Key] = FieldR(V);
+        });
+    return Row;
+}
+
+Rcpp::List OutcomeList(const TROutcome& Out, bool Pairs, double TieTolerance)
+{
+    const TAnalysisResult& Run = Out.Run;
+    const TPosResCount* Counts[2] = {&Run.Counts.Pianka, &Run.Counts.Czechanowski};
+    Rcpp::IntegerMatrix CountMatrix(2, 3);
+    for (int k = 0; k < 2; ++k) {
+        CountMatrix(k, 0) = static_cast<int>(Counts[k]->Less);
+        CountMatrix(k, 1) = static_cast<int>(Counts[k]->Equal);
+        CountMatrix(k, 2) = static_cast<int>(Counts[k]->Higher);
+    }
+    const TRunFacts& F = Run.Facts;
+    Rcpp::List Facts = Rcpp::List::create(
+        Rcpp::Named("program") = F.Program + " " + F.Version, Rcpp::Named("species") = static_cast<int>(F.Species),
+        Rcpp::Named("intervals") = static_cast<int>(F.Intervals), Rcpp::Named("seed") = static_cast<double>(F.Seed),
+        Rcpp::Named("n") = F.Iterations, Rcpp::Named("null") = NullModelName(F.NullModel),
+        Rcpp::Named("threads") = static_cast<int>(F.Threads), Rcpp::Named("start_time") = F.StartTime,
+        Rcpp::Named("elapsed_seconds") = F.ElapsedSeconds, Rcpp::Named("tie_tolerance") = TieTolerance,
+        Rcpp::Named("exact_placements_enumerated") = static_cast<double>(Out.Enumerated));
+    return Rcpp::List::create(
+        Rcpp::Named("observed") = Rcpp::NumericVector::create(Run.Observed.Pianka, Run.Observed.Czechanowski),
+        Rcpp::Named("counts") = CountMatrix, Rcpp::Named("pianka") = Rcpp::wrap(Out.Values.Pianka),
+        Rcpp::Named("czekanowski") = Rcpp::wrap(Out.Values.Czechanowski),
+        Rcpp::Named("stats") = Rcpp::List::create(StatsList(Out.Stats.Pianka), StatsList(Out.Stats.Czechanowski)),
+        Rcpp::Named("summary") = Rcpp::wrap(Out.Summary), Rcpp::Named("stats_lines") = Rcpp::wrap(Out.StatsLines),
+        Rcpp::Named("pairs") = Pairs ? Rcpp::RObject(PairsList(Out.Pairs)) : Rcpp::RObject(R_NilValue),
+        Rcpp::Named("row") = GroupRowList(Out.Stats), Rcpp::Named("facts") = Facts);
+}
+
+}  // namespace
+
+// The runs of the matrices of Inputs, each a list of the matrix (values), its
+// exact cells (exact, see InputOf) and whether to rescale it (rescale), with
+// the same count, seed, null model and tie rule (TieTolerance, as quarvel-cli
+// --tie-tolerance). Several run side by side, one thread
+// each while there are enough of them (PlanBatch); each gives exactly what it
+// gives alone, for any thread count. R's interrupt stops them all. The first
+// failing matrix's error, in list order, is the error, headed by its entry of
+// Labels when there are labels. The arguments are checked in R.
+// [[Rcpp::export(.overlap_runs)]]
+Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool Pairs, std::string Null,
+                       double TieTolerance, std::string DecimalSeparator, std::string Version,
+                       std::vector<std::string> Labels)
 {
     return AsRError([&] {
-        TInputMatrix In;
-        const auto Cells = static_cast<R_xlen_t>(M.nrow()) * M.ncol();
-        const bool HasExact = Exact.size() == Cells * static_cast<R_xlen_t>(sizeof(long double));
-        In.M.assign(static_cast<size_t>(M.nrow()), TExtVector(static_cast<size_t>(M.ncol())));
-        for (int i = 0; i < M.nrow(); ++i) {
-            In.Lines.push_back(static_cast<size_t>(i) + 1);
-            for (int k = 0; k < M.ncol(); ++k) {
-                long double Value = M(i, k);
-                if (HasExact) {
-                    long double Read;
-                    const R_xlen_t Cell = static_cast<R_xlen_t>(k) * M.nrow() + i;
-                    std::memcpy(&Read, &Exact[Cell * static_cast<R_xlen_t>(sizeof Read)], sizeof Read);
-                    if (static_cast<double>(Read) == M(i, k)) Value = Read;
-                }
-                In.M[static_cast<size_t>(i)][static_cast<size_t>(k)] = Value;
-            }
+        std::vector<TRInput> In;
+        for (R_xlen_t g = 0; g < Inputs.size(); ++g) {
+            const Rcpp::List Input = Inputs[g];
+            In.push_back(InputOf(Input["values"], Input["exact"], Rcpp::as<bool>(Input["rescale"])));
         }
-        if (Rescale) RescaleRows(In);
-        TRunOptions Options;
-        Options.Threads = Threads > 0 ? static_cast<unsigned>(Threads) : DefaultThreadCount();
-        Options.Model = NullModelByName(Null);
-        TPairTestSink Sink;
-        TRunHooks Hooks;
-        if (Pairs) Hooks.Sink = &Sink;
-        // Often enough to answer within a moment, rarely enough to cost nothing.
-        Hooks.Progress = [](int32_t Done, int32_t) {
-            if (Done % 256 == 0) Rcpp::checkUserInterrupt();
-        };
-        TRandomSource Source{static_cast<uint32_t>(Seed)};
-        TAnalysisResult Run = RunAnalysis({std::move(In.M), N, Options}, Source, Hooks);
-        Run.Facts.Program = "quarvel (R package)";
-        Run.Facts.Version = Version;
+        TRSettings Settings;
+        Settings.N = N;
+        Settings.Seed = static_cast<uint32_t>(Seed);
+        Settings.Pairs = Pairs;
+        Settings.TieTolerance = TieTolerance;
+        Settings.Options.Model = NullModelByName(Null);
+        Settings.DecimalSeparator = DecimalSeparator;
+        Settings.Version = Version;
+        const unsigned AllThreads = Threads > 0 ? static_cast<unsigned>(Threads) : DefaultThreadCount();
+        const TBatchPlan Plan = PlanBatch(In.size(), AllThreads);
+        // Every group's values, their two columns and R's copies of them.
+        CheckMemoryForValues(N, 3 * sizeof(TNicheIndex) * std::max<size_t>(In.size(), 1));
+        Settings.Options.TableMemory = DefaultTableMemory() / Plan.Workers;
 
-        TIndexValues Values = SplitIndexes(Run.Randomized);
-        Run.Randomized = {};
-        const TRunStats Stats = CalcRunStats(Run.Observed, Values, Run.Counts);
-        const TPosResCount* Counts[2] = {&Run.Counts.Pianka, &Run.Counts.Czechanowski};
-        Rcpp::IntegerMatrix CountMatrix(2, 3);
-        for (int k = 0; k < 2; ++k) {
-            CountMatrix(k, 0) = static_cast<int>(Counts[k]->Less);
-            CountMatrix(k, 1) = static_cast<int>(Counts[k]->Equal);
-            CountMatrix(k, 2) = static_cast<int>(Counts[k]->Higher);
-        }
-        const TRunFacts& F = Run.Facts;
-        Rcpp::List Facts = Rcpp::List::create(
-            Rcpp::Named("program") = F.Program + " " + F.Version, Rcpp::Named("species") = static_cast<int>(F.Species),
-            Rcpp::Named("intervals") = static_cast<int>(F.Intervals), Rcpp::Named("seed") = static_cast<double>(F.Seed),
-            Rcpp::Named("n") = F.Iterations, Rcpp::Named("null") = NullModelName(F.NullModel),
-            Rcpp::Named("threads") = static_cast<int>(F.Threads), Rcpp::Named("start_time") = F.StartTime,
-            Rcpp::Named("elapsed_seconds") = F.ElapsedSeconds);
-        return Rcpp::List::create(
-            Rcpp::Named("observed") = Rcpp::NumericVector::create(Run.Observed.Pianka, Run.Observed.Czechanowski),
-            Rcpp::Named("counts") = CountMatrix,
-            Rcpp::Named("pianka") = Rcpp::wrap(Values.Pianka),
-            Rcpp::Named("czekanowski") = Rcpp::wrap(Values.Czechanowski),
-            Rcpp::Named("stats") = Rcpp::List::create(StatsList(Stats.Pianka), StatsList(Stats.Czechanowski)),
-            Rcpp::Named("summary") = Rcpp::wrap(SummaryResultLines(Run.Observed, Run.Counts, DecimalSeparator)),
-            Rcpp::Named("stats_lines") = Rcpp::wrap(StatsTextLines(Stats, DecimalSeparator)),
-            Rcpp::Named("pairs") = Pairs ? Rcpp::RObject(PairsList(Sink)) : Rcpp::RObject(R_NilValue),
-            Rcpp::Named("facts") = Facts);
+        std::vector<TROutcome> Outcomes(In.size());
+        std::atomic<bool> Stop{false};
+        // R is asked about its interrupt on this thread only, while the runs
+        // work on others.
+        RunBatch(
+            In.size(), Plan,
+            [&](size_t g) {
+                try {
+                    Outcomes[g] = RunOne(In[g], Settings, Plan.ThreadsPerRun, Stop);
+                } catch (const EQuarvelError& Error) {
+                    if (Labels.empty()) throw;
+                    throw EQuarvelError(Labels.at(g) + ": " + InputHostErrorText(Error, TInputHost::R));
+                }
+            },
+            [&] {
+                try {
+                    Rcpp::checkUserInterrupt();
+                } catch (...) {
+                    Stop = true;
+                    throw;
+                }
+            });
+        Rcpp::List Results(In.size());
+        for (size_t g = 0; g < In.size(); ++g) Results[static_cast<R_xlen_t>(g)] = OutcomeList(Outcomes[g], Pairs, TieTolerance);
+        return Results;
     });
 }
 
@@ -203,6 +340,34 @@ Rcpp::List ReadMatrix(std::string FileName, std::string Format)
     });
 }
 
+// The core's checks of a matrix from R before a run, as quarvel-cli makes them
+// of a file: species without activity left out (DropEmpty) or refused, fewer
+// than two species refused; the rows that do not sum to 100 and the other
+// warnings as text, for R to word its own fix.
+// [[Rcpp::export(.check_matrix)]]
+Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Species, bool DropEmpty)
+{
+    return AsRError([&] {
+        TInputMatrix In;
+        In.Names = Species;
+        In.M.assign(static_cast<size_t>(M.nrow()), TExtVector(static_cast<size_t>(M.ncol())));
+        Rcpp::LogicalVector Kept(M.nrow(), true);
+        for (int i = 0; i < M.nrow(); ++i) {
+            bool Empty = true;
+            for (int k = 0; k < M.ncol(); ++k) {
+                In.M[static_cast<size_t>(i)][static_cast<size_t>(k)] = M(i, k);
+                Empty = Empty && M(i, k) == 0.0;
+            }
+            Kept[i] = !(DropEmpty && Empty);
+        }
+        const std::vector<std::string> Dropped = DropEmpty ? DropEmptySpecies(In) : std::vector<std::string>{};
+        CheckMatrix(In);
+        return Rcpp::List::create(Rcpp::Named("kept") = Kept, Rcpp::Named("dropped") = Rcpp::wrap(Dropped),
+                                  Rcpp::Named("row_sums") = RowSumsOff(In),
+                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In, true)));
+    });
+}
+
 // quarvel-cli's limit for rows that count as summing to 100.
 // [[Rcpp::export(.row_sum_tolerance)]]
 double RowSumToleranceForR()
@@ -215,4 +380,71 @@ double RowSumToleranceForR()
 std::vector<std::string> ReadNames(std::string FileName)
 {
     return AsRError([&] { return ReadSpeciesNames(FileName); });
+}
+
+// Seconds since midnight of clock times "H:MM", "HH:MM" or "HH:MM:SS[.f]"
+// (quarvel-cli --unit clock); NA for other text.
+// [[Rcpp::export(.clock_seconds)]]
+Rcpp::NumericVector ClockSecondsForR(Rcpp::CharacterVector Text)
+{
+    Rcpp::NumericVector Seconds(Text.size());
+    for (R_xlen_t r = 0; r < Text.size(); ++r) {
+        const double Value = Rcpp::CharacterVector::is_na(Text[r]) ? NAN : ClockSeconds(std::string(Text[r]));
+        Seconds[r] = std::isnan(Value) ? NA_REAL : Value;
+    }
+    return Seconds;
+}
+
+// The first time outside [0, Period] (from 1; 0 when none) and whether every
+// time lies in [0, 24], as quarvel-cli --records checks them.
+// [[Rcpp::export(.check_times)]]
+Rcpp::List CheckTimes(std::vector<double> Times, double Period)
+{
+    const size_t Bad = FirstTimeOutsideDay(Times, Period);
+    return Rcpp::List::create(Rcpp::Named("bad") = Bad < Times.size() ? static_cast<double>(Bad) + 1 : 0.0,
+                              Rcpp::Named("hours") = TimesFitHours(Times));
+}
+
+// Records binned as quarvel-cli --records bins them: Times as parts of Period,
+// Groups the 0-based index of each record's group in GroupNames (an empty
+// vector: one group). One list per group: the percent matrix's rows (values,
+// by species in byte order), the species, their records, and the species left
+// out (fewer than MinRecords) and kept with few records.
+// [[Rcpp::export(.bin_records)]]
+Rcpp::List BinRecordsForR(std::vector<std::string> Species, std::vector<double> Times, double Period,
+                          std::vector<int> Groups, std::vector<std::string> GroupNames, double Intervals,
+                          double MinRecords)
+{
+    return AsRError([&] {
+        TRecords Records;
+        Records.Species = std::move(Species);
+        Records.Times = std::move(Times);
+        for (const int Group : Groups) Records.Groups.push_back(static_cast<size_t>(Group));
+        Records.GroupNames = std::move(GroupNames);
+        const std::vector<TActivityGroup> Binned = BinRecords(
+            Records, {static_cast<size_t>(Intervals), Period, static_cast<uint64_t>(MinRecords)});
+        const auto Counted = [](const std::vector<TSpeciesRecords>& List) {
+            std::vector<std::string> Names;
+            std::vector<double> Records;
+            for (const TSpeciesRecords& S : List) {
+                Names.push_back(S.Species);
+                Records.push_back(static_cast<double>(S.Records));
+            }
+            return Rcpp::List::create(Rcpp::Named("species") = Names, Rcpp::Named("records") = Records);
+        };
+        Rcpp::List Result(Binned.size());
+        for (size_t g = 0; g < Binned.size(); ++g) {
+            const TActivityGroup& Group = Binned[g];
+            Rcpp::NumericMatrix Percent(static_cast<int>(Group.Percent.size()), static_cast<int>(Intervals));
+            for (size_t i = 0; i < Group.Percent.size(); ++i)
+                for (size_t k = 0; k < Group.Percent[i].size(); ++k)
+                    Percent(static_cast<int>(i), static_cast<int>(k)) = static_cast<double>(Group.Percent[i][k]);
+            std::vector<double> Kept(Group.Records.begin(), Group.Records.end());
+            Result[static_cast<R_xlen_t>(g)] = Rcpp::List::create(
+                Rcpp::Named("percent") = Percent, Rcpp::Named("species") = Group.Species,
+                Rcpp::Named("records") = Kept, Rcpp::Named("left_out") = Counted(Group.LeftOut),
+                Rcpp::Named("sparse") = Counted(Group.Sparse));
+        }
+        return Result;
+    });
 }

@@ -10,23 +10,23 @@ Rcpp::Rostream<true>&  Rcpp::Rcout = Rcpp::Rcpp_cout_get();
 Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
-// OverlapRun
-Rcpp::List OverlapRun(Rcpp::NumericMatrix M, Rcpp::RawVector Exact, bool Rescale, int N, double Seed, int Threads, bool Pairs, std::string Null, std::string DecimalSeparator, std::string Version);
-RcppExport SEXP _quarvel_OverlapRun(SEXP MSEXP, SEXP ExactSEXP, SEXP RescaleSEXP, SEXP NSEXP, SEXP SeedSEXP, SEXP ThreadsSEXP, SEXP PairsSEXP, SEXP NullSEXP, SEXP DecimalSeparatorSEXP, SEXP VersionSEXP) {
+// OverlapRuns
+Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool Pairs, std::string Null, double TieTolerance, std::string DecimalSeparator, std::string Version, std::vector<std::string> Labels);
+RcppExport SEXP _quarvel_OverlapRuns(SEXP InputsSEXP, SEXP NSEXP, SEXP SeedSEXP, SEXP ThreadsSEXP, SEXP PairsSEXP, SEXP NullSEXP, SEXP TieToleranceSEXP, SEXP DecimalSeparatorSEXP, SEXP VersionSEXP, SEXP LabelsSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< Rcpp::NumericMatrix >::type M(MSEXP);
-    Rcpp::traits::input_parameter< Rcpp::RawVector >::type Exact(ExactSEXP);
-    Rcpp::traits::input_parameter< bool >::type Rescale(RescaleSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type Inputs(InputsSEXP);
     Rcpp::traits::input_parameter< int >::type N(NSEXP);
     Rcpp::traits::input_parameter< double >::type Seed(SeedSEXP);
     Rcpp::traits::input_parameter< int >::type Threads(ThreadsSEXP);
     Rcpp::traits::input_parameter< bool >::type Pairs(PairsSEXP);
     Rcpp::traits::input_parameter< std::string >::type Null(NullSEXP);
+    Rcpp::traits::input_parameter< double >::type TieTolerance(TieToleranceSEXP);
     Rcpp::traits::input_parameter< std::string >::type DecimalSeparator(DecimalSeparatorSEXP);
     Rcpp::traits::input_parameter< std::string >::type Version(VersionSEXP);
-    rcpp_result_gen = Rcpp::wrap(OverlapRun(M, Exact, Rescale, N, Seed, Threads, Pairs, Null, DecimalSeparator, Version));
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type Labels(LabelsSEXP);
+    rcpp_result_gen = Rcpp::wrap(OverlapRuns(Inputs, N, Seed, Threads, Pairs, Null, TieTolerance, DecimalSeparator, Version, Labels));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -39,6 +39,19 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< std::string >::type FileName(FileNameSEXP);
     Rcpp::traits::input_parameter< std::string >::type Format(FormatSEXP);
     rcpp_result_gen = Rcpp::wrap(ReadMatrix(FileName, Format));
+    return rcpp_result_gen;
+END_RCPP
+}
+// CheckMatrixForR
+Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Species, bool DropEmpty);
+RcppExport SEXP _quarvel_CheckMatrixForR(SEXP MSEXP, SEXP SpeciesSEXP, SEXP DropEmptySEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericMatrix >::type M(MSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type Species(SpeciesSEXP);
+    Rcpp::traits::input_parameter< bool >::type DropEmpty(DropEmptySEXP);
+    rcpp_result_gen = Rcpp::wrap(CheckMatrixForR(M, Species, DropEmpty));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -63,12 +76,56 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// ClockSecondsForR
+Rcpp::NumericVector ClockSecondsForR(Rcpp::CharacterVector Text);
+RcppExport SEXP _quarvel_ClockSecondsForR(SEXP TextSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type Text(TextSEXP);
+    rcpp_result_gen = Rcpp::wrap(ClockSecondsForR(Text));
+    return rcpp_result_gen;
+END_RCPP
+}
+// CheckTimes
+Rcpp::List CheckTimes(std::vector<double> Times, double Period);
+RcppExport SEXP _quarvel_CheckTimes(SEXP TimesSEXP, SEXP PeriodSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::vector<double> >::type Times(TimesSEXP);
+    Rcpp::traits::input_parameter< double >::type Period(PeriodSEXP);
+    rcpp_result_gen = Rcpp::wrap(CheckTimes(Times, Period));
+    return rcpp_result_gen;
+END_RCPP
+}
+// BinRecordsForR
+Rcpp::List BinRecordsForR(std::vector<std::string> Species, std::vector<double> Times, double Period, std::vector<int> Groups, std::vector<std::string> GroupNames, double Intervals, double MinRecords);
+RcppExport SEXP _quarvel_BinRecordsForR(SEXP SpeciesSEXP, SEXP TimesSEXP, SEXP PeriodSEXP, SEXP GroupsSEXP, SEXP GroupNamesSEXP, SEXP IntervalsSEXP, SEXP MinRecordsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type Species(SpeciesSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type Times(TimesSEXP);
+    Rcpp::traits::input_parameter< double >::type Period(PeriodSEXP);
+    Rcpp::traits::input_parameter< std::vector<int> >::type Groups(GroupsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type GroupNames(GroupNamesSEXP);
+    Rcpp::traits::input_parameter< double >::type Intervals(IntervalsSEXP);
+    Rcpp::traits::input_parameter< double >::type MinRecords(MinRecordsSEXP);
+    rcpp_result_gen = Rcpp::wrap(BinRecordsForR(Species, Times, Period, Groups, GroupNames, Intervals, MinRecords));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_quarvel_OverlapRun", (DL_FUNC) &_quarvel_OverlapRun, 10},
+    {"_quarvel_OverlapRuns", (DL_FUNC) &_quarvel_OverlapRuns, 10},
     {"_quarvel_ReadMatrix", (DL_FUNC) &_quarvel_ReadMatrix, 2},
+    {"_quarvel_CheckMatrixForR", (DL_FUNC) &_quarvel_CheckMatrixForR, 3},
     {"_quarvel_RowSumToleranceForR", (DL_FUNC) &_quarvel_RowSumToleranceForR, 0},
     {"_quarvel_ReadNames", (DL_FUNC) &_quarvel_ReadNames, 1},
+    {"_quarvel_ClockSecondsForR", (DL_FUNC) &_quarvel_ClockSecondsForR, 1},
+    {"_quarvel_CheckTimes", (DL_FUNC) &_quarvel_CheckTimes, 2},
+    {"_quarvel_BinRecordsForR", (DL_FUNC) &_quarvel_BinRecordsForR, 7},
     {NULL, NULL, 0}
 };
 

@@ -138,8 +138,15 @@ TEST(CliReport, JsonAgreesWithTheTextAndThePairFile)
                  {"quantile_5", "5 % quantile of the randomizations (one-sided lower limit)"},
                  {"median", "Median of the randomizations"},
                  {"quantile_95", "95 % quantile of the randomizations (one-sided upper limit)"},
-                 {"quantile_97_5", "97.5 % quantile of the randomizations"}})
+                 {"quantile_97_5", "97.5 % quantile of the randomizations"},
+                 {"exact_mean", "Exact mean of the null model"},
+                 {"exact_sd", "Exact standard deviation of the null model"},
+                 {"exact_ses", "Exact standardized effect size, (observed - exact mean) / exact standard deviation"}})
             EXPECT_EQ(FormatGeneral(S[Field], "."), Value(Text.Out, L + Line)) << Field;
+        // 13 species have too many placements to enumerate.
+        EXPECT_TRUE(S["exact_p_two_sided"].is_null());
+        EXPECT_EQ(Value(Text.Out, L + "Exact two-sided P, min(1, 2 x the smaller exact P)"),
+                  "none (too many placements of all species to enumerate)");
         const json& C = J["counts"][Key];
         EXPECT_EQ(S["p_less_or_equal"], (C["less"].get<double>() + C["equal"].get<double>()) / 200);
         EXPECT_EQ(S["p_equal_or_higher"], (C["equal"].get<double>() + C["higher"].get<double>()) / 200);
@@ -157,26 +164,32 @@ TEST(CliReport, JsonAgreesWithTheTextAndThePairFile)
         SCOPED_TRACE(p);
         const json& P = J["pairs"][p];
         const std::vector<std::string>& Row = Table[p + 1];
-        ASSERT_EQ(Row.size(), 30u);
+        ASSERT_EQ(Row.size(), 48u);
         EXPECT_EQ(Row[0], P["name1"]);
         EXPECT_EQ(Row[1], P["name2"]);
         EXPECT_LT(P["row1"].get<int>(), P["row2"].get<int>());
         size_t Col = 4;
         EXPECT_EQ(std::stod(Row[2]), P["pianka"]["observed"].get<double>());
         EXPECT_EQ(std::stod(Row[3]), P["czekanowski"]["observed"].get<double>());
-        for (const char* Key : {"pianka", "czekanowski"}) {
-            const json& I = P[Key];
-            for (const char* Field : {"less", "equal", "higher", "p_less_or_equal", "p_equal_or_higher", "mean", "sd",
-                                      "ses", "p_lower", "p_upper", "p_two_sided", "p_two_sided_holm",
-                                      "p_two_sided_bh"}) {
-                const std::string& Cell = Row[Col++];
-                if (Cell == "NA")
-                    EXPECT_TRUE(I[Field].is_null()) << Key << " " << Field;
-                else
-                    EXPECT_EQ(std::stod(Cell), I[Field].get<double>()) << Key << " " << Field;
+        // The estimates of both indices, then the exact tests of both.
+        const std::vector<const char*> Estimates{"less", "equal", "higher", "p_less_or_equal", "p_equal_or_higher",
+                                                 "mean", "sd", "ses", "p_lower", "p_upper", "p_two_sided",
+                                                 "p_two_sided_holm", "p_two_sided_bh"};
+        const std::vector<const char*> Exact{"exact_mean", "exact_sd", "exact_ses", "exact_p_less_or_equal",
+                                             "exact_p_equal_or_higher", "exact_p_two_sided", "exact_p_two_sided_min",
+                                             "exact_p_two_sided_holm", "exact_p_two_sided_bh"};
+        for (const auto* Fields : {&Estimates, &Exact})
+            for (const char* Key : {"pianka", "czekanowski"}) {
+                const json& I = P[Key];
+                for (const char* Field : *Fields) {
+                    const std::string& Cell = Row[Col++];
+                    if (Cell == "NA")
+                        EXPECT_TRUE(I[Field].is_null()) << Key << " " << Field;
+                    else
+                        EXPECT_EQ(std::stod(Cell), I[Field].get<double>()) << Key << " " << Field;
+                }
+                EXPECT_EQ(I["less"].get<int>() + I["equal"].get<int>() + I["higher"].get<int>(), 200);
             }
-            EXPECT_EQ(I["less"].get<int>() + I["equal"].get<int>() + I["higher"].get<int>(), 200);
-        }
     }
 }
 
@@ -295,6 +308,53 @@ TEST(CliReport, NullModels)
     EXPECT_NE(Results[1], Results[2]);
 }
 
+// The tie rule and the exact tests as the program reports them: on the example
+// the agouti and the coati meet their observed Pianka overlap in 233 of 10 000
+// randomizations to 12 digits; exactly only 37 of them. Two species can be
+// enumerated: the assemblage's exact P is the pair's.
+TEST(CliReport, TieToleranceAndExactTests)
+{
+    const TCliFolder Folder;
+    const auto Coati = [&](const std::string& Options) {
+        const TCliResult R = RunCli(Folder, "in.txt -o out.txt -n 10000 --json --pairs p.txt --names names.txt " +
+                                                Options);
+        EXPECT_EQ(R.Code, 0) << R.Err;
+        const json J = json::parse(R.Out);
+        return std::pair{J, J["pairs"][2]};
+    };
+    const auto [Default, Pair] = Coati("");
+    EXPECT_EQ(Pair["name2"], "coati");
+    EXPECT_EQ(Default["tie_tolerance"], 1e-6);
+    EXPECT_EQ(Pair["pianka"]["equal"], 233);
+    EXPECT_EQ(Pair["pianka"]["exact_p_two_sided"], 0.0432);
+    EXPECT_EQ(Pair["pianka"]["exact_p_two_sided_min"], 0.0416);
+    const auto [Exact, ExactPair] = Coati("--tie-tolerance 0");
+    EXPECT_EQ(Exact["tie_tolerance"], 0.0);
+    EXPECT_EQ(ExactPair["pianka"]["equal"], 37);
+    // The summary's counts compare exactly either way.
+    EXPECT_EQ(Default["counts"], Exact["counts"]);
+    EXPECT_EQ(Default["exact_placements_enumerated"], 0);
+    EXPECT_TRUE(Default["stats"]["pianka"]["exact_p_two_sided"].is_null());
+    EXPECT_GT(Default["stats"]["pianka"]["exact_sd"].get<double>(), 0.0);
+
+    WriteFile(Folder / "two.txt", "12\t0\t8\t30\t50\n40\t10\t10\t30\t10\n");
+    const TCliResult Two = RunCli(Folder, "two.txt -o out.txt -n 100 --json --pairs p.txt");
+    ASSERT_EQ(Two.Code, 0) << Two.Err;
+    const json J = json::parse(Two.Out);
+    EXPECT_EQ(J["exact_placements_enumerated"], 100);  // 10 placements of each row, classic at 5 intervals
+    for (const char* Key : {"exact_p_less_or_equal", "exact_p_equal_or_higher", "exact_p_two_sided_min"})
+        EXPECT_EQ(J["stats"]["pianka"][Key], J["pairs"][0]["pianka"][Key]) << Key;
+    const TCliResult Text = RunCli(Folder, "two.txt -o out.txt -n 100 --stats --tie-tolerance 1e-9");
+    EXPECT_EQ(Value(Text.Out, "Pianka: Exact P, lower tail, P(randomization <= observed)"), "0.5");
+    EXPECT_NE(Text.Out.find("\nTies: a value within a relative 1E-9 of the observed one"), std::string::npos);
+
+    for (const char* Bad : {"-1", "0.5", "x"}) {
+        const TCliResult R = RunCli(Folder, std::string("in.txt -o out.txt -n 10 --tie-tolerance ") + Bad);
+        EXPECT_EQ(R.Code, 2) << Bad;
+        EXPECT_TRUE(R.Err.starts_with("quarvel-cli: --tie-tolerance")) << R.Err;
+    }
+}
+
 TEST(CliReport, Errors)
 {
     const TCliFolder Folder;
@@ -304,8 +364,8 @@ TEST(CliReport, Errors)
         bool Usage;  // refused by the command-line parser
         const char* Error;
     } Cases[] = {
-        {"--plot n.gif", true, "--plot: the picture file must end in .svg, .png or .pdf"},
-        {"--null mirror", true, "--null: mirror not in {classic,uniform,rotate}"},
+        {"--plot n.gif", true, "quarvel-cli: --plot: the picture file must end in .svg, .png or .pdf"},
+        {"--null mirror", true, "quarvel-cli: --null: mirror not in {classic,uniform,rotate}"},
         {"--names two.txt", false, "quarvel-cli: The names file holds 2 names; the matrix has 13 species.\n"},
         {"--pairs p.txt --names two.txt", false,
          "quarvel-cli: The names file holds 2 names; the matrix has 13 species.\n"},

@@ -30,7 +30,7 @@ TEST(NullStats, TinyRunAgreesWithItsResultsFile)
     const TAnalysisResult Run = RunOn(MatrixOf((Folder / "in.txt").string()), 40);
     WriteResultsFile((Folder / "out.txt").string(), Run);
     const std::string File = ReadFile(Folder / "out.txt");
-    const TRunStats Stats = CalcRunStats(Run.Observed, SplitIndexes(Run.Randomized), Run.Counts);
+    const TRunStats Stats = CalcRunStats(Run.Observed, SplitIndexes(Run.Randomized), DefaultTieTolerance);
 
     for (const auto& [Column, S] : {std::pair{0, Stats.Pianka}, {1, Stats.Czechanowski}}) {
         SCOPED_TRACE(Column);
@@ -129,7 +129,7 @@ TEST(NullStats, AllEqualRowsHaveNoEffectSize)
     const TempFolder Folder;
     WriteFile(Folder / "in.txt", "25 25 25 25\r\n25 25 25 25\r\n25 25 25 25");
     const TAnalysisResult Run = RunOn(MatrixOf((Folder / "in.txt").string()), 30);
-    const TRunStats Stats = CalcRunStats(Run.Observed, SplitIndexes(Run.Randomized), Run.Counts);
+    const TRunStats Stats = CalcRunStats(Run.Observed, SplitIndexes(Run.Randomized), DefaultTieTolerance);
     for (const TNullStats* S : {&Stats.Pianka, &Stats.Czechanowski}) {
         EXPECT_EQ(S->Sd, 0.0);
         EXPECT_FALSE(S->Ses.has_value());
@@ -172,8 +172,8 @@ TEST(NullStats, RunningMomentsKeepANarrowSpreadAndAddUpInParts)
 TEST(NullStats, TextUsesTheSummarySeparatorAndNeverSaysZero)
 {
     const TNullStats S = CalcNullStats({4, 2, 1, 3}, 5, {4, 0, 0});
-    const std::vector<std::string> Lines = StatsTextLines({S, S}, ",");
-    ASSERT_EQ(Lines.size(), 30u);
+    const std::vector<std::string> Lines = StatsTextLines({S, S, 1.5e-6}, ",");
+    ASSERT_EQ(Lines.size(), 32u);
     EXPECT_EQ(Lines[0], "");
     EXPECT_EQ(Lines[1], "Pianka: Mean of the randomizations: 2,5");
     EXPECT_EQ(Lines[5], "Pianka: One-sided P, upper tail, (equal + higher + 1) / (N + 1): 0,2");
@@ -185,6 +185,9 @@ TEST(NullStats, TextUsesTheSummarySeparatorAndNeverSaysZero)
     EXPECT_EQ(Lines[11], "Pianka: Median of the randomizations: 2,5");
     EXPECT_EQ(Lines[16], "Czekanowski: Mean of the randomizations: 2,5");
     EXPECT_EQ(Lines[29], "Czekanowski: Randomizations (N): 4");
+    EXPECT_EQ(Lines[30], "");
+    EXPECT_EQ(Lines[31], "Ties: a value within a relative 1,5E-6 of the observed one counts as equal in every P-value "
+                         "and probability above; the summary's counts compare exactly");
 }
 
 // R: p <- c(0.01, 0.04, 0.03, 0.005, 0.5, 0.04, 0.2, 1, 0.0273972602739726, 0.3)

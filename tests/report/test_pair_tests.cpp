@@ -73,7 +73,11 @@ public:
     }
 
 private:
-    static void Tally(double V, double O, TPosResCount& C) { ++(V < O ? C.Less : V == O ? C.Equal : C.Higher); }
+    // Within a relative 1e-6 (the default) of the observed value, or 1e-14 near 0, is a tie.
+    static void Tally(double V, double O, TPosResCount& C)
+    {
+        ++(std::fabs(V - O) <= 1e-6 * std::max(std::fabs(O), 1e-8) ? C.Equal : V < O ? C.Less : C.Higher);
+    }
 };
 
 // Mean and sample standard deviation by two passes over the kept values.
@@ -90,7 +94,8 @@ TEST(PairTests, CountsOfARunMatchAnIndependentTallyAndAddUpToN)
     TCheckedSink Sink;
     TRunHooks Hooks;
     Hooks.Sink = &Sink;
-    RunOn(MatrixOf(QUARVEL_EXAMPLES "/kerinci_zone4.txt"), 300, 0, {}, Hooks);
+    const TExtMatrix M = MatrixOf(QUARVEL_EXAMPLES "/kerinci_zone4.txt");
+    RunOn(M, 300, 0, {}, Hooks);
 
     const std::vector<TPairResult>& Pairs = Sink.Tested.Results();
     ASSERT_EQ(Pairs.size(), 15u);
@@ -107,7 +112,8 @@ TEST(PairTests, CountsOfARunMatchAnIndependentTallyAndAddUpToN)
 
     // Each pair's null mean and spread, accumulated on the fly, against the
     // values kept; the adjusted P-values of every pair bound each other.
-    const std::vector<TPairStats> Stats = CalcPairStats(Pairs, 300);
+    const std::vector<TPairStats> Stats =
+        CalcPairStats(Pairs, 300, CalcExactTests(M, TNullModel::Classic, DefaultTieTolerance));
     for (size_t p = 0; p < Pairs.size(); ++p) {
         SCOPED_TRACE(p);
         for (const bool IsPianka : {true, false}) {
@@ -143,7 +149,8 @@ TEST(PairTests, PairFileOfThreeSpeciesByHand)
     Sink.Names = {"a", "b", "c"};
     TRunHooks Hooks;
     Hooks.Sink = &Sink;
-    const TAnalysisResult Run = RunOn(MatrixOf((Folder / "in.txt").string()), 8, 0, {}, Hooks);
+    const TExtMatrix M = MatrixOf((Folder / "in.txt").string());
+    const TAnalysisResult Run = RunOn(M, 8, 0, {}, Hooks);
 
     ExpectCount(Sink.Results()[0].Count.Pianka, Run.Counts.Pianka);
     ExpectCount(Sink.Results()[0].Count.Czechanowski, Run.Counts.Czechanowski);
@@ -152,21 +159,35 @@ TEST(PairTests, PairFileOfThreeSpeciesByHand)
     // comes out one unit lower in the last digit); P lower (7 + 1) / 9, upper
     // (7 + 1 + 1) / 9 = 1, two-sided min(1, 16 / 9) = 1. The other pairs never
     // move: SD 0, no SES, every P 1; adjusting three 1s gives 1s.
-    const std::vector<TPairStats> Stats = CalcPairStats(Sink.Results(), 8);
+    //
+    // Exactly, under classic with C = 4, each row takes shift 0 with 2/10 and the
+    // others with 1/10 in either orientation: a's 1 lands in the four
+    // intervals with 0.3, 0.2, 0.2, 0.3, b's with 0.2, 0.3, 0.3, 0.2, together
+    // with 0.24. So the pair is 1 with 0.24 and 0 with 0.76: mean 0.24, SD
+    // sqrt(0.24 x 0.76) = 0.4270831300812525 (the 80-bit mean of 0.24 leaves it a
+    // unit lower in the last digit), SES -0.24 / SD, P(T <= 0) 0.76,
+    // P(T >= 0) 1, two-sided 1, and the smallest two-sided P any value could
+    // have 2 x 0.24 = 0.48.
+    const std::vector<TPairStats> Stats =
+        CalcPairStats(Sink.Results(), 8, CalcExactTests(M, TNullModel::Classic, DefaultTieTolerance));
     const std::string AB = "\t0\t7\t1\t0.875\t1\t0.125\t0.3535533905932738\t-0.35355339059327373\t0.8888888888888888\t1\t1\t1\t1";
     const std::string Tied = "\t0\t8\t0\t1\t1\t0.5\t0\tNA\t1\t1\t1\t1\t1\t0\t8\t0\t1\t1\t0.25\t0\tNA\t1\t1\t1\t1\t1";
+    const std::string ExactAB = "\t0.24\t0.4270831300812524\t-0.5619514869490164\t0.76\t1\t1\t0.48\t1\t1";
+    const std::string ExactTied = "\t0.5\t0\tNA\t1\t1\t1\t1\t1\t1\t0.25\t0\tNA\t1\t1\t1\t1\t1\t1";
+    std::string Header;
+    for (const char* Index : {"Pianka", "Czekanowski"})
+        for (const char* Column : {"Less", "Equal", "Higher", "PLessOrEqual", "PEqualOrHigher", "Mean", "SD", "SES",
+                                   "PLower", "PUpper", "PTwoSided", "PTwoSidedHolm", "PTwoSidedBH"})
+            Header += std::string("\t") + Index + Column;
+    for (const char* Index : {"Pianka", "Czekanowski"})
+        for (const char* Column : {"ExactMean", "ExactSD", "ExactSES", "ExactPLessOrEqual", "ExactPEqualOrHigher",
+                                   "ExactPTwoSided", "ExactPTwoSidedMin", "ExactPTwoSidedHolm", "ExactPTwoSidedBH"})
+            Header += std::string("\t") + Index + Column;
     EXPECT_EQ(PairsFileText(Stats, Sink.Names),
-              "Species1\tSpecies2\tPianka\tCzekanowski"
-              "\tPiankaLess\tPiankaEqual\tPiankaHigher\tPiankaPLessOrEqual\tPiankaPEqualOrHigher"
-              "\tPiankaMean\tPiankaSD\tPiankaSES\tPiankaPLower\tPiankaPUpper\tPiankaPTwoSided"
-              "\tPiankaPTwoSidedHolm\tPiankaPTwoSidedBH"
-              "\tCzekanowskiLess\tCzekanowskiEqual\tCzekanowskiHigher"
-              "\tCzekanowskiPLessOrEqual\tCzekanowskiPEqualOrHigher"
-              "\tCzekanowskiMean\tCzekanowskiSD\tCzekanowskiSES\tCzekanowskiPLower\tCzekanowskiPUpper"
-              "\tCzekanowskiPTwoSided\tCzekanowskiPTwoSidedHolm\tCzekanowskiPTwoSidedBH"
-              "\r\na\tb\t0\t0" + AB + AB +
-              "\r\na\tc\t0.5\t0.25" + Tied +
-              "\r\nb\tc\t0.5\t0.25" + Tied);
+              "Species1\tSpecies2\tPianka\tCzekanowski" + Header +
+              "\r\na\tb\t0\t0" + AB + AB + ExactAB + ExactAB +
+              "\r\na\tc\t0.5\t0.25" + Tied + ExactTied +
+              "\r\nb\tc\t0.5\t0.25" + Tied + ExactTied);
     EXPECT_NE(PairsFileText(Stats, {}).find("\r\n2\t3\t0.5\t0.25\t"), std::string::npos);
 }
 

@@ -2,8 +2,10 @@
 
 #include "Files.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -44,6 +46,45 @@ std::string Capitalized(std::string Text)
     throw Error;
 }
 
+// The encoding that NUL bytes at these places of the first bytes betray.
+std::string WideEncoding(const std::string& Text)
+{
+    const size_t Length = std::min<size_t>(Text.size(), 4096) / 4 * 4;
+    size_t Zero[4] = {};
+    for (size_t Pos = 0; Pos < Length; ++Pos) Zero[Pos % 4] += Text[Pos] == '\0';
+    const size_t Quads = Length / 4;
+    if (Quads == 0) return "";
+    if (Zero[1] == Quads && Zero[2] == Quads && Zero[3] == Quads) return "UTF-32 (little-endian)";
+    if (Zero[0] == Quads && Zero[1] == Quads && Zero[2] == Quads) return "UTF-32 (big-endian)";
+    if (Zero[1] + Zero[3] >= Length / 2 * 9 / 10 && Zero[0] + Zero[2] == 0) return "UTF-16 (little-endian)";
+    if (Zero[0] + Zero[2] >= Length / 2 * 9 / 10 && Zero[1] + Zero[3] == 0) return "UTF-16 (big-endian)";
+    return "";
+}
+
+}  // namespace
+
+void CheckTextEncoding(const std::string& Text, const std::string& File)
+{
+    std::string Encoding;
+    if (Text.starts_with(std::string("\xFF\xFE\0\0", 4)))
+        Encoding = "UTF-32 (little-endian)";
+    else if (Text.starts_with(std::string("\0\0\xFE\xFF", 4)))
+        Encoding = "UTF-32 (big-endian)";
+    else if (Text.starts_with("\xFF\xFE"))
+        Encoding = "UTF-16 (little-endian)";
+    else if (Text.starts_with("\xFE\xFF"))
+        Encoding = "UTF-16 (big-endian)";
+    else if (Text.find('\0') != std::string::npos)
+        Encoding = WideEncoding(Text);
+    else
+        return;
+    EInputError Error(Encoding.empty()
+                          ? "The file holds NUL bytes: it is not a text file"
+                          : "The file is in " + Encoding + "; save it as UTF-8 or ASCII text");
+    Error.File = File;
+    throw Error;
+}
+
 // "2 of 3 species do not sum to 100 (the farthest off, ...)", or empty when
 // every row sums to 100 within the tolerance.
 std::string RowSumsOff(const TInputMatrix& In)
@@ -63,15 +104,15 @@ std::string RowSumsOff(const TInputMatrix& In)
            SpeciesText(In, Worst) + ", sums to " + Number(WorstSum) + "); Czekanowski's index reads the values as percent";
 }
 
-}  // namespace
-
 TInputMatrix ReadMatrixFile(const std::string& FileName)
 {
     TInputMatrix In;
     In.File = FileName;
     size_t FirstLine = 1;
     try {
-        ParseMatrixText(ReadWholeFile(FileName), In.M, &FirstLine);
+        const std::string Text = ReadWholeFile(FileName);
+        CheckTextEncoding(Text, FileName);
+        ParseMatrixText(Text, In.M, &FirstLine);
     } catch (EInputError& Error) {
         Error.File = FileName;
         // A name in quotes: R's write.table, saved under a name the matrix format takes.
@@ -84,9 +125,11 @@ TInputMatrix ReadMatrixFile(const std::string& FileName)
 
 std::string SpeciesText(const TInputMatrix& In, size_t Row)
 {
-    std::string Text = "species " + std::to_string(Row + 1) + " (line " + std::to_string(In.Lines.at(Row));
-    if (!In.Names.empty()) Text += ", \"" + In.Names.at(Row) + "\"";
-    return Text + ")";
+    std::string Text = "species " + std::to_string(Row + 1);
+    std::string Where;
+    if (!In.Lines.empty()) Where = "line " + std::to_string(In.Lines.at(Row));
+    if (!In.Names.empty()) Where += (Where.empty() ? "\"" : ", \"") + In.Names.at(Row) + "\"";
+    return Where.empty() ? Text : Text + " (" + Where + ")";
 }
 
 std::string MatrixSizeText(const TInputMatrix& In)
@@ -112,6 +155,25 @@ void CheckRowSums(const TInputMatrix& In)
     if (!Off.empty()) RaiseAbout(In, Off, TInputFix::RescaleOrAsIs);
 }
 
+void CheckMagnitudes(const TInputMatrix& In)
+{
+    for (size_t r = 0; r < In.M.size(); ++r) {
+        // The sum of squares as CalcNicheIndex forms it: each addition rounded to a double.
+        double SumSq = 0.0;
+        long double Largest = 0.0L;
+        for (const long double Value : In.M[r]) {
+            SumSq = SumSq + Value * Value;
+            Largest = std::max(Largest, std::fabs(Value));
+        }
+        if (Largest == 0.0L || (SumSq > 0.0 && std::isfinite(SumSq))) continue;
+        const bool Small = SumSq == 0.0;
+        RaiseAbout(In, Capitalized(SpeciesText(In, r)) + " has values too " + (Small ? "small" : "large") +
+                           " for the overlap (the largest is " + Number(Largest) + "): " +
+                           (Small ? "Invalid floating point operation" : "Floating point overflow") +
+                           "; --rescale scales each row to sum to 100");
+    }
+}
+
 std::vector<std::string> DropEmptySpecies(TInputMatrix& In)
 {
     std::vector<std::string> Dropped;
@@ -122,7 +184,7 @@ std::vector<std::string> DropEmptySpecies(TInputMatrix& In)
             continue;
         }
         Kept.M.push_back(std::move(In.M[r]));
-        Kept.Lines.push_back(In.Lines[r]);
+        if (!In.Lines.empty()) Kept.Lines.push_back(In.Lines[r]);
         if (!In.Names.empty()) Kept.Names.push_back(std::move(In.Names[r]));
     }
     In.M = std::move(Kept.M);
@@ -163,7 +225,20 @@ std::vector<std::string> InputWarnings(const TInputMatrix& In, bool Rescaling)
         Warnings.push_back(std::to_string(Negative) + " negative value" + (Negative > 1 ? "s" : "") +
                            ", the first in " + First + "; activity cannot be negative");
 
-    if (!In.M.empty() && In.Lines[0] == 1 && Columns >= 2) {
+    size_t Repeated = 0;
+    std::string FirstRepeat;
+    std::map<std::string, size_t> Seen;
+    for (size_t r = 0; r < In.Names.size(); ++r) {
+        const auto [At, New] = Seen.emplace(In.Names[r], r);
+        if (!New && Repeated++ == 0)
+            FirstRepeat = SpeciesText(In, r) + " has the name of " + SpeciesText(In, At->second);
+    }
+    if (Repeated > 0)
+        Warnings.push_back(std::to_string(Repeated) + " species " + (Repeated > 1 ? "have" : "has") +
+                           " the name of an earlier one (" + FirstRepeat +
+                           "); the pair table cannot tell them apart");
+
+    if (!In.M.empty() && !In.Lines.empty() && In.Lines[0] == 1 && Columns >= 2) {
         for (const long double From : {0.0L, 1.0L}) {
             bool Numbers = true;
             for (size_t c = 0; c < Columns && Numbers; ++c) Numbers = In.M[0][c] == From + c;
@@ -190,8 +265,8 @@ std::string InputFixText(TInputFix Fix, TInputHost Host)
         return Cli ? "add --rescale to analyse each row's shares, or --as-is to use the values as they are"
                    : "rescale = TRUE analyses each row's shares, rescale = FALSE uses the values as they are";
     case TInputFix::Records:
-        return Cli ? "quarvel-cli reads matrices: make one from the records with activity_matrix() of the R package "
-                     "quarvel"
+        return Cli ? "read it as records with --records FILE --species-column NAME --time-column NAME, and "
+                     "--group-column NAME for its sites or seasons"
                    : "make the matrix from the records with activity_matrix(species, time)";
     }
     return {};

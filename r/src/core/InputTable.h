@@ -5,6 +5,7 @@
 #pragma once
 
 #include "InputMatrix.h"
+#include "Records.h"
 
 #include <string>
 
@@ -24,3 +25,19 @@ TInputMatrix ReadInputMatrix(const std::string& FileName, TInputFormat Format = 
 
 // A delimited table already in memory (Format Csv or Tsv); File names it in errors.
 TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const std::string& File);
+
+// The columns of a table of records, by their header's names; Group empty when
+// the records are one group.
+struct TRecordColumns {
+    std::string Species;
+    std::string Time;
+    std::string Group;
+};
+
+// A table of records (csv or tsv, Format Auto by the name's ending) with a
+// header line naming its columns: each record's species, its time in Unit (a
+// clock time in seconds) and its group, the groups in SortGroupNames order.
+// A field that is empty, not a time of the unit, or a name with a control
+// character is an EInputError naming its line and column.
+TRecords ReadRecordsTable(const std::string& FileName, TInputFormat Format, const TRecordColumns& Columns,
+                          TTimeUnit Unit);

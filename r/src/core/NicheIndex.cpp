@@ -1,5 +1,7 @@
 #include "NicheIndex.h"
 
+#include "Pulse.h"
+
 #include <cfenv>
 #include <cmath>
 #include <vector>
@@ -196,6 +198,7 @@ TNicheIndex SumPairTermsBefore(const TExtMatrix& M, size_t RowEnd, TNicheIndex* 
             Scratch[j].Pending = Block[1][0];
         }
         for (j = i + 2; j < S; ++j) AddPair(Means, Scratch[j].Pending, SqNext, Scratch[j].SumSq);
+        Pulse(2 * (S - i) * C);
     }
     return Means.Sum;
 }

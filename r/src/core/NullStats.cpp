@@ -95,10 +95,19 @@ TIndexValues SplitIndexes(const std::vector<TNicheIndex>& RandIndexes)
     return Values;
 }
 
-TRunStats CalcRunStats(const TNicheIndex& ObsIndex, const TIndexValues& Values, const TResCount& ResCount)
+TRunStats CalcRunStats(const TNicheIndex& ObsIndex, const TIndexValues& Values, double TieTolerance)
 {
-    return {CalcNullStats(Values.Pianka, ObsIndex.Pianka, ResCount.Pianka),
-            CalcNullStats(Values.Czechanowski, ObsIndex.Czechanowski, ResCount.Czechanowski)};
+    const auto Count = [&](const std::vector<double>& Simulated, double Observed) {
+        const double Bound = TieBound(Observed, TieTolerance);
+        TPosResCount C;
+        for (const double X : Simulated) TallyTied(X, Observed, Bound, C);
+        return C;
+    };
+    TRunStats Stats{CalcNullStats(Values.Pianka, ObsIndex.Pianka, Count(Values.Pianka, ObsIndex.Pianka)),
+                    CalcNullStats(Values.Czechanowski, ObsIndex.Czechanowski,
+                                  Count(Values.Czechanowski, ObsIndex.Czechanowski))};
+    Stats.TieTolerance = TieTolerance;
+    return Stats;
 }
 
 namespace {
@@ -179,6 +188,25 @@ std::vector<std::string> StatsTextLines(const TRunStats& Stats, const std::strin
         Add("95 % quantile of the randomizations (one-sided upper limit)", Number(S->Quantile95));
         Add("97.5 % quantile of the randomizations", Number(S->Quantile975));
         Add("Randomizations (N)", std::to_string(S->N));
+        if (!S->Exact) continue;
+        const TExactTest& E = *S->Exact;
+        const auto Enumerated = [&](const std::optional<double>& P) {
+            return P ? Number(*P) : std::string("none (too many placements of all species to enumerate)");
+        };
+        Add("Exact mean of the null model", Number(E.Mean));
+        Add("Exact standard deviation of the null model", Number(E.Sd));
+        Add("Exact standardized effect size, (observed - exact mean) / exact standard deviation",
+            E.Ses ? Number(*E.Ses) : "none (the standard deviation is 0)");
+        Add("Exact P, lower tail, P(randomization <= observed)", Enumerated(E.PLessOrEqual));
+        Add("Exact P, upper tail, P(randomization >= observed)", Enumerated(E.PEqualOrHigher));
+        Add("Exact two-sided P, min(1, 2 x the smaller exact P)", Enumerated(E.PTwoSided));
+        Add("Smallest exact two-sided P the null model can give", Enumerated(E.PTwoSidedMin));
     }
+    Lines.push_back("");
+    Lines.push_back(Stats.TieTolerance > 0
+                        ? "Ties: a value within a relative " + Number(Stats.TieTolerance) +
+                              " of the observed one counts as equal in every P-value and probability above;"
+                              " the summary's counts compare exactly"
+                        : "Ties: every P-value and probability above compares exactly, as the summary's counts");
     return Lines;
 }

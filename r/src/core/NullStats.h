@@ -32,6 +32,25 @@ struct TNullTest {
     double PTwoSided = 0.0;  // min(1, 2 min(PLower, PUpper))
 };
 
+// The test of one observed value against the null model's whole distribution,
+// computed from the placements' probabilities rather than from randomizations.
+// Values that tie the observed one (the tie rule of Tally.h) count as equal
+// to it, in the P-values and in the mean and spread alike.
+struct TExactTest {
+    double Observed = 0.0;
+    double Mean = 0.0;
+    double Sd = 0.0;  // the distribution's own (divisor: the whole weight)
+    // (Observed - Mean) / Sd; none when Sd is 0.
+    std::optional<double> Ses;
+    // P(T <= observed), P(T >= observed), min(1, 2 x the smaller) and the
+    // smallest two-sided P any observed value could have; none where the
+    // distribution is too large to enumerate (the mean indices of many species).
+    std::optional<double> PLessOrEqual;
+    std::optional<double> PEqualOrHigher;
+    std::optional<double> PTwoSided;
+    std::optional<double> PTwoSidedMin;
+};
+
 struct TNullStats : TNullTest {
     // Linear interpolation between order statistics at (N - 1) p, the default
     // of R's quantile() and numpy.quantile, so that pipelines reproduce them.
@@ -41,11 +60,15 @@ struct TNullStats : TNullTest {
     double Median = 0.0;
     double Quantile95 = 0.0;
     double Quantile975 = 0.0;
+    // The exact test, when the host computed it (analysis/ExactTests.h).
+    std::optional<TExactTest> Exact;
 };
 
 struct TRunStats {
     TNullStats Pianka;
     TNullStats Czechanowski;
+    // The tie rule of the P-values and tails (Tally.h); 0 compares exactly.
+    double TieTolerance = 0.0;
 };
 
 // The test of Observed from the randomizations' count, mean and sum of squared
@@ -64,8 +87,9 @@ struct TIndexValues {
 };
 TIndexValues SplitIndexes(const std::vector<TNicheIndex>& RandIndexes);
 
-// Both indices of a finished run.
-TRunStats CalcRunStats(const TNicheIndex& ObsIndex, const TIndexValues& Values, const TResCount& ResCount);
+// Both indices of a finished run; the tails count ties by the tie rule with
+// TieTolerance (0: the run's exact counts).
+TRunStats CalcRunStats(const TNicheIndex& ObsIndex, const TIndexValues& Values, double TieTolerance);
 
 // Quantile p (0 <= p <= 1) of Sorted, ascending and not empty, by the rule above.
 double InterpolatedQuantile(const std::vector<double>& Sorted, double P);

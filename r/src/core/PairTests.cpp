@@ -24,10 +24,10 @@ namespace {
 constexpr size_t PendingCapacity = TableBlockSize;
 
 // Tally of each value in turn, the counts kept in registers.
-void TallyEach(const std::vector<double>& Randomized, double Observed, TPosResCount& Count)
+void TallyEach(const std::vector<double>& Randomized, double Observed, double Bound, TPosResCount& Count)
 {
     TPosResCount Sum = Count;
-    for (const double Value : Randomized) Tally(Value, Observed, Sum);
+    for (const double Value : Randomized) TallyTied(Value, Observed, Bound, Sum);
     Count = Sum;
 }
 
@@ -51,7 +51,8 @@ void TPairTestSink::Start(const TExtMatrix& Observed, int32_t Iterations)
     for (size_t i = 0; i < Species; ++i)
         for (size_t j = i + 1; j < Species; ++j, ++Pair) {
             const TNicheIndex& Term = ObservedTerms[Pair];
-            Pairs.push_back({i, j, Term, {}, TRunningMoments(Term.Pianka), TRunningMoments(Term.Czechanowski)});
+            Pairs.push_back({i, j, Term, {}, TRunningMoments(Term.Pianka), TRunningMoments(Term.Czechanowski),
+                             {TieBound(Term.Pianka, TieTolerance), TieBound(Term.Czechanowski, TieTolerance)}});
         }
     Terms.reserve(Pairs.size());
     PendingStates.resize(Species * PendingCapacity);
@@ -87,8 +88,8 @@ void TPairTestSink::AddPending()
         TPairResult& Pair = Pairs[p];
         PendingTables->PairTerms(p, &PendingStates[Pair.I * PendingCapacity], &PendingStates[Pair.J * PendingCapacity],
                                  Pending, PendingPianka.data(), PendingCzechanowski.data());
-        TallyEach(PendingPianka, Pair.Observed.Pianka, Pair.Count.Pianka);
-        TallyEach(PendingCzechanowski, Pair.Observed.Czechanowski, Pair.Count.Czechanowski);
+        TallyEach(PendingPianka, Pair.Observed.Pianka, Pair.TieBound.Pianka, Pair.Count.Pianka);
+        TallyEach(PendingCzechanowski, Pair.Observed.Czechanowski, Pair.TieBound.Czechanowski, Pair.Count.Czechanowski);
         Pair.Pianka.AddEach(PendingPianka.data(), Pending);
         Pair.Czechanowski.AddEach(PendingCzechanowski.data(), Pending);
     }
@@ -97,14 +98,15 @@ void TPairTestSink::AddPending()
 
 void AddPairTerm(TPairResult& Pair, const TNicheIndex& Term)
 {
-    Tally(Term.Pianka, Pair.Observed.Pianka, Pair.Count.Pianka);
-    Tally(Term.Czechanowski, Pair.Observed.Czechanowski, Pair.Count.Czechanowski);
+    TallyTied(Term.Pianka, Pair.Observed.Pianka, Pair.TieBound.Pianka, Pair.Count.Pianka);
+    TallyTied(Term.Czechanowski, Pair.Observed.Czechanowski, Pair.TieBound.Czechanowski, Pair.Count.Czechanowski);
     Pair.Pianka.Add(Term.Pianka);
     Pair.Czechanowski.Add(Term.Czechanowski);
 }
 
-std::vector<TPairStats> CalcPairStats(const std::vector<TPairResult>& Pairs, int32_t N)
+std::vector<TPairStats> CalcPairStats(const std::vector<TPairResult>& Pairs, int32_t N, const TExactTests& Exact)
 {
+    if (Exact.Pairs.size() != Pairs.size()) throw EQuarvelError("The exact tests are of another matrix");
     const auto Test = [N](double Observed, const TPosResCount& Count, const TRunningMoments& Moments) {
         TPairIndexStats S;
         static_cast<TNullTest&>(S) = CalcNullTest(Observed, Count, N, Moments.Mean(), Moments.SumSqDevFromMean());
@@ -112,18 +114,32 @@ std::vector<TPairStats> CalcPairStats(const std::vector<TPairResult>& Pairs, int
     };
     std::vector<TPairStats> Stats;
     Stats.reserve(Pairs.size());
-    for (const TPairResult& P : Pairs)
-        Stats.push_back({P.I, P.J, Test(P.Observed.Pianka, P.Count.Pianka, P.Pianka),
-                         Test(P.Observed.Czechanowski, P.Count.Czechanowski, P.Czechanowski)});
+    for (size_t p = 0; p < Pairs.size(); ++p) {
+        const TPairResult& P = Pairs[p];
+        const TExactPairTest& E = Exact.Pairs[p];
+        if (E.I != P.I || E.J != P.J) throw EQuarvelError("The exact tests are of another matrix");
+        TPairStats& S = Stats.emplace_back(TPairStats{P.I, P.J, Test(P.Observed.Pianka, P.Count.Pianka, P.Pianka),
+                                                      Test(P.Observed.Czechanowski, P.Count.Czechanowski,
+                                                           P.Czechanowski)});
+        S.Pianka.Exact = E.Pianka;
+        S.Czechanowski.Exact = E.Czechanowski;
+    }
 
     for (TPairIndexStats TPairStats::*Index : {&TPairStats::Pianka, &TPairStats::Czechanowski}) {
-        std::vector<double> P;
+        std::vector<double> P, PExact;
         P.reserve(Stats.size());
-        for (const TPairStats& S : Stats) P.push_back((S.*Index).PTwoSided);
+        PExact.reserve(Stats.size());
+        for (const TPairStats& S : Stats) {
+            P.push_back((S.*Index).PTwoSided);
+            PExact.push_back((S.*Index).Exact.PTwoSided.value_or(1.0));
+        }
         const std::vector<double> Holm = HolmAdjusted(P), BH = BenjaminiHochbergAdjusted(P);
+        const std::vector<double> ExactHolm = HolmAdjusted(PExact), ExactBH = BenjaminiHochbergAdjusted(PExact);
         for (size_t p = 0; p < Stats.size(); ++p) {
             (Stats[p].*Index).PTwoSidedHolm = Holm[p];
             (Stats[p].*Index).PTwoSidedBH = BH[p];
+            (Stats[p].*Index).ExactPTwoSidedHolm = ExactHolm[p];
+            (Stats[p].*Index).ExactPTwoSidedBH = ExactBH[p];
         }
     }
     return Stats;

@@ -3,6 +3,7 @@
 // the randomized against the observed and their mean and spread.
 #pragma once
 
+#include "ExactTests.h"
 #include "NullStats.h"
 #include "Randomizations.h"
 #include "Tally.h"
@@ -19,15 +20,21 @@ struct TPairResult {
     // The randomized terms' moments, centred on the observed terms.
     TRunningMoments Pianka;
     TRunningMoments Czechanowski;
+    // The tie rule's bounds around the observed terms (TieBound); 0 compares exactly.
+    TNicheIndex TieBound;
 };
 
 // Takes one randomization's terms of the pair into its tallies and moments.
 void AddPairTerm(TPairResult& Pair, const TNicheIndex& Term);
 
-// The test of one index of a pair, with its two-sided P adjusted over all pairs.
+// The test of one index of a pair, with its two-sided P adjusted over all pairs:
+// the estimate from the randomizations and the exact test.
 struct TPairIndexStats : TNullTest {
     double PTwoSidedHolm = 0.0;
     double PTwoSidedBH = 0.0;  // Benjamini-Hochberg
+    TExactTest Exact;
+    double ExactPTwoSidedHolm = 0.0;
+    double ExactPTwoSidedBH = 0.0;
 };
 
 struct TPairStats {
@@ -37,9 +44,10 @@ struct TPairStats {
     TPairIndexStats Czechanowski;
 };
 
-// The tests of all pairs of a run of N randomizations; each index's two-sided
-// P-values are adjusted as one family.
-std::vector<TPairStats> CalcPairStats(const std::vector<TPairResult>& Pairs, int32_t N);
+// The tests of all pairs of a run of N randomizations, with the exact tests of
+// the same matrix (pairs in the same order); each index's two-sided P-values,
+// the estimates and the exact ones, are adjusted as one family each.
+std::vector<TPairStats> CalcPairStats(const std::vector<TPairResult>& Pairs, int32_t N, const TExactTests& Exact);
 
 // The pair terms of M, pairs in the run's order: (0, 1), (0, 2), ..., (1, 2), ...
 // Each term has exactly the arithmetic of the pair's term in CalcNicheIndex,
@@ -53,6 +61,8 @@ public:
     // Optional names of the species in row order; Start refuses a list of
     // another length before the first randomization is spent.
     std::vector<std::string> Names;
+    // The tie rule of the tallies (Tally.h); 0 compares exactly.
+    double TieTolerance = DefaultTieTolerance;
 
     void Start(const TExtMatrix& Observed, int32_t Iterations) override;
     void Add(const TRandomization& Randomized) override;

@@ -1,6 +1,10 @@
 #include "Randomizations.h"
 
+#include "Pulse.h"
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -63,6 +67,17 @@ size_t TablesBlockSize(size_t S, size_t C, int32_t N, unsigned Threads)
 
 namespace {
 
+// A block's work is bounded too, in pair-columns with a look-up counted as
+// two: about 0.1 s on one thread. The calling thread, which indexes blocks as
+// well, then reports to its host often, and a run that stops waits little for
+// the blocks in hand.
+size_t BoundedBlockSize(size_t Size, size_t S, size_t C, size_t Tabulated)
+{
+    const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
+    const size_t Work = (Pairs - Tabulated) * C + 2 * Tabulated + S * C + 1;
+    return std::clamp<size_t>((size_t{1} << 25) / Work, 1, Size);
+}
+
 // How many pairs get tables, or nothing for the direct kernel: as many as the
 // budget holds. Entries are filled as randomizations need them, each at the
 // cost of one pair's direct computation, so tables never cost more than the
@@ -76,6 +91,9 @@ std::optional<size_t> TabulatedPairs(size_t S, size_t C, const TRunOptions& Opti
     if (Options.Engine == TEngine::Tables || Fit > 0) return Fit;
     return {};
 }
+
+// Thrown on a worker whose run stops, wherever it computes.
+struct TStopped {};
 
 // One run's draws and index computations.
 class TRun {
@@ -91,11 +109,11 @@ public:
           Draws(S),
           DrawStates(S)
     {
-        if (const std::optional<size_t> Tabulated = TabulatedPairs(S, C, Options))
-            Tables = std::make_unique<TPairTables>(M, *Tabulated);
-        const size_t Block = Options.BlockSize ? Options.BlockSize
-                             : Tables ? TablesBlockSize(S, C, Iterations, std::max(1u, Options.Threads))
+        const std::optional<size_t> Tabulated = TabulatedPairs(S, C, Options);
+        if (Tabulated) Tables = std::make_unique<TPairTables>(M, *Tabulated);
+        const size_t Default = Tables ? TablesBlockSize(S, C, Iterations, std::max(1u, Options.Threads))
                                       : DirectBlockSize(S, C);
+        const size_t Block = Options.BlockSize ? Options.BlockSize : BoundedBlockSize(Default, S, C, Tabulated.value_or(0));
         Capacity = std::min(Block, N);
     }
 
@@ -169,6 +187,8 @@ public:
         try {
             if (Tables && Tables->Index(Block.StateIndex.get(), Capacity, Block.Failed, Later, Block.Indexes.data()))
                 return;
+        } catch (const TStopped&) {
+            throw;
         } catch (...) {
             // Memory the tables' workspaces cannot have: the block fails at its
             // first entry.
@@ -189,6 +209,8 @@ public:
                 else
                     R = &Block.Matrices[b];
                 Block.Indexes[b] = CalcNicheIndex(*R);
+            } catch (const TStopped&) {
+                throw;
             } catch (...) {
                 Block.Error = std::current_exception();  // rethrown by Report
                 Block.Failed = b;
@@ -266,8 +288,34 @@ public:
     TSchedule& operator=(const TSchedule&) = delete;
 
     // Calling thread: every randomization to Done, in order; the first
-    // failure ends the run, after its draws stop.
+    // failure ends the run, after its draws stop. Its host's pulse beats
+    // while it waits, and while it draws and indexes; what the host throws
+    // ends the run at once, not as the failure of a block.
     void Report(const TRandomizationDone& Done)
+    {
+        TPulse* const Host = ThreadPulse;
+        std::exception_ptr HostError;
+        TPulse Relay(
+            [&] {
+                try {
+                    Host->Check();
+                } catch (...) {
+                    HostError = std::current_exception();
+                    throw TStopped();
+                }
+            },
+            {});
+        std::optional<TPulseScope> Relaying;
+        if (Host) Relaying.emplace(Relay);
+        try {
+            ReportAll(Done);
+        } catch (const TStopped&) {
+            std::rethrow_exception(HostError);
+        }
+    }
+
+private:
+    void ReportAll(const TRandomizationDone& Done)
     {
         std::unique_lock Guard(Lock);
         while (NextReport < NextDraw || !DrawEnded) {
@@ -289,20 +337,32 @@ public:
                 Guard.lock();
                 ++NextReport;
                 Changed.notify_all();
-            } else if (!Step(Guard)) {
-                Changed.wait(Guard);
+            } else if (!Step(Guard) && Changed.wait_for(Guard, std::chrono::milliseconds(50)) == std::cv_status::timeout &&
+                       ThreadPulse) {
+                Guard.unlock();
+                ThreadPulse->Check();
+                Guard.lock();
             }
         }
     }
 
-private:
     TBlock& Slot(size_t Sequence) { return Blocks[Sequence % Blocks.size()]; }
 
     void Work()
     {
+        // A run that stops does not wait for the rest of a long block.
+        TPulse Stop(
+            [this] {
+                if (StopNow.load(std::memory_order_relaxed)) throw TStopped();
+            },
+            {});
+        const TPulseScope Scope(Stop);
         std::unique_lock Guard(Lock);
-        while (!Stopping)
-            if (!Step(Guard)) Changed.wait(Guard);
+        try {
+            while (!Stopping)
+                if (!Step(Guard)) Changed.wait(Guard);
+        } catch (const TStopped&) {
+        }
     }
 
     // With the lock held: indexes the oldest block drawn and not taken, or
@@ -335,14 +395,16 @@ private:
         return true;
     }
 
-    // Blocks drawn and not taken are dropped; blocks being indexed or drawn
-    // are finished first.
+    // Blocks drawn and not taken are dropped; blocks being drawn are
+    // finished first, and so are blocks being indexed unless the run ends
+    // early.
     void Stop()
     {
         {
             const std::lock_guard Guard(Lock);
             Stopping = true;
             DrawEnded = true;
+            StopNow.store(std::uncaught_exceptions() > 0, std::memory_order_relaxed);
         }
         Changed.notify_all();
         for (std::thread& Thread : Workers) Thread.join();
@@ -360,6 +422,7 @@ private:
     size_t NextReport = 0, NextTake = 0, Drawn = 0, NextDraw = 0;
     size_t DrawnCount = 0;  // randomizations in the blocks drawn or being drawn
     bool Drawing = false, DrawEnded = false, Stopping = false;
+    std::atomic<bool> StopNow{false};
     std::vector<std::thread> Workers;
 };
 

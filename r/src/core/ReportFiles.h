@@ -2,7 +2,9 @@
 // and the per-pair table it writes.
 #pragma once
 
+#include "NullStats.h"
 #include "PairTests.h"
+#include "Shuffle.h"
 
 #include <string>
 #include <vector>
@@ -17,3 +19,22 @@ std::vector<std::string> ReadSpeciesNames(const std::string& FileName);
 // or Names when there are any (one per species). A standard deviation or
 // effect size that does not exist is NA.
 std::string PairsFileText(const std::vector<TPairStats>& Pairs, const std::vector<std::string>& Names);
+
+// One group's row of the table of groups: the group, its shape, N, the null
+// model and both indices' observed values and statistics.
+struct TGroupRow {
+    std::string Group;
+    size_t Species = 0;
+    size_t Intervals = 0;
+    int32_t Iterations = 0;
+    TNullModel NullModel = TNullModel::Classic;
+    TRunStats Stats;
+};
+
+// The table of groups, one row per group, fields separated by Delimiter (a tab
+// or a comma): the header line, or a row, each ending in LF so that the tables
+// of a job array's processes concatenate. A field holding the delimiter, a
+// quote or a line end is quoted, numbers are as in the pair table, a missing
+// value is NA. The columns are those of R's as.data.frame() of several tests.
+std::string GroupTableHeader(char Delimiter);
+std::string GroupTableLine(const TGroupRow& Row, char Delimiter);

@@ -73,9 +73,46 @@ inline constexpr TStatsField<TPairIndexStats> AdjustedFields[] = {
     {"p_two_sided_bh", "PTwoSidedBH", [](const TPairIndexStats& S) { return StatsFieldValue::Real(S.PTwoSidedBH); }},
 };
 
+// The exact test from the null model's whole distribution: mean, spread, effect
+// size and P-values (none for the mean indices of too many species), the
+// smallest two-sided P the null model lets any observed value have.
+inline constexpr TStatsField<TExactTest> ExactFields[] = {
+    {"exact_mean", "ExactMean", [](const TExactTest& S) { return StatsFieldValue::Real(S.Mean); }},
+    {"exact_sd", "ExactSD", [](const TExactTest& S) { return StatsFieldValue::Real(S.Sd); }},
+    {"exact_ses", "ExactSES", [](const TExactTest& S) { return StatsFieldValue::Optional(S.Ses); }},
+    {"exact_p_less_or_equal", "ExactPLessOrEqual",
+     [](const TExactTest& S) { return StatsFieldValue::Optional(S.PLessOrEqual); }},
+    {"exact_p_equal_or_higher", "ExactPEqualOrHigher",
+     [](const TExactTest& S) { return StatsFieldValue::Optional(S.PEqualOrHigher); }},
+    {"exact_p_two_sided", "ExactPTwoSided", [](const TExactTest& S) { return StatsFieldValue::Optional(S.PTwoSided); }},
+    {"exact_p_two_sided_min", "ExactPTwoSidedMin",
+     [](const TExactTest& S) { return StatsFieldValue::Optional(S.PTwoSidedMin); }},
+};
+// A pair's exact two-sided P adjusted over all pairs.
+inline constexpr TStatsField<TPairIndexStats> ExactAdjustedFields[] = {
+    {"exact_p_two_sided_holm", "ExactPTwoSidedHolm",
+     [](const TPairIndexStats& S) { return StatsFieldValue::Real(S.ExactPTwoSidedHolm); }},
+    {"exact_p_two_sided_bh", "ExactPTwoSidedBH",
+     [](const TPairIndexStats& S) { return StatsFieldValue::Real(S.ExactPTwoSidedBH); }},
+};
+
 // Calls Visit(Field.Key, Field.Column, value) for each field of Fields on Test.
 template <class TBase, size_t Size, class TVisit>
 void ForEachField(const TStatsField<TBase> (&Fields)[Size], const std::type_identity_t<TBase>& Test, TVisit&& Visit)
 {
     for (const TStatsField<TBase>& Field : Fields) Visit(Field.Key, Field.Column, Field.Get(Test));
+}
+
+// The fields of one mean index in a row of the table of groups (quarvel-cli
+// --table, R's as.data.frame() of several tests), after the index's observed
+// value: the counts, the test, the tails, the quantiles and the exact test
+// (which the hosts of the table always compute).
+template <class TVisit>
+void ForEachGroupField(const TNullStats& S, TVisit&& Visit)
+{
+    ForEachField(CountFields, S.Count, Visit);
+    ForEachField(TestFields, S, Visit);
+    ForEachField(TailFields, S, Visit);
+    ForEachField(QuantileFields, S, Visit);
+    ForEachField(ExactFields, S.Exact.value_or(TExactTest{}), Visit);
 }

@@ -1,5 +1,7 @@
 #include "TableEngine.h"
 
+#include "Pulse.h"
+
 #include <algorithm>
 #include <bit>
 #include <cfenv>
@@ -529,6 +531,9 @@ void TPairTables::Fill(const TCursor& At, const std::vector<uint32_t>& Stripes)
     std::atomic<uint32_t>* Quarters = QuarterFilled.get() + (At.Pair - FirstPair) * 4;
     for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
         if (Filled[Quarter]) Quarters[Quarter].fetch_add(Filled[Quarter], std::memory_order_release);
+    // Only once the stripes are marked: a stripe left claimed would never be
+    // filled, and every later block would compute its entries for itself.
+    Pulse(W.Keys.size() * C);
 }
 
 // Fills the stripes the block needs of one later pair that no thread has
@@ -564,6 +569,7 @@ bool TPairTables::Tabulate(const TCursor& At, TBlock& Block)
     StripeKeys(W.Others, W.OtherKeys);
     W.Private.resize(W.OtherKeys.size());
     Compute(At.I, At.J, W.OtherKeys.data(), W.OtherKeys.size(), W.Private.data(), false);
+    Pulse(W.OtherKeys.size() * C);
     return false;
 }
 
@@ -585,8 +591,11 @@ const TPairTables::TEntry* TPairTables::ComputeOnce(const TCursor& At, const TBl
         W.Mine.resize(E * StripesPerRow(C));
         for (size_t Stripe = 0; Stripe < W.Mine.size(); ++Stripe) W.Mine[Stripe] = static_cast<uint32_t>(Stripe);
         ComputeStripes(At.I, At.J, W.Mine, W.Entries.data());
-    } else
+        Pulse(E2 * C);
+    } else {
         Compute(At.I, At.J, W.Keys.data(), W.Keys.size(), W.Entries.data(), true);
+        Pulse(W.Keys.size() * C);
+    }
     return W.Entries.data();
 }
 
@@ -677,14 +686,19 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, siz
             const uint16_t *Si = States + At.I * Stride, *Sj = States + At.J * Stride;
             if (!Keep || At.Pair < FirstPair) {
                 LookUpPair(ComputeOnce(At, Block), Si, Sj, E, Count, nullptr, 0, Sums);
+                Pulse(2 * Count);
                 continue;
             }
             const TEntry* T = Table(At.Pair);
             if (Tabulate(At, Block)) {
-                // The next pair's table, if any, is fetched meanwhile.
-                const bool Next = At.Pair + 1 < Pairs;
+                // The next pair's table, if any, is fetched meanwhile, unless
+                // the block has too few look-ups to use most of it: a large
+                // matrix's blocks are small, and its tables far more than the
+                // caches hold.
+                const bool Next = At.Pair + 1 < Pairs && Count * 128 >= EntriesBytes(C);
                 LookUpPair(T, Si, Sj, E, Count, Next ? Table(At.Pair + 1) : nullptr, Next ? EntriesBytes(C) : 0,
                            Sums);
+                Pulse(2 * Count);
                 continue;
             }
             // Some entries are still being filled by another thread: those
@@ -696,6 +710,7 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, siz
                              ? T[Si[b] * E + Sj[b]]
                              : W.Private[Find(W.OtherKeys, KeyOf(Si[b], Sj[b]))],
                          Sums, b);
+            Pulse(2 * Count);
         }
     }
 

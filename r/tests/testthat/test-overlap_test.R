@@ -23,13 +23,25 @@ expect_same_as_cli <- function(cli, dir, file, m, n, seed, null = "classic", opt
   columns <- c(Less = "less", Equal = "equal", Higher = "higher", PLessOrEqual = "p_less_or_equal",
                PEqualOrHigher = "p_equal_or_higher", Mean = "mean", SD = "sd", SES = "ses", PLower = "p_lower",
                PUpper = "p_upper", PTwoSided = "p_two_sided", PTwoSidedHolm = "p_two_sided_holm",
-               PTwoSidedBH = "p_two_sided_bh")
+               PTwoSidedBH = "p_two_sided_bh", ExactMean = "exact_mean", ExactSD = "exact_sd",
+               ExactSES = "exact_ses", ExactPLessOrEqual = "exact_p_less_or_equal",
+               ExactPEqualOrHigher = "exact_p_equal_or_higher", ExactPTwoSided = "exact_p_two_sided",
+               ExactPTwoSidedMin = "exact_p_two_sided_min", ExactPTwoSidedHolm = "exact_p_two_sided_holm",
+               ExactPTwoSidedBH = "exact_p_two_sided_bh")
+  # Both indices' estimates, then both indices' exact tests.
+  expect_identical(names(cli_pairs)[-(1:4)],
+                   paste0(c("Pianka", "Czekanowski")[c(rep(1:2, each = 13), rep(1:2, each = 9))],
+                          names(columns)[c(1:13, 1:13, 14:22, 14:22)]))
+  expect_identical(names(p)[-(1:32)], paste0(rep(c("pianka", "czekanowski"), each = 9), "_", columns[c(14:22, 14:22)]))
   for (index in c(Pianka = "pianka", Czekanowski = "czekanowski")) {
     cli_name <- names(which(c(Pianka = "pianka", Czekanowski = "czekanowski") == index))
     expect_identical(as.numeric(cli_pairs[[cli_name]]), p[[index]])
+    # R reads some 16- and 17-digit texts a unit off in the last bit (the file
+    # has the shortest text of each double), so the reals may differ by that.
     for (k in seq_along(columns))
-      expect_identical(as.numeric(cli_pairs[[paste0(cli_name, names(columns)[k])]]),
-                       as.numeric(p[[paste0(index, "_", columns[[k]])]]), label = paste(index, columns[[k]]))
+      expect_equal(as.numeric(cli_pairs[[paste0(cli_name, names(columns)[k])]]),
+                   as.numeric(p[[paste0(index, "_", columns[[k]])]]), tolerance = 4 * .Machine$double.eps,
+                   label = paste(index, columns[[k]]))
   }
 }
 
@@ -63,12 +75,17 @@ test_that("the result holds values, tallies and statistics that agree with each 
   for (index in c("pianka", "czekanowski")) {
     v <- r$randomized[[index]]
     o <- r$observed[[index]]
+    # The tallies compare exactly; the P-values take ties within the tolerance.
     expect_identical(unname(r$counts[index, ]), c(sum(v < o), sum(v == o), sum(v > o)))
     s <- r$stats[index, ]
     expect_equal(s$mean, mean(v))
     expect_equal(s$sd, sd(v))
     expect_equal(c(s$quantile_2_5, s$quantile_97_5), unname(stats::quantile(v, c(0.025, 0.975))))
-    expect_identical(s$p_less_or_equal, sum(v <= o) / 2000)
+    expect_identical(s$p_less_or_equal, sum(v <= o + 1e-6 * max(abs(o), 1e-8)) / 2000)
+    # The null model's own mean and SD, which the 2000 randomizations estimate.
+    expect_lt(abs(s$mean - s$exact_mean), 4 * s$exact_sd / sqrt(2000))
+    expect_lt(abs(s$sd - s$exact_sd), 5 * s$exact_sd / sqrt(4000))
+    expect_true(is.na(s$exact_p_two_sided))  # six species: too many placements to enumerate
   }
   expect_equal(nrow(as.data.frame(r)), choose(6, 2))
   expect_identical(unique(as.data.frame(r)$species1), rownames(m)[1:5])
@@ -89,6 +106,39 @@ test_that("print shows the summary up to the tallies and summary the statistics"
                                                        "^Observed Pianka Index: 0,[0-9]+$"))
 })
 
+test_that("exact pair tests: the records in full precision and the file of 6 decimals agree", {
+  full <- kerinci_zone4()
+  six <- read_quarvel_matrix(extdata("kerinci_zone4.txt"), names = extdata("kerinci_zone4.names.txt"))
+  exact <- c("exact_p_less_or_equal", "exact_p_equal_or_higher", "exact_p_two_sided", "exact_p_two_sided_min",
+             "exact_p_two_sided_holm", "exact_p_two_sided_bh")
+  columns <- c(paste0("pianka_", exact), paste0("czekanowski_", exact))
+  for (null in c("classic", "uniform", "rotate")) {
+    a <- as.data.frame(overlap_test(full, n = 10, null = null, threads = 1))
+    b <- as.data.frame(overlap_test(six, n = 10, null = null, threads = 1))
+    expect_identical(a[columns], b[columns], label = null)
+    # Without a tolerance the 6 decimals split exact ties.
+    expect_false(identical(as.data.frame(overlap_test(full, n = 10, null = null, tie_tolerance = 0))[columns],
+                           as.data.frame(overlap_test(six, n = 10, null = null, tie_tolerance = 0))[columns]))
+  }
+  # Muntjac and tapir: Pianka 0.1144, the lowest value the classic model gives.
+  p <- as.data.frame(overlap_test(full, n = 10))
+  mt <- p[p$species1 == "muntjac" & p$species2 == "tapir", ]
+  expect_equal(mt$pianka_exact_p_less_or_equal, 0.0432)
+  expect_equal(mt$pianka_exact_p_two_sided, 0.0864)
+  expect_identical(p$pianka_exact_p_two_sided_holm, stats::p.adjust(p$pianka_exact_p_two_sided, "holm"))
+  expect_identical(p$pianka_exact_p_two_sided_bh, stats::p.adjust(p$pianka_exact_p_two_sided, "BH"))
+  # With 24 intervals no pair can reach 0.04, so none passes Holm over 15 pairs.
+  expect_gt(min(p$pianka_exact_p_two_sided_min), 0.04)
+  expect_gt(min(p$pianka_exact_p_two_sided_holm), 0.6)
+
+  # Two species: the assemblage's exact P is the pair's.
+  two <- overlap_test(full[c("muntjac", "tapir"), ], n = 10)
+  expect_equal(two$stats["pianka", "exact_p_two_sided"], 0.0864)
+  expect_match(two$stats_lines, "^Pianka: Exact two-sided P, min\\(1, 2 x the smaller exact P\\): 0.0864$", all = FALSE)
+  expect_error(overlap_test(full, n = 10, tie_tolerance = -1), "'tie_tolerance' must be")
+  expect_identical(overlap_test(full, n = 10, tie_tolerance = 1e-9)$facts$tie_tolerance, 1e-9)
+})
+
 test_that("plot draws both null distributions, also for a distribution without spread", {
   file <- withr::local_tempfile(fileext = ".png")
   grDevices::png(file, width = 1200, height = 440)
@@ -98,12 +148,12 @@ test_that("plot draws both null distributions, also for a distribution without s
   expect_silent(plot(overlap_test(flat, n = 20)))
 })
 
-test_that("input problems are errors, warnings or messages in R's way", {
+test_that("input problems are the core's errors, warnings and messages in R's way", {
   m <- matrix(c(60, 40, 0, 40, 50, 10, 10, 10, 80), 3, byrow = TRUE, dimnames = list(c("a", "b", "c"), NULL))
   na <- m
   na[2, 3] <- NA
   expect_error(overlap_test(na, n = 10), "1 NA values, the first for species 'b' in column 3")
-  expect_error(overlap_test(m[1, , drop = FALSE], n = 10), "at least two species")
+  expect_error(overlap_test(m[1, , drop = FALSE], n = 10), "holds 1 species; the overlap needs at least 2")
   expect_error(overlap_test(matrix(as.character(m), 3), n = 10), "numeric matrix")
   expect_error(overlap_test(data.frame(x = c("1", "2"), y = 1:2), n = 10), "not numeric: x")
   expect_error(overlap_test(replace(m, 1, Inf), n = 10), "infinite")
@@ -113,17 +163,17 @@ test_that("input problems are errors, warnings or messages in R's way", {
   expect_equal(overlap_test(as.data.frame(m), n = 50)$observed, overlap_test(m, n = 50)$observed)
 
   counts <- m / 10 * c(1, 3, 7)  # counts, not percent
-  expect_warning(r <- overlap_test(counts, n = 50), "3 of 3 species do not sum to 100 .*'a', sums to 10\\).*rescaled")
+  expect_warning(r <- overlap_test(counts, n = 50), "3 of 3 species do not sum to 100 .*\"a\"\\), sums to 10\\).*rescaled")
   expect_identical(r$randomized, overlap_test(m, n = 50)$randomized)
   expect_true(r$rescaled)
   expect_warning(r <- overlap_test(counts, n = 50, rescale = FALSE), "used as they are")
   expect_false(identical(r$observed, overlap_test(m, n = 50)$observed))
-  expect_warning(overlap_test(rbind(m, d = c(-1, 51, 50)), n = 10), "negative values: 'd'")
+  expect_warning(overlap_test(rbind(m, d = c(-1, 51, 50)), n = 10), "negative value, the first in species 4 \\(\"d\"\\)")
 
   empty <- rbind(m[1:2, ], e = 0, m[3, , drop = FALSE], f = 0)
-  expect_message(r <- overlap_test(empty, n = 50), "Dropped species without activity: 'e', 'f'")
+  expect_message(r <- overlap_test(empty, n = 50), "Dropped species without activity: species 3 \\(\"e\"\\), species 5 \\(\"f\"\\)")
   expect_identical(r$observed, overlap_test(m, n = 50)$observed)
   expect_identical(r$dropped, c("e", "f"))
-  expect_error(overlap_test(empty, n = 50, drop_empty = FALSE), "without activity: 'e', 'f'")
-  expect_error(suppressMessages(overlap_test(empty[c(1, 3), ], n = 50)), "it has 1")
+  expect_error(overlap_test(empty, n = 50, drop_empty = FALSE), "Species 3 \\(\"e\"\\) has no activity.*drop_empty = TRUE")
+  expect_error(suppressMessages(overlap_test(empty[c(1, 3), ], n = 50)), "holds 1 species")
 })

@@ -1,0 +1,21 @@
+// The picture of activity over the day: each species' profile around the
+// 24-hour clock, one panel per group.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TActivityPanel {
+    std::string Title;                         // the group's name; empty for a lone panel
+    std::vector<std::string> Species;          // in row order
+    std::vector<std::vector<double>> Shares;   // per species, percent of its activity in each interval
+};
+
+// Title over the panels (in rows of at most four) and one legend for all: a
+// species has one colour in every panel. Each profile runs clockwise from
+// midnight at the top, its distance from the centre the share of the
+// species' activity in the interval, plotted at the interval's middle. The
+// bytes of an SVG, PNG or PDF file by the ending of FileName (PNG at 300 dots
+// an inch). Errors raise EQuarvelError. Built into the picture module.
+std::string ActivityPlotBytes(const std::string& FileName, const std::string& Title,
+                              const std::vector<TActivityPanel>& Panels);
