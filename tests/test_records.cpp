@@ -110,7 +110,8 @@ TEST(Batch, EveryRunOnceAndTheLowestFailureReported)
     for (const auto& Count : Calls) EXPECT_EQ(Count.load(), 1);
 
     // Run 7 fails late, run 30 at once: the batch names run 7 and starts
-    // nothing after the failures.
+    // nothing after the failures. The runs after 30 take a moment, as a
+    // process's first exception can take milliseconds to unwind.
     std::atomic<size_t> Started{0};
     const std::string Error = ErrorOf([&] {
         RunBatch(50, {3, 1}, [&](size_t I) {
@@ -120,6 +121,7 @@ TEST(Batch, EveryRunOnceAndTheLowestFailureReported)
                 throw EQuarvelError("run 7");
             }
             if (I == 30) throw EQuarvelError("run 30");
+            if (I > 30) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         });
     });
     EXPECT_EQ(Error, "run 7");
