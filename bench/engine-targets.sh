@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # quarvel-cli with the table engine against an earlier quarvel-cli, whole
 # processes side by side: the cases in docs/performance.md, "Targets". Each
-# case first checks that both write the same results file, --pairs file and
-# standard output, then runs the two commands alternately, RUNS pairs after a
-# warm-up of each, and prints the median time of each and the median of the
+# case first checks that both write the same results file, standard output
+# and --pairs file (exact ties, the columns both write), then runs the two
+# commands alternately, RUNS pairs after a warm-up of each, and prints the median time of each and the median of the
 # pairs' ratios. One-thread cases are timed in CPU time (user + system), which
 # other jobs on the machine disturb far less than the elapsed time; cases on
 # several threads in elapsed time, with the load average before and after, as
@@ -88,15 +88,34 @@ side_by_side() {
   done
   paste "$work/ta" "$work/tb" | awk '{ print $1 / $2 }' > "$work/ratio"
   printf "%-46s %-4s %8.3f s %8.3f s %7.2f x  (ratios %s)\n" "$name" "$clock" "$(median < "$work/ta")" \
-    "$(median < "$work/tb")" "$(median < "$work/ratio")" "$(sort -g "$work/ratio" | awk '{ printf "%s%.2f", NR > 1 ? " " : "", $1 }')"
+    "$(median < "$work/tb")" "$(median < "$work/ratio")" "$(sort -g "$work/ratio" | awk '{ printf "%s%.2f", (NR > 1 ? " " : ""), $1 }')"
 }
 
-# The same bytes: results file, --pairs file and standard output.
+# The options that make a program's --pairs file comparable with one from
+# before ties within a tolerance: exact ties only.
+exact_ties() { "$1" --help 2> /dev/null | grep -q -- --tie-tolerance && echo "--tie-tolerance 0" || true; }
+
+# Of the --pairs files $1 and $2, $3 on the columns both write (later
+# programs add columns at the end), line ends left out.
+common_columns() {
+  local columns
+  columns=$(head -qn1 "$1" "$2" | tr -d '\r' | awk -F'\t' 'NR == 1 || NF < n { n = NF } END { print n }')
+  cut -f1-"$columns" "$3" | tr -d '\r'
+}
+
+# The same bytes: results file, standard output and the --pairs file (on the
+# columns both write).
 same_outputs() {
-  local name=$1 cli_a=$2 cli_b=$3 file=$4 n=$5 threads=$6
-  "$cli_a" "$file" -o "$work/a.txt" -n "$n" --seed 11 --threads "$threads" --pairs "$work/a.pairs" > "$work/a.out" 2> /dev/null
-  "$cli_b" "$file" -o "$work/b.txt" -n "$n" --seed 11 --threads "$threads" --pairs "$work/b.pairs" > "$work/b.out" 2> /dev/null
-  cmp -s "$work/a.txt" "$work/b.txt" && cmp -s "$work/a.pairs" "$work/b.pairs" && cmp -s "$work/a.out" "$work/b.out" \
+  local name=$1 cli_a=$2 cli_b=$3 file=$4 n=$5 threads=$6 ties_a ties_b
+  read -ra ties_a <<< "$(exact_ties "$cli_a")"
+  read -ra ties_b <<< "$(exact_ties "$cli_b")"
+  "$cli_a" "$file" -o "$work/a.txt" -n "$n" --seed 11 --threads "$threads" --pairs "$work/a.pairs" "${ties_a[@]}" \
+    > "$work/a.out" 2> /dev/null
+  "$cli_b" "$file" -o "$work/b.txt" -n "$n" --seed 11 --threads "$threads" --pairs "$work/b.pairs" "${ties_b[@]}" \
+    > "$work/b.out" 2> /dev/null
+  cmp -s "$work/a.txt" "$work/b.txt" && cmp -s "$work/a.out" "$work/b.out" \
+    && cmp -s <(common_columns "$work/a.pairs" "$work/b.pairs" "$work/a.pairs") \
+      <(common_columns "$work/a.pairs" "$work/b.pairs" "$work/b.pairs") \
     || { echo "$name: the outputs differ"; exit 1; }
 }
 
