@@ -1,7 +1,5 @@
 #include "PairTests.h"
 
-#include "TableEngine.h"
-
 std::vector<TNicheIndex> CalcPairTerms(const TExtMatrix& M)
 {
     std::vector<TNicheIndex> Terms;
@@ -18,16 +16,11 @@ void CheckNamesCount(const std::vector<std::string>& Names, size_t Species)
 
 namespace {
 
-// Randomizations taken pair by pair a batch at a time: each pair's table
-// serves the batch while it stays in the cache, as in the table engine's
-// blocks, and the pair's tallies and moments stay in registers.
-constexpr size_t PendingCapacity = TableBlockSize;
-
 // Tally of each value in turn, the counts kept in registers.
-void TallyEach(const std::vector<double>& Randomized, double Observed, double Bound, TPosResCount& Count)
+void TallyEach(const double* Randomized, size_t Size, double Observed, double Bound, TPosResCount& Count)
 {
     TPosResCount Sum = Count;
-    for (const double Value : Randomized) TallyTied(Value, Observed, Bound, Sum);
+    for (size_t k = 0; k < Size; ++k) TallyTied(Randomized[k], Observed, Bound, Sum);
     Count = Sum;
 }
 
@@ -38,11 +31,9 @@ void TPairTestSink::Start(const TExtMatrix& Observed, int32_t Iterations)
     CheckNamesCount(Names, Observed.size());
     N = Iterations;
     Added = 0;
-    Species = Observed.size();
-    Columns = Species == 0 ? 0 : Observed[0].size();
+    const size_t Species = Observed.size();
     Pairs.clear();
-    PendingTables = nullptr;
-    Pending = 0;
+    Batch.reset();
     // All memory is taken here, so that a matrix with too many pairs fails
     // before the first randomization and Add allocates nothing.
     const std::vector<TNicheIndex> ObservedTerms = CalcPairTerms(Observed);
@@ -54,46 +45,27 @@ void TPairTestSink::Start(const TExtMatrix& Observed, int32_t Iterations)
             Pairs.push_back({i, j, Term, {}, TRunningMoments(Term.Pianka), TRunningMoments(Term.Czechanowski),
                              {TieBound(Term.Pianka, TieTolerance), TieBound(Term.Czechanowski, TieTolerance)}});
         }
-    Terms.reserve(Pairs.size());
-    PendingStates.resize(Species * PendingCapacity);
-    PendingPianka.reserve(PendingCapacity);
-    PendingCzechanowski.reserve(PendingCapacity);
+    Batch.emplace(Observed);
 }
 
-// Each pair sees the randomizations in their order either way, so its tallies
-// and moments have the same bits.
+// Each pair sees the randomizations in their order, a batch at a time, with
+// its tallies and moments in registers: the bits of adding them one by one.
 void TPairTestSink::Add(const TRandomization& Randomized)
 {
-    const TPairTables* Tables = Randomized.Tables();
-    if (Tables && Tables->TabulatesAllPairs()) {
-        PendingTables = Tables;
-        for (size_t i = 0; i < Species; ++i)
-            PendingStates[i * PendingCapacity + Pending] = StateIndex(Randomized.States()[i], Columns);
-        ++Pending;
-        // The tables live as long as the run: the last batch goes in with
-        // the last randomization.
-        if (Pending == PendingCapacity || Added + 1 == N) AddPending();
-    } else {
-        Randomized.PairTerms(Terms);
-        for (size_t p = 0; p < Pairs.size(); ++p) AddPairTerm(Pairs[p], Terms[p]);
-    }
     ++Added;
-}
-
-void TPairTestSink::AddPending()
-{
-    PendingPianka.resize(Pending);
-    PendingCzechanowski.resize(Pending);
+    // The tables live as long as the run: the last batch goes in with the
+    // last randomization.
+    if (!Batch->Add(Randomized.States(), Randomized.Tables(), Added == N)) return;
+    const size_t Count = Batch->Count();
     for (size_t p = 0; p < Pairs.size(); ++p) {
         TPairResult& Pair = Pairs[p];
-        PendingTables->PairTerms(p, &PendingStates[Pair.I * PendingCapacity], &PendingStates[Pair.J * PendingCapacity],
-                                 Pending, PendingPianka.data(), PendingCzechanowski.data());
-        TallyEach(PendingPianka, Pair.Observed.Pianka, Pair.TieBound.Pianka, Pair.Count.Pianka);
-        TallyEach(PendingCzechanowski, Pair.Observed.Czechanowski, Pair.TieBound.Czechanowski, Pair.Count.Czechanowski);
-        Pair.Pianka.AddEach(PendingPianka.data(), Pending);
-        Pair.Czechanowski.AddEach(PendingCzechanowski.data(), Pending);
+        const double *Pianka = nullptr, *Czechanowski = nullptr;
+        Batch->Terms(p, Pianka, Czechanowski);
+        TallyEach(Pianka, Count, Pair.Observed.Pianka, Pair.TieBound.Pianka, Pair.Count.Pianka);
+        TallyEach(Czechanowski, Count, Pair.Observed.Czechanowski, Pair.TieBound.Czechanowski, Pair.Count.Czechanowski);
+        Pair.Pianka.AddEach(Pianka, Count);
+        Pair.Czechanowski.AddEach(Czechanowski, Count);
     }
-    Pending = 0;
 }
 
 void AddPairTerm(TPairResult& Pair, const TNicheIndex& Term)

@@ -738,12 +738,6 @@ void TPairTables::PairTerms(const TRowState* States, std::vector<TNicheIndex>& T
     }
 }
 
-void TPairTables::PairTerms(size_t Pair, const uint16_t* Si, const uint16_t* Sj, size_t Count, double* Pianka,
-                            double* Czechanowski) const
-{
-    Terms(PairAt(Pair), Si, Sj, Count, Pianka, Czechanowski);
-}
-
 // Entries not in the table are computed once each for the call.
 void TPairTables::Terms(const TCursor& At, const uint16_t* Si, const uint16_t* Sj, size_t Count, double* Pianka,
                         double* Czechanowski) const
@@ -771,6 +765,51 @@ void TPairTables::Terms(const TCursor& At, const uint16_t* Si, const uint16_t* S
         Pianka[b] = Got.PiankaHi;
         Czechanowski[b] = Got.CzechanowskiHi;
     }
+}
+
+TPairTermBatch::TPairTermBatch(const TExtMatrix& Observed)
+    : Rows(Observed), S(Rows.Species()), C(Rows.Columns()), States(S * TableBlockSize), One(PairsOf(S))
+{
+    Pianka.reserve(TableBlockSize);
+    Czechanowski.reserve(TableBlockSize);
+}
+
+bool TPairTermBatch::Add(const TRowState* RowStates, const TPairTables* RunTables, bool Last)
+{
+    if (Complete) Taken = 0;
+    if (RunTables && RunTables->TabulatesAllPairs()) {
+        Tables = RunTables;
+        for (size_t i = 0; i < S; ++i) States[i * TableBlockSize + Taken] = StateIndex(RowStates[i], C);
+        ++Taken;
+        Complete = Taken == TableBlockSize || Last;
+        return Complete;
+    }
+    Tables = nullptr;
+    if (RunTables) {
+        RunTables->PairTerms(RowStates, One);
+    } else {
+        Rows.Build(RowStates, Matrix);
+        CalcNicheIndex(Matrix, One);
+    }
+    Taken = 1;
+    Complete = true;
+    return true;
+}
+
+void TPairTermBatch::Terms(size_t Pair, const double*& PiankaOut, const double*& CzechanowskiOut)
+{
+    if (!Tables) {
+        PiankaOut = &One[Pair].Pianka;
+        CzechanowskiOut = &One[Pair].Czechanowski;
+        return;
+    }
+    const TPairTables::TCursor At = Tables->PairAt(Pair);
+    Pianka.resize(Taken);
+    Czechanowski.resize(Taken);
+    Tables->Terms(At, &States[At.I * TableBlockSize], &States[At.J * TableBlockSize], Taken, Pianka.data(),
+                  Czechanowski.data());
+    PiankaOut = Pianka.data();
+    CzechanowskiOut = Czechanowski.data();
 }
 
 TNicheIndex CalcNicheIndexTables(const TExtMatrix& Observed, const std::vector<TRowState>& States,

@@ -63,20 +63,14 @@ public:
     // CalcNicheIndex(M, Terms) gives them: from the tables where they hold
     // them, computed otherwise.
     void PairTerms(const TRowState* States, std::vector<TNicheIndex>& Terms) const;
-    // Whether every pair has a table.
-    bool TabulatesAllPairs() const { return FirstRow == 0; }
     // How many pairs have a table.
     size_t TabulatedPairs() const { return Tabulated; }
-    // The terms of pair (I, J), the Pair-th in order, in Count randomizations
-    // that Index has passed, as above: Pianka[b] and Czechanowski[b] from the
-    // StateIndex of row I and of row J in randomization b, Si[b] and Sj[b].
-    // The pair must have a table.
-    void PairTerms(size_t Pair, const uint16_t* Si, const uint16_t* Sj, size_t Count, double* Pianka,
-                   double* Czechanowski) const;
 
     struct TEntry;  // one table entry, below
 
 private:
+    friend class TPairTermBatch;
+
     // A pair and its rows, stepping through the pairs in order.
     struct TCursor {
         size_t Pair = 0, I = 0, J = 0;
@@ -114,11 +108,16 @@ private:
     bool Complete(const TCursor& At, const TBlock& Block) const;
     void Compute(size_t I, size_t J, const uint32_t* Keys, size_t Count, TEntry* Out, bool Dense) const;
     void ComputeStripes(size_t I, size_t J, const std::vector<uint32_t>& Stripes, TEntry* T) const;
-    void Terms(const TCursor& At, const uint16_t* Si, const uint16_t* Sj, size_t Count, double* Pianka,
-               double* Czechanowski) const;
     TEntry* Table(size_t Pair) const;
     uint8_t* Marks(size_t Pair) const;
     TCursor PairAt(size_t Pair) const;
+    // Whether every pair has a table.
+    bool TabulatesAllPairs() const { return FirstRow == 0; }
+    // The terms of pair At in Count randomizations that Index has passed:
+    // Pianka[b] and Czechanowski[b] from the StateIndex of row I and of row J
+    // in randomization b, Si[b] and Sj[b]. The pair must have a table.
+    void Terms(const TCursor& At, const uint16_t* Si, const uint16_t* Sj, size_t Count, double* Pianka,
+               double* Czechanowski) const;
 
     TOrientedRows Rows;
     size_t S, C, E, E2;  // species, columns, states (2C), entries of a table (E^2)
@@ -152,6 +151,41 @@ struct TPairTables::TEntry {
     // Both low parts become a signalling NaN: a look-up that joins one raises
     // the invalid-operation flag, which a block of look-ups checks at its end.
     void MarkFault();
+};
+
+// Every pair's terms over a run's randomizations, a batch of them at a time,
+// for a pass that follows each pair through the run (the pair test): each
+// pair's terms in the randomizations' order, with the bits of
+// CalcNicheIndex(M, Terms) of each randomized matrix. When the run's tables
+// hold every pair, a batch is up to TableBlockSize randomizations, and one
+// pair's table serves the whole batch while it stays in the cache; otherwise
+// a batch is one randomization, its terms looked up where the tables hold
+// them and computed from its matrix elsewhere.
+class TPairTermBatch {
+public:
+    // For the randomizations of Observed; all memory is taken here.
+    explicit TPairTermBatch(const TExtMatrix& Observed);
+
+    // Takes the next randomization of the run by its row states, with the
+    // run's tables (null without); Last: the run's last one. True when the
+    // batch is complete: Count() randomizations whose terms Terms() then
+    // gives, while the tables still exist; the next Add begins a new batch.
+    bool Add(const TRowState* States, const TPairTables* Tables, bool Last);
+    size_t Count() const { return Taken; }
+    // The Pair-th pair's terms in the batch (pairs in the run's order),
+    // Count() of each: valid until the next call.
+    void Terms(size_t Pair, const double*& Pianka, const double*& Czechanowski);
+
+private:
+    TOrientedRows Rows;
+    size_t S, C;
+    const TPairTables* Tables = nullptr;  // every pair tabulated: the batch is of state indices
+    std::vector<uint16_t> States;         // [row * TableBlockSize + b]: the StateIndex of each row
+    std::vector<double> Pianka, Czechanowski;  // one pair's terms
+    std::vector<TNicheIndex> One;              // every pair's terms of one randomization
+    TExtMatrix Matrix;
+    size_t Taken = 0;
+    bool Complete = false;
 };
 
 // The indices of the one randomization of Observed given by its row states,

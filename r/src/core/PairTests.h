@@ -8,6 +8,7 @@
 #include "Randomizations.h"
 #include "Tally.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,19 +73,11 @@ public:
     int32_t Iterations() const { return N; }
 
 private:
-    void AddPending();
-
     std::vector<TPairResult> Pairs;
-    std::vector<TNicheIndex> Terms;  // work space
     int32_t N = 0;
     int32_t Added = 0;
-    size_t Species = 0, Columns = 0;
-    // Randomizations whose terms are in a run's tables, taken pair by pair a
-    // batch at a time: the row states of each, [row * PendingCapacity + b].
-    const TPairTables* PendingTables = nullptr;
-    std::vector<uint16_t> PendingStates;
-    std::vector<double> PendingPianka, PendingCzechanowski;  // one pair's terms
-    size_t Pending = 0;
+    // The randomizations' terms, taken pair by pair a batch at a time.
+    std::optional<TPairTermBatch> Batch;
 };
 
 // Raises an error unless Names is empty or holds one name per species.

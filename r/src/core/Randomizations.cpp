@@ -69,8 +69,11 @@ namespace {
 
 // A block's work is bounded too, in pair-columns with a look-up counted as
 // two: about 0.1 s on one thread. The calling thread, which indexes blocks as
-// well, then reports to its host often, and a run that stops waits little for
-// the blocks in hand.
+// well, then reports its count to its host often, and a run that stops waits
+// little for the blocks in hand. A run that takes one block a thread is not
+// bounded: that block computes each entry once, where smaller blocks would
+// compute it in each of them; its host hears of it through the pulses of the
+// filling and the look-ups, and its threads stop at their next pulse.
 size_t BoundedBlockSize(size_t Size, size_t S, size_t C, size_t Tabulated)
 {
     const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
@@ -113,7 +116,9 @@ public:
         if (Tabulated) Tables = std::make_unique<TPairTables>(M, *Tabulated);
         const size_t Default = Tables ? TablesBlockSize(S, C, Iterations, std::max(1u, Options.Threads))
                                       : DirectBlockSize(S, C);
-        const size_t Block = Options.BlockSize ? Options.BlockSize : BoundedBlockSize(Default, S, C, Tabulated.value_or(0));
+        const size_t Block = Options.BlockSize      ? Options.BlockSize
+                             : Default > TableBlockSize ? Default
+                                                        : BoundedBlockSize(Default, S, C, Tabulated.value_or(0));
         Capacity = std::min(Block, N);
     }
 
