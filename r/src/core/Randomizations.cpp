@@ -68,7 +68,8 @@ size_t TablesBlockSize(size_t S, size_t C, int32_t N, unsigned Threads)
 namespace {
 
 // A block's work is bounded too, in pair-columns with a look-up counted as
-// two: about 0.1 s on one thread. The calling thread, which indexes blocks as
+// one, about what a look-up of the tables filled on demand costs: about 0.1 s
+// on one thread. The calling thread, which indexes blocks as
 // well, then reports its count to its host often, and a run that stops waits
 // little for the blocks in hand. A run that takes one block a thread is not
 // bounded: that block computes each entry once, where smaller blocks would
@@ -77,7 +78,7 @@ namespace {
 size_t BoundedBlockSize(size_t Size, size_t S, size_t C, size_t Tabulated)
 {
     const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
-    const size_t Work = (Pairs - Tabulated) * C + 2 * Tabulated + S * C + 1;
+    const size_t Work = (Pairs - Tabulated) * C + Tabulated + S * C + 1;
     return std::clamp<size_t>((size_t{1} << 25) / Work, 1, Size);
 }
 
