@@ -316,6 +316,7 @@ public:
         try {
             ReportAll(Done);
         } catch (const TStopped&) {
+            if (!HostError) throw;
             std::rethrow_exception(HostError);
         }
     }
