@@ -9,25 +9,11 @@
 
 namespace {
 
-// A field of /proc/meminfo in bytes ("MemAvailable"), or nothing.
-std::optional<uint64_t> MemInfo(const std::string& Field)
+// A field given in kB of a /proc file ("MemAvailable" of /proc/meminfo,
+// "VmSize" or "VmData" of /proc/self/status), in bytes, or nothing.
+std::optional<uint64_t> ProcField(const char* File, const std::string& Field)
 {
-    std::ifstream In("/proc/meminfo");
-    std::string Line;
-    while (std::getline(In, Line)) {
-        if (!Line.starts_with(Field + ":")) continue;
-        std::istringstream Value(Line.substr(Field.size() + 1));
-        uint64_t KiB = 0;
-        if (Value >> KiB) return KiB * 1024;
-    }
-    return std::nullopt;
-}
-
-// The process's address space and data segment now, in bytes, from
-// /proc/self/status (VmSize, VmData).
-std::optional<uint64_t> OwnSize(const std::string& Field)
-{
-    std::ifstream In("/proc/self/status");
+    std::ifstream In(File);
     std::string Line;
     while (std::getline(In, Line)) {
         if (!Line.starts_with(Field + ":")) continue;
@@ -49,7 +35,7 @@ std::optional<uint64_t> Limit(int Resource)
 
 std::optional<uint64_t> AvailableMemory(std::string* LimitName)
 {
-    std::optional<uint64_t> Available = MemInfo("MemAvailable");
+    std::optional<uint64_t> Available = ProcField("/proc/meminfo", "MemAvailable");
     if (!Available) {
         const long Pages = ::sysconf(_SC_AVPHYS_PAGES), PageSize = ::sysconf(_SC_PAGESIZE);
         if (Pages > 0 && PageSize > 0) Available = static_cast<uint64_t>(Pages) * static_cast<uint64_t>(PageSize);
@@ -61,7 +47,7 @@ std::optional<uint64_t> AvailableMemory(std::string* LimitName)
         const char* Name;
     } Limits[] = {{RLIMIT_AS, "VmSize", "ulimit -v"}, {RLIMIT_DATA, "VmData", "ulimit -d"}};
     for (const auto& L : Limits) {
-        const std::optional<uint64_t> Max = Limit(L.Resource), Used = OwnSize(L.Field);
+        const std::optional<uint64_t> Max = Limit(L.Resource), Used = ProcField("/proc/self/status", L.Field);
         if (!Max || !Used) continue;
         const uint64_t Left = *Max > *Used ? *Max - *Used : 0;
         if (!Available || Left < *Available) {
