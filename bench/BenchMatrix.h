@@ -1,7 +1,7 @@
 // Matrices for the benchmarks.
 #pragma once
 
-#include "UntFuncs.h"
+#include "base/UntFuncs.h"
 
 #include <random>
 

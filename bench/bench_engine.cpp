@@ -3,8 +3,8 @@
 // every randomization, no results file. Counter table_MiB: the memory the
 // tables may take (the default budget caps it; the pairs beyond it are
 // computed directly), of which a run fills what its randomizations need.
-#include "BenchMatrix.h"
-#include "Randomizations.h"
+#include "bench/BenchMatrix.h"
+#include "engine/Randomizations.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // mean indices' enumeration of every placement of all rows where it fits the
 // default limit (Enumerate 1). Counter placements: the placements of all rows
 // enumerated (0: beyond the limit).
-#include "BenchMatrix.h"
-#include "ExactTests.h"
+#include "bench/BenchMatrix.h"
+#include "stats/ExactTests.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 //             every statement;
 //   Fast    - CalcNicheIndex.
 // All three give the same bits; each benchmark checks that before it times.
-#include "BenchMatrix.h"
-#include "NicheIndex.h"
+#include "bench/BenchMatrix.h"
+#include "engine/NicheIndex.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Whole runs (the analysis call on a matrix in memory, 10 000 randomizations,
 // the results file written and put in place), on one and on two threads, and
 // the results file alone.
-#include "Analysis.h"
-#include "BenchMatrix.h"
-#include "OutputFile.h"
+#include "engine/Analysis.h"
+#include "bench/BenchMatrix.h"
+#include "base/OutputFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,8 +12,8 @@
 // (within 1e-12) is measured in the 6-decimal values; values that differ in full
 // precision give the smallest relative gap. Distances are relative to the larger
 // value, or to 1e-8 below it.
-#include "NicheIndex.h"
-#include "Shuffle.h"
+#include "engine/NicheIndex.h"
+#include "engine/Shuffle.h"
 
 #include <algorithm>
 #include <cmath>

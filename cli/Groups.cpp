@@ -1,6 +1,6 @@
-#include "Groups.h"
+#include "cli/Groups.h"
 
-#include "Records.h"
+#include "input/Records.h"
 
 #include <iostream>
 

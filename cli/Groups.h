@@ -3,10 +3,10 @@
 // a group, the same for a lone input and for each group of a batch.
 #pragma once
 
-#include "Analysis.h"
-#include "InputTable.h"
-#include "OutputFile.h"
-#include "Report.h"
+#include "engine/Analysis.h"
+#include "input/InputTable.h"
+#include "base/OutputFile.h"
+#include "cli/Report.h"
 
 #include <functional>
 #include <string>

@@ -1,9 +1,9 @@
-#include "Report.h"
+#include "cli/Report.h"
 
-#include "PlotModule.h"
-#include "NullStats.h"
-#include "ReportFiles.h"
-#include "StatsFields.h"
+#include "plot/PlotModule.h"
+#include "stats/NullStats.h"
+#include "stats/ReportFiles.h"
+#include "stats/StatsFields.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,11 +2,11 @@
 // per-pair test, the picture and JSON output, all from the run's single pass.
 #pragma once
 
-#include "ExactTests.h"
-#include "NullStats.h"
-#include "PairTests.h"
-#include "Analysis.h"
-#include "OutputFile.h"
+#include "stats/ExactTests.h"
+#include "stats/NullStats.h"
+#include "stats/PairTests.h"
+#include "engine/Analysis.h"
+#include "base/OutputFile.h"
 
 #include <CLI/CLI.hpp>
 

@@ -2,9 +2,9 @@
 // computation must either succeed or raise EQuarvelError, never crash or hang;
 // the fast overlap computation must give the checked one's bits or error, and
 // so must the table engine on a randomization of the matrix.
-#include "NicheIndex.h"
-#include "TableEngine.h"
-#include "UntFuncs.h"
+#include "engine/NicheIndex.h"
+#include "engine/TableEngine.h"
+#include "base/UntFuncs.h"
 
 #include <algorithm>
 #include <cstddef>

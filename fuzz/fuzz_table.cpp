@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes as a csv and as a tsv input table, then the checks
 // of a run. Each must succeed or raise EQuarvelError, never crash or hang, and
 // a table read must be rectangular with a line and (if any) a name per species.
-#include "InputTable.h"
+#include "input/InputTable.h"
 
 #include <cstddef>
 #include <cstdint>

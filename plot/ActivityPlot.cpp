@@ -1,8 +1,8 @@
-#include "ActivityPlot.h"
+#include "plot/ActivityPlot.h"
 
-#include "Errors.h"
-#include "NullPlot.h"
-#include "PictureDevice.h"
+#include "base/Errors.h"
+#include "plot/NullPlot.h"
+#include "plot/PictureDevice.h"
 
 #include <QPainterPath>
 

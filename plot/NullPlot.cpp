@@ -1,8 +1,8 @@
-#include "NullPlot.h"
+#include "plot/NullPlot.h"
 
-#include "PictureDevice.h"
-#include "ReportFiles.h"
-#include "UntFuncs.h"
+#include "plot/PictureDevice.h"
+#include "stats/ReportFiles.h"
+#include "base/UntFuncs.h"
 
 #include <QPainter>
 

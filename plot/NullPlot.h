@@ -3,7 +3,7 @@
 // quantiles, and a caption with the effect size and the P-values.
 #pragma once
 
-#include "NullStats.h"
+#include "stats/NullStats.h"
 
 #include <algorithm>
 #include <cctype>

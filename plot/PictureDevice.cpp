@@ -1,7 +1,7 @@
-#include "PictureDevice.h"
+#include "plot/PictureDevice.h"
 
-#include "Errors.h"
-#include "NullPlot.h"
+#include "base/Errors.h"
+#include "plot/NullPlot.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // Loads the picture module for quarvel-cli.
-#include "PlotModule.h"
+#include "plot/PlotModule.h"
 
-#include "Errors.h"
+#include "base/Errors.h"
 
 #include <dlfcn.h>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // The entry points of the picture module.
-#include "PlotModule.h"
+#include "plot/PlotModule.h"
 
 #include <exception>
 

@@ -3,8 +3,8 @@
 // starts without loading Qt.
 #pragma once
 
-#include "ActivityPlot.h"
-#include "NullPlot.h"
+#include "plot/ActivityPlot.h"
+#include "plot/NullPlot.h"
 
 #include <string>
 #include <vector>

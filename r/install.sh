@@ -1,23 +1,21 @@
 #!/usr/bin/env bash
-# Builds the R package quarvel in r/ and installs it into the R library
-# LIBDIR (default: R's own).
+# Builds the R package quarvel in r/ as a source tarball (r/build.sh) and
+# installs it into the R library LIBDIR (default: R's own).
 #
 #   bash r/install.sh [LIBDIR [PKGDIR]]
 #
-# The package must be in step with the core first (scripts/sync-r-sources.sh
-# says what to do when it is not). PKGDIR, when given, keeps the source package
-# quarvel_VERSION.tar.gz that R CMD check takes.
+# PKGDIR, when given, keeps the source package quarvel_VERSION.tar.gz that
+# R CMD check takes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 lib=${1:-}
 keep=${2:-}
 
-bash "$here/../scripts/sync-r-sources.sh" --check
-
-# Built in a temporary folder, so that nothing is left in r/.
+# The core has some twenty sources: compiled side by side.
+export MAKEFLAGS="${MAKEFLAGS:--j$(nproc)}"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-(cd "$tmp" && R CMD build --no-build-vignettes --no-manual "$here" >/dev/null)
+bash "$here/build.sh" "$tmp" >/dev/null
 tarball=$(ls "$tmp"/quarvel_*.tar.gz)
 if [ -n "$lib" ]; then
   mkdir -p "$lib"

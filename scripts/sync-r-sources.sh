@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
-# Keeps the R package in r/ buildable on its own: copies the core's sources
-# (funcs/, analysis/ and table/, every *.cpp and *.h) into r/src/core/ and the
-# example matrices it bundles into r/inst/extdata/, removes from r/src/core/
-# what is no longer in the tree, and regenerates r/src/RcppExports.cpp and
-# r/R/RcppExports.R from the package's attributes.
+# Keeps what the R package in r/ holds of its own in step with the tree: the
+# example matrices it bundles (r/inst/extdata/, from examples/) and
+# r/src/RcppExports.cpp and r/R/RcppExports.R, regenerated from the package's
+# attributes. The core's sources are not copied: the package compiles them
+# from core/ (r/configure), and r/build.sh puts them into its tarball.
 #
 #   bash scripts/sync-r-sources.sh           # bring r/ up to date
 #   bash scripts/sync-r-sources.sh --check   # only say what is out of date
 #
-# r/src/core/ belongs to this script: everything in it is a copy, and the
-# package's own C++ (RQuarvel.cpp and the like) stays in r/src/. --check exits
-# with status 1 when r/ differs from the tree, so that a forgotten sync fails
-# the tests instead of shipping an R package built from old sources.
+# --check exits with status 1 when r/ differs from the tree, so that a
+# forgotten sync fails the tests (ctest runs it) instead of shipping an R
+# package with old exports.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -23,9 +22,8 @@ case "${1:-}" in
   *) echo "usage: bash scripts/sync-r-sources.sh [--check]" >&2; exit 2 ;;
 esac
 
-core_dirs=(funcs analysis table)
+shopt -s nullglob
 examples=(InputData.txt InputData.names.txt kerinci_zone4.txt kerinci_zone4.names.txt)
-core=r/src/core
 extdata=r/inst/extdata
 
 stale=()
@@ -46,39 +44,12 @@ put() {
   [ "$check" -eq 1 ] || { cp "$source" "$target"; echo "updated $target"; }
 }
 
-# The core's sources go into one flat folder, as they include each other by
-# bare name; two files of the same name in different folders cannot both go.
-declare -A origin=()
-shopt -s nullglob
-for dir in "${core_dirs[@]}"; do
-  for source in "$dir"/*.cpp "$dir"/*.h; do
-    name=${source##*/}
-    if [ -n "${origin[$name]:-}" ]; then
-      echo "sync-r-sources: $source and ${origin[$name]} have the same name; r/src/core/ cannot hold both" >&2
-      exit 1
-    fi
-    origin[$name]=$source
-  done
-done
-[ "$check" -eq 1 ] || mkdir -p "$core"
-for name in $(printf '%s\n' "${!origin[@]}" | sort); do
-  put "${origin[$name]}" "$core/$name"
-done
-# Objects of an in-place build are the build's, not stale copies.
-for target in "$core"/*; do
-  name=${target##*/}
-  if [ "${name%.o}" = "$name" ] && [ -z "${origin[$name]:-}" ]; then
-    note "$target is no longer in funcs/, analysis/ or table/"
-    [ "$check" -eq 1 ] || { rm -rf "$target"; echo "removed $target"; }
-  fi
-done
-
 for name in "${examples[@]}"; do
   put "examples/$name" "$extdata/$name"
 done
 
 # RcppExports: regenerated from a copy of the package's R side and its own
-# C++ (compileAttributes reads r/src/*.cpp, not r/src/core/), then compared.
+# C++, then compared.
 if ! command -v Rscript >/dev/null; then
   echo "sync-r-sources: Rscript not found; RcppExports left as they are" >&2
 else

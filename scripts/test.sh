@@ -5,9 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-# At once, not after the builds: the R package's copies of the core's sources
-# must be those of the tree (r/install.sh below checks again).
-bash scripts/sync-r-sources.sh --check
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DQUARVEL_BENCH=ON

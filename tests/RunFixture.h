@@ -2,8 +2,8 @@
 // files, and programs run as a script would.
 #pragma once
 
-#include "Analysis.h"
-#include "OutputFile.h"
+#include "engine/Analysis.h"
+#include "base/OutputFile.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The analysis call as every host uses it, its facts and its summary.
-#include "RunFixture.h"
-#include "Summary.h"
+#include "tests/RunFixture.h"
+#include "stats/Summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // quarvel-cli as a script sees it: exit codes, standard output and error, files.
-#include "Files.h"
-#include "Numbers.h"
-#include "RunFixture.h"
-#include "Summary.h"
+#include "base/Files.h"
+#include "base/Numbers.h"
+#include "tests/RunFixture.h"
+#include "stats/Summary.h"
 
 #include <gtest/gtest.h>
 

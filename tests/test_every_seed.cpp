@@ -2,7 +2,7 @@
 // 2^32 seeds. The generator's period is 2^32, so 2^32 steps from any seed
 // visit each seed once. A minute of work for each case, so it runs in the
 // optimized build only.
-#include "UntFuncs.h"
+#include "base/UntFuncs.h"
 
 #include <gtest/gtest.h>
 

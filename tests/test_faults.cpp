@@ -3,7 +3,7 @@
 // folder moved during the run. Every fault either leaves every earlier file as
 // it was, byte for byte, or gives the run's complete results; none loses a
 // file or ends with a success that is not one.
-#include "RunFixture.h"
+#include "tests/RunFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Formats.h"
-#include "RunFixture.h"
+#include "base/Formats.h"
+#include "tests/RunFixture.h"
 
 #include <gtest/gtest.h>
 

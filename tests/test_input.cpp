@@ -1,7 +1,7 @@
 // Input tables as R, Python and spreadsheets write them, the positions of input
 // errors, and the checks and warnings made before a run.
-#include "InputTable.h"
-#include "RunFixture.h"
+#include "input/InputTable.h"
+#include "tests/RunFixture.h"
 
 #include <gtest/gtest.h>
 

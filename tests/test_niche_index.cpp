@@ -2,8 +2,8 @@
 // statement, the fast blocked one, the table engine with tables for every pair
 // or for half of them) against the same cases; then each against the checked
 // one bit for bit on many random matrices; then the table engine's entries.
-#include "NicheIndex.h"
-#include "TableEngine.h"
+#include "engine/NicheIndex.h"
+#include "engine/TableEngine.h"
 
 #include <gtest/gtest.h>
 

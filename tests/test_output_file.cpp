@@ -1,7 +1,7 @@
 // Outputs replace their targets whole: until Commit() the target keeps its old
 // content, and a file never committed leaves nothing behind.
-#include "OutputFile.h"
-#include "RunFixture.h"
+#include "base/OutputFile.h"
+#include "tests/RunFixture.h"
 
 #include <gtest/gtest.h>
 

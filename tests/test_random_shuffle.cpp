@@ -1,6 +1,6 @@
-#include "RunFixture.h"
-#include "Shuffle.h"
-#include "UntFuncs.h"
+#include "tests/RunFixture.h"
+#include "engine/Shuffle.h"
+#include "base/UntFuncs.h"
 
 #include <gtest/gtest.h>
 

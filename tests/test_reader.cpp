@@ -1,6 +1,6 @@
-#include "Files.h"
-#include "Numbers.h"
-#include "RunFixture.h"
+#include "base/Files.h"
+#include "base/Numbers.h"
+#include "tests/RunFixture.h"
 
 #include <gtest/gtest.h>
 

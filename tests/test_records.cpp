@@ -1,8 +1,8 @@
 // Records binned into matrices, and batches of runs: the core of a network's
 // many sites in one call.
-#include "Batch.h"
-#include "Records.h"
-#include "RunFixture.h"
+#include "engine/Batch.h"
+#include "input/Records.h"
+#include "tests/RunFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // computes its indices (the direct kernel, tables for every pair or for some),
 // on any number of threads and in blocks of any size, and the same bits as a
 // plain loop over the checked kernel; and it tells which engine ran.
-#include "PairTests.h"
-#include "RunFixture.h"
-#include "Summary.h"
+#include "stats/PairTests.h"
+#include "tests/RunFixture.h"
+#include "stats/Summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // quarvel: the window program.
-#include "UntMainForm.h"
+#include "window/UntMainForm.h"
 
-#include "OutputFile.h"
+#include "base/OutputFile.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,6 +1,6 @@
-#include "UntApplication.h"
+#include "window/UntApplication.h"
 
-#include "UntFuncs.h"
+#include "base/UntFuncs.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
-#include "UntMainAnalysis.h"
+#include "window/UntMainAnalysis.h"
 
-#include "OutputFile.h"
-#include "Summary.h"
+#include "base/OutputFile.h"
+#include "stats/Summary.h"
 
 #include <new>
 

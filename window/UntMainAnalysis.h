@@ -4,8 +4,8 @@
 // and the two services; tests supply them without a display.
 #pragma once
 
-#include "Analysis.h"
-#include "Formats.h"
+#include "engine/Analysis.h"
+#include "base/Formats.h"
 
 #include <string>
 #include <vector>

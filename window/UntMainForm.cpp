@@ -1,6 +1,6 @@
-#include "UntMainForm.h"
+#include "window/UntMainForm.h"
 
-#include "UntApplication.h"
+#include "window/UntApplication.h"
 #include "ui_UntMainForm.h"
 
 #include <QClipboard>

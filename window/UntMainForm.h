@@ -1,7 +1,7 @@
 // The main window: the three edits of a run, Run, Exit and the spinner.
 #pragma once
 
-#include "UntMainAnalysis.h"
+#include "window/UntMainAnalysis.h"
 
 #include <QDialog>
 

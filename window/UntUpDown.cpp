@@ -1,4 +1,4 @@
-#include "UntUpDown.h"
+#include "window/UntUpDown.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,16 +1,16 @@
 // The R package's host of the analysis run, and the core's readers for R.
-#include "Analysis.h"
-#include "Batch.h"
-#include "ExactTests.h"
-#include "InputMatrix.h"
-#include "InputTable.h"
-#include "NullStats.h"
-#include "PairTests.h"
-#include "Records.h"
-#include "ReportFiles.h"
-#include "RunFacts.h"
-#include "StatsFields.h"
-#include "Summary.h"
+#include "engine/Analysis.h"
+#include "engine/Batch.h"
+#include "stats/ExactTests.h"
+#include "input/InputMatrix.h"
+#include "input/InputTable.h"
+#include "stats/NullStats.h"
+#include "stats/PairTests.h"
+#include "input/Records.h"
+#include "stats/ReportFiles.h"
+#include "engine/RunFacts.h"
+#include "stats/StatsFields.h"
+#include "stats/Summary.h"
 
 #include <Rcpp.h>
 

@@ -1,7 +1,7 @@
 // quarvel-cli on many groups at once: several inputs, the groups of a table
 // of records, the processes of a job array. Each group's outputs are those of
 // a run of that group alone.
-#include "../RunFixture.h"
+#include "tests/RunFixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 // quarvel-cli's report options, run as the program is run.
-#include "Formats.h"
-#include "../RunFixture.h"
+#include "base/Formats.h"
+#include "tests/RunFixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

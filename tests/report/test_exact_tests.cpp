@@ -1,6 +1,6 @@
-#include "ExactTests.h"
-#include "PairTests.h"
-#include "../RunFixture.h"
+#include "stats/ExactTests.h"
+#include "stats/PairTests.h"
+#include "tests/RunFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "NullStats.h"
-#include "../RunFixture.h"
+#include "stats/NullStats.h"
+#include "tests/RunFixture.h"
 
 #include <gtest/gtest.h>
 

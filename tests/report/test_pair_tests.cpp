@@ -1,8 +1,8 @@
-#include "NicheIndex.h"
-#include "PairTests.h"
-#include "ReportFiles.h"
-#include "../RunFixture.h"
-#include "Shuffle.h"
+#include "engine/NicheIndex.h"
+#include "stats/PairTests.h"
+#include "stats/ReportFiles.h"
+#include "tests/RunFixture.h"
+#include "engine/Shuffle.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // the clipboard and the message box are recorded.
 #pragma once
 
-#include "../RunFixture.h"
-#include "UntMainAnalysis.h"
+#include "tests/RunFixture.h"
+#include "window/UntMainAnalysis.h"
 
 #include <string>
 #include <utility>

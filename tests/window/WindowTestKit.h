@@ -2,7 +2,7 @@
 // message boxes a run ends with.
 #pragma once
 
-#include "UntMainForm.h"
+#include "window/UntMainForm.h"
 
 #include <QApplication>
 #include <QFile>

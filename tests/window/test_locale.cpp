@@ -1,6 +1,6 @@
 // Under a German locale, which Qt makes the C library's own at start, the
 // reader and the results file keep their "." while the summary takes ",".
-#include "WindowTestKit.h"
+#include "tests/window/WindowTestKit.h"
 
 #include <QClipboard>
 #include <QTemporaryDir>

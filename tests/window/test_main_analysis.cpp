@@ -1,6 +1,6 @@
 // The window's run without the window: what BtnRunClick reads, writes and shows.
-#include "MainAnalysisFixture.h"
-#include "Summary.h"
+#include "tests/window/MainAnalysisFixture.h"
+#include "stats/Summary.h"
 
 #include <gtest/gtest.h>
 

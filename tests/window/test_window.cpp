@@ -1,7 +1,7 @@
 // The main window on Qt's offscreen platform: its controls, its keys, its
 // spinner, and the boxes and clipboard a run ends with.
-#include "UntApplication.h"
-#include "WindowTestKit.h"
+#include "window/UntApplication.h"
+#include "tests/window/WindowTestKit.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -1,0 +1,43 @@
+// Input matrices as spreadsheets, R and Python save them: delimited tables with
+// an optional header row and an optional column of species names, besides the
+// program's own matrix format. Kept apart from the standard-library core because
+// it needs libcsv.
+#pragma once
+
+#include "input/InputMatrix.h"
+#include "input/Records.h"
+
+#include <string>
+
+enum class TInputFormat { Auto, Matrix, Csv, Tsv };
+
+// "csv", "tsv" or "matrix"; anything else raises EQuarvelError.
+TInputFormat InputFormatNamed(const std::string& Name);
+
+// Auto: a table for names ending in .csv or .tsv (any case), otherwise the
+// program's own matrix format.
+TInputFormat InputFormatOf(const std::string& FileName, TInputFormat Asked);
+
+// Reads FileName in Format (Auto as InputFormatOf). An error in the content is
+// an EInputError naming the file and, where it has them, line, column and text;
+// one in reading the file, an EFileError.
+TInputMatrix ReadInputMatrix(const std::string& FileName, TInputFormat Format = TInputFormat::Auto);
+
+// A delimited table already in memory (Format Csv or Tsv); File names it in errors.
+TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const std::string& File);
+
+// The columns of a table of records, by their header's names; Group empty when
+// the records are one group.
+struct TRecordColumns {
+    std::string Species;
+    std::string Time;
+    std::string Group;
+};
+
+// A table of records (csv or tsv, Format Auto by the name's ending) with a
+// header line naming its columns: each record's species, its time in Unit (a
+// clock time in seconds) and its group, the groups in SortGroupNames order.
+// A field that is empty, not a time of the unit, or a name with a control
+// character is an EInputError naming its line and column.
+TRecords ReadRecordsTable(const std::string& FileName, TInputFormat Format, const TRecordColumns& Columns,
+                          TTimeUnit Unit);

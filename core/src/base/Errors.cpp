@@ -1,0 +1,150 @@
+#include "base/Errors.h"
+
+#include <cerrno>
+#include <cfenv>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+
+namespace {
+
+bool FolderOfPathExists(const std::string& Path)
+{
+    const auto Slash = Path.find_last_of('/');
+    if (Slash == std::string::npos) return true;  // the current directory
+    const std::string Folder = Slash == 0 ? "/" : Path.substr(0, Slash);
+    struct stat St {};
+    return ::stat(Folder.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+}
+
+// Control characters written out, so that a quoted value never breaks the line
+// of its message or carries a NUL into it.
+std::string Visible(const std::string& Text)
+{
+    std::string Shown;
+    for (const char Ch : Text) {
+        const auto Byte = static_cast<unsigned char>(Ch);
+        if (Byte >= 32 && Byte != 127) {
+            Shown += Ch;
+            continue;
+        }
+        static const char Hex[] = "0123456789ABCDEF";
+        Shown += Ch == '\t'   ? "\\t"
+                 : Ch == '\n' ? "\\n"
+                 : Ch == '\r' ? "\\r"
+                               : std::string{'\\', 'x', Hex[Byte >> 4], Hex[Byte & 15]};
+    }
+    return Shown;
+}
+
+}  // namespace
+
+std::string InOutErrorMessage(int ErrNo, const std::string& Path)
+{
+    switch (ErrNo) {
+    case ENOENT:
+        return !Path.empty() && FolderOfPathExists(Path) ? "File not found" : "Invalid filename";
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return "Invalid filename";
+    case EMFILE:
+    case ENFILE:
+        return "Too many open files";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return "File access denied";
+    case ENOSPC:
+    case EDQUOT:
+        return "Disk full";
+    default: {
+        // English whatever the locale, as every other message of the program.
+        const char* Description = ::strerrordesc_np(ErrNo);
+        return Description ? Description : "I/O error " + std::to_string(ErrNo);
+    }
+    }
+}
+
+std::string InOutErrorDetail(int ErrNo, const std::string& Path)
+{
+    switch (ErrNo) {
+    case EISDIR:
+        return "It is a folder; give the name of a file";
+    case EROFS:
+        return "File access denied: the file system is read-only";
+    case ENOSPC:
+    case EDQUOT:
+        return InOutErrorMessage(ErrNo, Path) + "; free some space or write the file elsewhere";
+    case EFBIG:
+        return "File too large for the limit on file size (ulimit -f); raise the limit or write less";
+    case ELOOP:
+        return "Too many levels of symbolic links; a link may lead back to itself";
+    case EPIPE:
+        return "Broken pipe: the program reading it has ended";
+    default:
+        return "";
+    }
+}
+
+EFileError::EFileError(const std::string& Role, const std::string& FileName, const std::string& Message,
+                       const std::string& Detail)
+    : EQuarvelError(Message), Role(Role), FileName(FileName), Detail(Detail)
+{
+}
+
+std::string EFileError::WithFileName() const
+{
+    std::string Text = Role + " \"" + FileName + "\": " + (Detail.empty() ? what() : Detail);
+    if (!Text.empty() && Text[0] >= 'a' && Text[0] <= 'z') Text[0] = static_cast<char>(Text[0] - 'a' + 'A');
+    return Text;
+}
+
+void RaiseInOutError(int ErrNo, const std::string& Path, const std::string& Role)
+{
+    throw EFileError(Role, Path, InOutErrorMessage(ErrNo, Path), InOutErrorDetail(ErrNo, Path));
+}
+
+void RaiseFloatFault(int Flags)
+{
+    if (Flags & FE_INVALID) throw EQuarvelError("Invalid floating point operation");
+    if (Flags & FE_DIVBYZERO) throw EQuarvelError("Floating point division by zero");
+    if (Flags & FE_OVERFLOW) throw EQuarvelError("Floating point overflow");
+}
+
+EInputError::EInputError(const std::string& Message, size_t Line, size_t Column)
+    : EQuarvelError(Message), Line(Line), Column(Column)
+{
+}
+
+EInputError::EInputError(const std::string& Message, size_t Line, size_t Column, const std::string& Text)
+    : EQuarvelError(Message), Line(Line), Column(Column), HasText(true), Text(Text)
+{
+}
+
+std::string EInputError::Located() const
+{
+    // A whole binary file can be one "value"; the start is enough to find it.
+    constexpr size_t MaxText = 60;
+    std::string Where = "\"" + File + "\"";
+    if (Line > 0) Where += ", line " + std::to_string(Line);
+    if (Column > 0) Where += ", column " + std::to_string(Column);
+    if (HasText) Where += " (\"" + Visible(Text.size() > MaxText ? Text.substr(0, MaxText) + "..." : Text) + "\")";
+    return Where + ": " + what();
+}
+
+std::string ErrorDisplayText(const std::string& Message)
+{
+    if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.') return Message + ".";
+    return Message;
+}
+
+std::string HostErrorText(const std::exception& Error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&Error)) return ErrorDisplayText("Out of memory");
+    if (const auto* FileError = dynamic_cast<const EFileError*>(&Error))
+        return ErrorDisplayText(FileError->WithFileName());
+    if (const auto* InputError = dynamic_cast<const EInputError*>(&Error))
+        return ErrorDisplayText(InputError->Located());
+    return ErrorDisplayText(Error.what());
+}

@@ -1,0 +1,393 @@
+#include "base/OutputFile.h"
+
+#include "base/Files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+#include <unordered_map>
+
+// ---------------------------------------------------------------- temporaries a signal removes
+
+namespace {
+
+// Fixed storage that a signal handler may read: a slot is Free, being Filled
+// by its owner, or Live (its path complete and the file possibly there).
+enum : int { Free, Filling, Live };
+struct TTemporarySlot {
+    std::atomic<int> State{Free};
+    char Path[PATH_MAX + 1];
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+TTemporarySlot TemporarySlots[32];
+
+// While a set of outputs is being renamed, a signal only notes itself here;
+// it takes effect once the set is complete.
+std::atomic<bool> Renaming{false};
+std::atomic<int> HeldSignal{0};
+
+constexpr int HandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The slot now holding Path, or -1 when every slot is taken (the file is then
+// still removed on errors, but not on a signal).
+int RegisterTemporary(const std::string& Path)
+{
+    if (Path.size() > PATH_MAX) return -1;
+    for (int i = 0; i < static_cast<int>(std::size(TemporarySlots)); ++i) {
+        int Expected = Free;
+        if (!TemporarySlots[i].State.compare_exchange_strong(Expected, Filling)) continue;
+        std::memcpy(TemporarySlots[i].Path, Path.c_str(), Path.size() + 1);
+        TemporarySlots[i].State.store(Live);
+        return i;
+    }
+    return -1;
+}
+
+void UnregisterTemporary(int Slot)
+{
+    if (Slot >= 0) TemporarySlots[Slot].State.store(Free);
+}
+
+extern "C" void RemoveTemporariesAndDie(int Signal)
+{
+    if (Renaming.load()) {
+        HeldSignal.store(Signal);
+        return;
+    }
+    const int SavedErrno = errno;
+    for (TTemporarySlot& Slot : TemporarySlots)
+        if (Slot.State.load() == Live) ::unlink(Slot.Path);
+    errno = SavedErrno;
+    // The signal, raised again, ends the process as it would have without the
+    // handler once this returns.
+    struct sigaction Default {};
+    Default.sa_handler = SIG_DFL;
+    sigemptyset(&Default.sa_mask);
+    ::sigaction(Signal, &Default, nullptr);
+    ::raise(Signal);
+}
+
+// A name no other run picks: the target's name hidden behind a dot, with a
+// random part, for the target's folder, so that the rename stays within one
+// file system.
+std::string TemporaryBase(const std::string& TargetBase, std::mt19937_64& Random)
+{
+    // Room for the added characters within a file name's limit of 255 bytes.
+    const std::string Base = TargetBase.substr(0, 200);
+    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string Suffix;
+    for (int i = 0; i < 8; ++i) Suffix += Letters[Random() % (sizeof Letters - 1)];
+    return "." + Base + "." + Suffix + ".tmp";
+}
+
+// ---------------------------------------------------------------- names
+
+// The folder part of Path with its final slash ("" for none), and the rest.
+std::pair<std::string, std::string> SplitPath(const std::string& Path)
+{
+    const size_t Slash = Path.find_last_of('/');
+    if (Slash == std::string::npos) return {"", Path};
+    return {Path.substr(0, Slash + 1), Path.substr(Slash + 1)};
+}
+
+// What a symbolic link holds, or "" when Path is none.
+std::string LinkText(const std::string& Path)
+{
+    struct stat St {};
+    if (::lstat(Path.c_str(), &St) != 0 || !S_ISLNK(St.st_mode)) return "";
+    std::string Text(std::max<size_t>(St.st_size, 64) + 1, '\0');
+    for (;;) {
+        const ssize_t Got = ::readlink(Path.c_str(), Text.data(), Text.size());
+        if (Got < 0) return "";
+        if (static_cast<size_t>(Got) < Text.size()) return Text.substr(0, static_cast<size_t>(Got));
+        Text.resize(Text.size() * 2);
+    }
+}
+
+// Where the symbolic links that Path is lead, the last one possibly to no file
+// yet; Path itself when it is no link. False after too many links.
+bool FollowLinks(std::string& Path)
+{
+    for (int Hop = 0; Hop <= 40; ++Hop) {
+        const std::string Link = LinkText(Path);
+        if (Link.empty()) return true;
+        Path = Link[0] == '/' ? Link : SplitPath(Path).first + Link;
+    }
+    return false;
+}
+
+// The descriptor of this process that Path names (/dev/stdout, /dev/fd/1,
+// /proc/self/fd/1, or a link to one of them), or -1. Opening such a name
+// would reach the file behind the descriptor, which a rename would then
+// replace, whatever was written through the descriptor before.
+int DescriptorNamed(std::string Path)
+{
+    const std::string Own = "/proc/" + std::to_string(::getpid()) + "/";
+    for (int Hop = 0; Hop <= 40; ++Hop) {
+        const auto [Folder, Base] = SplitPath(Path);
+        std::error_code Failure;
+        const std::string Real = std::filesystem::canonical(Folder.empty() ? "." : Folder, Failure).string();
+        if (Failure) return -1;
+        // /proc/PID/fd, or /proc/PID/task/TID/fd of /proc/thread-self.
+        if (Real.starts_with(Own) && Real.ends_with("/fd") &&
+            (Real.size() == Own.size() + 2 || Real.starts_with(Own + "task/"))) {
+            int Descriptor = 0;
+            const auto [End, Error] = std::from_chars(Base.data(), Base.data() + Base.size(), Descriptor);
+            return Error == std::errc() && End == Base.data() + Base.size() && !Base.empty() ? Descriptor : -1;
+        }
+        const std::string Link = LinkText(Path);
+        if (Link.empty()) return -1;
+        Path = Link[0] == '/' ? Link : Folder + Link;
+    }
+    return -1;
+}
+
+// Descriptors 0 to 2 are standard input, output and error to whatever the
+// process runs later; an output that got one when it was closed moves up.
+int AboveStandardDescriptors(int Fd)
+{
+    if (Fd < 0 || Fd > 2) return Fd;
+    const int Moved = ::fcntl(Fd, F_DUPFD_CLOEXEC, 3);
+    const int Failure = errno;
+    ::close(Fd);
+    errno = Failure;
+    return Moved;
+}
+
+}  // namespace
+
+void RemoveTemporariesOnSignals()
+{
+    struct sigaction Action {};
+    Action.sa_handler = RemoveTemporariesAndDie;
+    sigemptyset(&Action.sa_mask);
+    for (const int Signal : HandledSignals) {
+        struct sigaction Before {};
+        ::sigaction(Signal, nullptr, &Before);
+        if (!(Before.sa_flags & SA_SIGINFO) && Before.sa_handler == SIG_IGN) continue;
+        ::sigaction(Signal, &Action, nullptr);
+    }
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// ---------------------------------------------------------------- the file
+
+TOutputFile::TOutputFile(const std::string& FileName, const std::string& Role) : Name(FileName), Role(Role)
+{
+    if (Name.empty()) throw EFileError(Role, Name, "Invalid filename");
+
+    if (const int Descriptor = DescriptorNamed(Name); Descriptor >= 0) {
+        const int Flags = ::fcntl(Descriptor, F_GETFL);
+        if (Flags < 0) Raise(EBADF, "Bad file descriptor: it names descriptor " + std::to_string(Descriptor) +
+                                        ", which is not open");
+        if ((Flags & O_ACCMODE) == O_RDONLY)
+            Raise(EBADF, "Bad file descriptor: it names descriptor " + std::to_string(Descriptor) +
+                             ", which is open for reading only");
+        Fd = ::fcntl(Descriptor, F_DUPFD_CLOEXEC, 3);
+        if (Fd < 0) Raise(errno);
+        return;
+    }
+
+    std::string Target = Name;
+    if (!FollowLinks(Target)) Raise(ELOOP);
+    struct stat St {};
+    const bool Exists = ::stat(Target.c_str(), &St) == 0;
+    if (!Exists && errno != ENOENT) Raise(errno);
+    if (Exists && S_ISDIR(St.st_mode)) Raise(EISDIR);
+    if (Exists && !S_ISREG(St.st_mode)) {
+        Fd = AboveStandardDescriptors(::open(Target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        if (Fd < 0) Raise(errno);
+        return;
+    }
+
+    std::tie(Folder, TargetBase) = SplitPath(Target);
+    if (Folder.empty()) Folder = "./";
+    FolderFd = ::open(Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (FolderFd < 0) Raise(errno);
+    try {
+        CheckTarget();
+        std::mt19937_64 Random{(uint64_t{std::random_device{}()} << 32) ^ std::random_device{}()};
+        for (int Attempt = 0; Fd < 0; ++Attempt) {
+            TempBase = TemporaryBase(TargetBase, Random);
+            // Listed before it exists, so that no signal can come between the two.
+            Slot = RegisterTemporary(Folder + TempBase);
+            Fd = AboveStandardDescriptors(
+                ::openat(FolderFd, TempBase.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (Fd >= 0) break;
+            const int Failure = errno;
+            UnregisterTemporary(Slot);
+            Slot = -1;
+            if (Failure != EEXIST || Attempt == 100) {
+                TempBase.clear();
+                // The temporary's errors are the target's: a missing or unwritable folder.
+                Raise(Failure);
+            }
+        }
+        struct stat Temp {};
+        if (::fstat(Fd, &Temp) != 0) Raise(errno);
+        TempDevice = Temp.st_dev;
+        TempInode = Temp.st_ino;
+        if (Exists) {
+            // The replacement belongs to whom the file belonged, as far as this
+            // process may give it away: the group alone is often allowed.
+            if ((St.st_uid != Temp.st_uid || St.st_gid != Temp.st_gid) && ::fchown(Fd, St.st_uid, St.st_gid) != 0 &&
+                ::fchown(Fd, static_cast<uid_t>(-1), St.st_gid) != 0) {
+                // Neither: the replacement is this process's, as a new file would be.
+            }
+            // An existing file keeps its permission bits (after the owner,
+            // whose change clears the set-ID bits); a new file gets what the
+            // umask allows, as an in-place write would have made it.
+            if (::fchmod(Fd, St.st_mode & 07777) != 0) Raise(errno);
+        }
+    } catch (...) {
+        Discard();  // a constructor that throws gets no destructor call
+        throw;
+    }
+    Buffer.reserve(BlockBytes);
+}
+
+TOutputFile::~TOutputFile() { Discard(); }
+
+void TOutputFile::Discard()
+{
+    if (Fd >= 0) ::close(Fd);
+    Fd = -1;
+    // Through the folder's descriptor: found also when the folder was moved.
+    if (!Committed && !TempBase.empty()) ::unlinkat(FolderFd, TempBase.c_str(), 0);
+    TempBase.clear();
+    if (FolderFd >= 0) ::close(FolderFd);
+    FolderFd = -1;
+    UnregisterTemporary(Slot);
+    Slot = -1;
+}
+
+void TOutputFile::Raise(int ErrNo, const std::string& Detail) const
+{
+    if (Detail.empty()) RaiseInOutError(ErrNo, Name, Role);
+    throw EFileError(Role, Name, InOutErrorMessage(ErrNo, Name), Detail);
+}
+
+// What a rename over the target needs: a folder this process may write in and,
+// for an existing target, write permission (as an in-place write would) and,
+// in a folder with the sticky bit (/tmp), a target or folder of its own.
+void TOutputFile::CheckTarget() const
+{
+    struct stat Dir {}, Target {};
+    if (::fstat(FolderFd, &Dir) != 0) Raise(errno);
+    if (::faccessat(FolderFd, ".", W_OK | X_OK, AT_EACCESS) != 0) Raise(errno);
+    if (::fstatat(FolderFd, TargetBase.c_str(), &Target, 0) != 0) {
+        if (errno == ENOENT) return;
+        Raise(errno);
+    }
+    if (S_ISDIR(Target.st_mode)) Raise(EISDIR);
+    if (::faccessat(FolderFd, TargetBase.c_str(), W_OK, AT_EACCESS) != 0) Raise(errno);
+    const uid_t Me = ::geteuid();
+    if ((Dir.st_mode & S_ISVTX) && Me != 0 && Target.st_uid != Me && Dir.st_uid != Me)
+        Raise(EPERM, "File access denied: it belongs to another user, and its folder lets only the owner replace it");
+}
+
+void TOutputFile::CheckReplaceable() const
+{
+    if (TempBase.empty()) return;
+    // The name must still lead to the folder that holds the temporary.
+    struct stat Now {}, Held {};
+    if (::fstat(FolderFd, &Held) != 0) Raise(errno);
+    const int Found = ::stat(Folder.c_str(), &Now) == 0 ? 0 : errno;
+    if (Found != 0 || Now.st_dev != Held.st_dev || Now.st_ino != Held.st_ino)
+        Raise(Found ? Found : ENOENT, "Its folder was moved or removed during the run; no file was replaced");
+    struct stat Temp {};
+    if (::fstatat(FolderFd, TempBase.c_str(), &Temp, AT_SYMLINK_NOFOLLOW) != 0 || Temp.st_dev != TempDevice ||
+        Temp.st_ino != TempInode)
+        Raise(ENOENT, "Its temporary file \"" + Folder + TempBase +
+                          "\" was moved or removed during the run; no file was replaced");
+    CheckTarget();
+}
+
+void TOutputFile::Write(std::string_view Bytes)
+{
+    Buffer.append(Bytes);
+    if (Buffer.size() >= BlockBytes) Flush();
+}
+
+void TOutputFile::Flush()
+{
+    size_t Done = 0;
+    while (Done < Buffer.size()) {
+        const ssize_t Wrote = ::write(Fd, Buffer.data() + Done, Buffer.size() - Done);
+        if (Wrote < 0 && errno == EINTR) continue;
+        if (Wrote < 0) Raise(errno);
+        Done += static_cast<size_t>(Wrote);
+    }
+    Buffer.clear();
+}
+
+void TOutputFile::Finish()
+{
+    if (Fd < 0) return;
+    Flush();
+    // Durable before it takes the target's place, so that a crash cannot
+    // leave the target empty.
+    if (!TempBase.empty() && ::fsync(Fd) != 0) Raise(errno);
+    const int Closing = Fd;
+    Fd = -1;
+    if (::close(Closing) != 0) Raise(errno);
+}
+
+void TOutputFile::Commit()
+{
+    Finish();
+    if (!TempBase.empty() && ::renameat(FolderFd, TempBase.c_str(), FolderFd, TargetBase.c_str()) != 0)
+        Raise(errno);
+    Committed = true;
+    UnregisterTemporary(Slot);
+    Slot = -1;
+}
+
+void TRunOutputs::Open(const std::vector<TRunFile>& Inputs, const std::vector<TRunFile>& Outputs)
+{
+    // Each file's identity once: a batch of groups has hundreds of files.
+    std::unordered_map<std::string, size_t> InputAt, OutputAt;  // the first file of each identity
+    for (size_t i = 0; i < Inputs.size(); ++i) InputAt.emplace(FileIdentity(Inputs[i].Name), i);
+    for (size_t o = 0; o < Outputs.size(); ++o) {
+        const std::string Identity = FileIdentity(Outputs[o].Name);
+        if (const auto In = InputAt.find(Identity); In != InputAt.end())
+            throw EQuarvelError("The " + Outputs[o].Role + " would overwrite the " + Inputs[In->second].Role);
+        if (const auto Earlier = OutputAt.find(Identity); Earlier != OutputAt.end())
+            throw EQuarvelError("The " + Outputs[Earlier->second].Role + " and the " + Outputs[o].Role +
+                                " are the same file");
+        OutputAt.emplace(Identity, o);
+    }
+    Files.clear();
+    for (const TRunFile& Out : Outputs) Files.push_back(std::make_unique<TOutputFile>(Out.Name, Out.Role));
+}
+
+void TRunOutputs::Finish()
+{
+    for (const auto& File : Files) File->Finish();
+    for (const auto& File : Files) File->CheckReplaceable();
+}
+
+void TRunOutputs::Commit()
+{
+    Finish();
+    Renaming.store(true);
+    try {
+        for (const auto& File : Files) File->Commit();
+    } catch (...) {
+        Renaming.store(false);
+        if (const int Signal = HeldSignal.exchange(0)) ::raise(Signal);
+        throw;
+    }
+    Renaming.store(false);
+    if (const int Signal = HeldSignal.exchange(0)) ::raise(Signal);
+}

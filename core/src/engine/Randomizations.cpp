@@ -1,0 +1,461 @@
+#include "engine/Randomizations.h"
+
+#include "base/Pulse.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+// Consecutive randomizations: drawn by one thread, in iteration order after
+// the block before, then indexed by one thread, then reported by the calling
+// thread.
+struct TBlock {
+    int32_t First = 0;                 // the iteration of entry 0
+    size_t Count = 0;                  // entries in use
+    std::vector<TRowState> States;     // direct kernel only: [b * S + i]
+    // Tables only: [i * capacity + b]; allocated, not zeroed, by the thread
+    // that first draws into it, which touches its pages first.
+    std::unique_ptr<uint16_t[]> StateIndex;
+    std::vector<TExtMatrix> Matrices;  // direct kernel only
+    std::vector<TNicheIndex> Indexes;
+    std::vector<uint32_t> SeedAfter;   // the random seed right after each entry's draws
+    size_t Failed = 0;                 // the first entry that failed, Count if none
+    std::exception_ptr Error;          // its error
+    bool Done = false;                 // indexed; guarded by TSchedule::Lock
+};
+
+}  // namespace
+
+// Enough pair-columns (about 100 microseconds of work) that handing a block
+// over costs little next to it, and few enough entries that the blocks of
+// matrices in flight stay small.
+size_t DirectBlockSize(size_t S, size_t C)
+{
+    const size_t Work = S * (S - 1) / 2 * C + S * C + 1;
+    return std::clamp<size_t>(65536 / Work, 1, 256);
+}
+
+// A block computes each table entry it needs once, so the fewer and larger
+// the blocks, the fewer entries are computed: one block per thread, when its
+// row states (2 bytes a row) take at most 8 MiB and its sums and two rows'
+// states (20 bytes a randomization) stay in the second-level cache. Threads
+// that each take one block compute their entries each for itself, while
+// blocks that keep their entries share them; so several threads take one
+// block each only while N is below about 2 (2C)^2 a thread, from where
+// keeping entries in the tables does less work in all. Otherwise
+// TableBlockSize.
+size_t TablesBlockSize(size_t S, size_t C, int32_t N, unsigned Threads)
+{
+    const size_t T = std::max(Threads, 1u), Count = static_cast<size_t>(std::max(N, 1)), Share = (Count + T - 1) / T;
+    const size_t Most = std::clamp<size_t>((size_t{4} << 20) / std::max<size_t>(S, 1), TableBlockSize, 32768);
+    const size_t Entries = 4 * C * C;
+    if (Share > Most || (T > 1 && Count > 2 * T * Entries)) return std::min(TableBlockSize, Count);
+    return std::max(Share, std::min(TableBlockSize, Count));
+}
+
+namespace {
+
+// A block's work is bounded too, in pair-columns with a look-up counted as
+// one, about what a look-up of the tables filled on demand costs: about 0.1 s
+// on one thread. The calling thread, which indexes blocks as
+// well, then reports its count to its host often, and a run that stops waits
+// little for the blocks in hand. A run that takes one block a thread is not
+// bounded: that block computes each entry once, where smaller blocks would
+// compute it in each of them; its host hears of it through the pulses of the
+// filling and the look-ups, and its threads stop at their next pulse.
+size_t BoundedBlockSize(size_t Size, size_t S, size_t C, size_t Tabulated)
+{
+    const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
+    const size_t Work = (Pairs - Tabulated) * C + Tabulated + S * C + 1;
+    return std::clamp<size_t>((size_t{1} << 25) / Work, 1, Size);
+}
+
+// How many pairs get tables, or nothing for the direct kernel: as many as the
+// budget holds. Entries are filled as randomizations need them, each at the
+// cost of one pair's direct computation, so tables never cost more than the
+// direct kernel, whatever N.
+std::optional<size_t> TabulatedPairs(size_t S, size_t C, const TRunOptions& Options)
+{
+    const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
+    // State indices are 16-bit; such tables would never fit anyway.
+    if (Options.Engine == TEngine::Direct || Pairs == 0 || C == 0 || 2 * C > UINT16_MAX) return {};
+    const size_t Fit = std::min(Pairs, Options.TableMemory / PairTableBytes(C));
+    if (Options.Engine == TEngine::Tables || Fit > 0) return Fit;
+    return {};
+}
+
+// Thrown on a worker whose run stops, wherever it computes.
+struct TStopped {};
+
+// One run's draws and index computations.
+class TRun {
+public:
+    TRun(const TExtMatrix& M, int32_t Iterations, const TRunOptions& Options, TRandomSource& Source)
+        : Rows(M),
+          S(Rows.Species()),
+          C(Rows.Columns()),
+          N(static_cast<size_t>(Iterations)),
+          Model(Options.Model),
+          Source(Source),
+          Mirrored(S),
+          Draws(S),
+          DrawStates(S)
+    {
+        const std::optional<size_t> Tabulated = TabulatedPairs(S, C, Options);
+        if (Tabulated) Tables = std::make_unique<TPairTables>(M, *Tabulated);
+        const size_t Default = Tables ? TablesBlockSize(S, C, Iterations, std::max(1u, Options.Threads))
+                                      : DirectBlockSize(S, C);
+        const size_t Block = Options.BlockSize      ? Options.BlockSize
+                             : Default > TableBlockSize ? Default
+                                                        : BoundedBlockSize(Default, S, C, Tabulated.value_or(0));
+        Capacity = std::min(Block, N);
+    }
+
+    TEngineUsed Used() const
+    {
+        return {Tables ? TEngine::Tables : TEngine::Direct, Tables ? Tables->TabulatedPairs() : 0, Capacity};
+    }
+
+    // Any thread, before a block's first draws.
+    void Prepare(TBlock& Block) const
+    {
+        if (!Block.Indexes.empty()) return;
+        if (Tables) {
+            Block.StateIndex = std::make_unique_for_overwrite<uint16_t[]>(Capacity * S);
+        } else {
+            Block.States.resize(Capacity * S);
+            Block.Matrices.resize(Capacity);
+        }
+        Block.Indexes.resize(Capacity);
+        Block.SeedAfter.resize(Capacity);
+    }
+
+    size_t BlockSize() const { return Capacity; }
+
+    // The size of the next block, with Left randomizations to draw: the
+    // last blocks of a run that has more blocks than threads get smaller, so
+    // that the threads end about together.
+    size_t NextCount(size_t Left, unsigned Threads) const
+    {
+        const size_t Count = std::min(Capacity, Left);
+        if (N <= Threads * Capacity || Left >= 2 * Threads * Capacity) return Count;
+        return std::min(Count, std::max((Left + 2 * Threads - 1) / (2 * Threads), std::max<size_t>(Capacity / 8, 1)));
+    }
+
+    // One thread at a time, in iteration order: the draws of iterations First
+    // ... First + Count - 1. A failure ends the block at the failing entry;
+    // nothing is drawn after it.
+    void Draw(TBlock& Block, int32_t First, size_t Count)
+    {
+        Block.First = First;
+        Block.Count = Count;
+        Block.Failed = Count;
+        Block.Error = nullptr;
+        for (size_t b = 0; b < Count; ++b) {
+            try {
+                TRowState* States = Tables ? DrawStates.data() : &Block.States[b * S];
+                DrawRows(Source, Model, C, Draws.data(), S);
+                for (size_t i = 0; i < S; ++i) {
+                    const TRowDraw& Draw = Draws[i];
+                    Mirrored[i] ^= Draw.Mirror;
+                    States[i] = {Mirrored[i] != 0, static_cast<uint32_t>(Draw.Shift)};
+                    if (Tables) Block.StateIndex[i * Capacity + b] = StateIndex(States[i], C);
+                }
+                if (!Tables) Rows.Build(States, Block.Matrices[b]);
+            } catch (...) {
+                Block.Error = std::current_exception();
+                Block.Failed = b;
+                Block.Count = b + 1;
+            }
+            Block.SeedAfter[b] = Source.Seed;
+            if (Block.Error) return;
+        }
+    }
+
+    // Any thread: the indices of every entry before the first failure.
+    void Index(TBlock& Block)
+    {
+        // The randomizations after this block decide whether its table entries
+        // are kept.
+        const size_t Later = N - static_cast<size_t>(Block.First) - Block.Count;
+        try {
+            if (Tables && Tables->Index(Block.StateIndex.get(), Capacity, Block.Failed, Later, Block.Indexes.data()))
+                return;
+        } catch (const TStopped&) {
+            throw;
+        } catch (...) {
+            // Memory the tables' workspaces cannot have: the block fails at its
+            // first entry.
+            Block.Error = std::current_exception();
+            Block.Failed = 0;
+            return;
+        }
+        // The direct kernel, or a block in which some randomization raised a
+        // fault: one randomization at a time, so that the first failing one,
+        // its error and the seed after it are those of a plain loop.
+        thread_local TExtMatrix Scratch;
+        thread_local std::vector<TRowState> States;
+        for (size_t b = 0; b < Block.Failed; ++b) {
+            try {
+                const TExtMatrix* R = &Scratch;
+                if (Tables)
+                    Rows.Build(StatesOf(Block, b, States), Scratch);
+                else
+                    R = &Block.Matrices[b];
+                Block.Indexes[b] = CalcNicheIndex(*R);
+            } catch (const TStopped&) {
+                throw;
+            } catch (...) {
+                Block.Error = std::current_exception();  // rethrown by Report
+                Block.Failed = b;
+            }
+        }
+    }
+
+    // Calling thread: hands the entries to Done in order, up to the failure.
+    // When one fails, SeedAfter is the seed a plain loop would have left: the
+    // seed right after that entry's draws.
+    void Report(const TBlock& Block, const TRandomizationDone& Done, uint32_t& SeedAfter)
+    {
+        for (size_t b = 0; b < Block.Count; ++b) {
+            SeedAfter = Block.SeedAfter[b];
+            if (b == Block.Failed) std::rethrow_exception(Block.Error);
+            const TRandomization R(Rows, Tables ? StatesOf(Block, b, ReportStates) : &Block.States[b * S],
+                                   Tables ? nullptr : &Block.Matrices[b], Scratch, Tables.get());
+            Done(Block.First + static_cast<int32_t>(b), R, Block.Indexes[b]);
+        }
+    }
+
+    TRandomSource& Random() { return Source; }
+
+private:
+    // The row states of a block's entry b, from its state indices (tables).
+    const TRowState* StatesOf(const TBlock& Block, size_t b, std::vector<TRowState>& States) const
+    {
+        States.resize(S);
+        for (size_t i = 0; i < S; ++i) {
+            const size_t State = Block.StateIndex[i * Capacity + b];
+            States[i] = {State >= C, static_cast<uint32_t>(State % C)};
+        }
+        return States.data();
+    }
+
+    const TOrientedRows Rows;
+    const size_t S, C, N;
+    const TNullModel Model;
+    TRandomSource& Source;
+    // Each row's orientation after the last draws; bytes, as the bits of a
+    // vector<bool> made every row wait for the previous row's store.
+    std::vector<uint8_t> Mirrored;
+    std::vector<TRowDraw> Draws;  // one randomization's draws
+    std::vector<TRowState> DrawStates;    // one randomization's row states (tables), for its draws
+    std::vector<TRowState> ReportStates;  // and for its report, on the calling thread
+    std::unique_ptr<TPairTables> Tables;
+    size_t Capacity = 1;
+    TExtMatrix Scratch;  // matrices built for Done
+};
+
+// The blocks of a run and the threads that draw and index them. The next
+// block is drawn by whichever thread is free when no block waits to be
+// indexed, one thread at a time, so that the draws stay in iteration order
+// and no thread waits for the calling thread to draw; a block is indexed by
+// the thread that drew it or by any other free one; the calling thread
+// reports the blocks in order, and draws and indexes while it waits.
+class TSchedule {
+public:
+    TSchedule(TRun& Run, size_t N, unsigned Threads) : Run(Run), N(N), Threads(Threads), Blocks(2 * size_t{Threads})
+    {
+        // Two blocks per thread: one being indexed, one drawn or waiting.
+        Workers.reserve(Threads - 1);
+        try {
+            for (unsigned i = 0; i + 1 < Threads; ++i) Workers.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // The system has no thread to spare: the threads that started, and
+            // the calling thread, do the work.
+        } catch (...) {
+            Stop();
+            throw;
+        }
+    }
+    ~TSchedule() { Stop(); }
+    TSchedule(const TSchedule&) = delete;
+    TSchedule& operator=(const TSchedule&) = delete;
+
+    // Calling thread: every randomization to Done, in order; the first
+    // failure ends the run, after its draws stop. Its host's pulse beats
+    // while it waits, and while it draws and indexes; what the host throws
+    // ends the run at once, not as the failure of a block.
+    void Report(const TRandomizationDone& Done)
+    {
+        TPulse* const Host = ThreadPulse;
+        std::exception_ptr HostError;
+        TPulse Relay(
+            [&] {
+                try {
+                    Host->Check();
+                } catch (...) {
+                    HostError = std::current_exception();
+                    throw TStopped();
+                }
+            },
+            {});
+        std::optional<TPulseScope> Relaying;
+        if (Host) Relaying.emplace(Relay);
+        try {
+            ReportAll(Done);
+        } catch (const TStopped&) {
+            if (!HostError) throw;
+            std::rethrow_exception(HostError);
+        }
+    }
+
+private:
+    void ReportAll(const TRandomizationDone& Done)
+    {
+        std::unique_lock Guard(Lock);
+        while (NextReport < NextDraw || !DrawEnded) {
+            TBlock& Block = Slot(NextReport);
+            if (NextReport < Drawn && Block.Done) {
+                Guard.unlock();
+                uint32_t SeedAfter = 0;
+                try {
+                    Run.Report(Block, Done, SeedAfter);
+                } catch (...) {
+                    // No thread draws from here on; the seed is where a plain
+                    // loop would have left it.
+                    Guard.lock();
+                    DrawEnded = true;
+                    Changed.wait(Guard, [this] { return !Drawing; });
+                    Run.Random().Seed = SeedAfter;
+                    throw;
+                }
+                Guard.lock();
+                ++NextReport;
+                Changed.notify_all();
+            } else if (!Step(Guard) && Changed.wait_for(Guard, std::chrono::milliseconds(50)) == std::cv_status::timeout &&
+                       ThreadPulse) {
+                Guard.unlock();
+                ThreadPulse->Check();
+                Guard.lock();
+            }
+        }
+    }
+
+    TBlock& Slot(size_t Sequence) { return Blocks[Sequence % Blocks.size()]; }
+
+    void Work()
+    {
+        // A run that stops does not wait for the rest of a long block.
+        TPulse Stop(
+            [this] {
+                if (StopNow.load(std::memory_order_relaxed)) throw TStopped();
+            },
+            {});
+        const TPulseScope Scope(Stop);
+        std::unique_lock Guard(Lock);
+        try {
+            while (!Stopping)
+                if (!Step(Guard)) Changed.wait(Guard);
+        } catch (const TStopped&) {
+        }
+    }
+
+    // With the lock held: indexes the oldest block drawn and not taken, or
+    // draws the next one; false when there is neither.
+    bool Step(std::unique_lock<std::mutex>& Guard)
+    {
+        if (NextTake < Drawn) {
+            TBlock& Block = Slot(NextTake++);
+            Guard.unlock();
+            Run.Index(Block);
+            Guard.lock();
+            Block.Done = true;
+            Changed.notify_all();
+            return true;
+        }
+        if (Drawing || DrawEnded || NextDraw - NextReport == Blocks.size()) return false;
+        Drawing = true;
+        TBlock& Block = Slot(NextDraw++);
+        Block.Done = false;
+        const size_t First = DrawnCount, Count = Run.NextCount(N - DrawnCount, Threads);
+        DrawnCount += Count;
+        Guard.unlock();
+        Run.Prepare(Block);
+        Run.Draw(Block, static_cast<int32_t>(First), Count);
+        Guard.lock();
+        Drawing = false;
+        ++Drawn;
+        DrawEnded = DrawEnded || Block.Error != nullptr || DrawnCount == N;
+        Changed.notify_all();
+        return true;
+    }
+
+    // Blocks drawn and not taken are dropped; blocks being drawn are
+    // finished first, and so are blocks being indexed unless the run ends
+    // early.
+    void Stop()
+    {
+        {
+            const std::lock_guard Guard(Lock);
+            Stopping = true;
+            DrawEnded = true;
+            StopNow.store(std::uncaught_exceptions() > 0, std::memory_order_relaxed);
+        }
+        Changed.notify_all();
+        for (std::thread& Thread : Workers) Thread.join();
+        Workers.clear();
+    }
+
+    TRun& Run;
+    const size_t N;
+    const unsigned Threads;
+    std::vector<TBlock> Blocks;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    // Blocks by their sequence number: NextReport <= NextTake <= Drawn <=
+    // NextDraw, the next to report, to index, drawn so far, to draw.
+    size_t NextReport = 0, NextTake = 0, Drawn = 0, NextDraw = 0;
+    size_t DrawnCount = 0;  // randomizations in the blocks drawn or being drawn
+    bool Drawing = false, DrawEnded = false, Stopping = false;
+    std::atomic<bool> StopNow{false};
+    std::vector<std::thread> Workers;
+};
+
+}  // namespace
+
+size_t DefaultTableMemory()
+{
+    constexpr size_t Most = size_t{1} << 30;
+    const long Pages = sysconf(_SC_PHYS_PAGES), PageSize = sysconf(_SC_PAGESIZE);
+    if (Pages <= 0 || PageSize <= 0) return Most;
+    return std::min(Most, static_cast<size_t>(Pages) / 8 * static_cast<size_t>(PageSize));
+}
+
+unsigned DefaultThreadCount()
+{
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+TEngineUsed RunRandomizations(const TExtMatrix& M, int32_t N, const TRunOptions& Options, TRandomSource& Source,
+                              const TRandomizationDone& Done)
+{
+    if (N < 1) return {};
+    TRun Run(M, N, Options, Source);
+    {
+        TSchedule Schedule(Run, static_cast<size_t>(N), std::max(1u, Options.Threads));
+        Schedule.Report(Done);
+    }
+    return Run.Used();
+}

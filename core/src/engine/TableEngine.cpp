@@ -1,0 +1,830 @@
+#include "engine/TableEngine.h"
+
+#include "base/Pulse.h"
+
+#include <algorithm>
+#include <bit>
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace {
+
+constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+// The row of state index State among the rows of TOrientedRows: both
+// orientations of a row are written twice, 2C values each.
+inline const long double* StateRow(const long double* RowBase, size_t State, size_t C)
+{
+    return RowBase + State + (State >= C ? C : 0);
+}
+
+// What an entry's mark says.
+enum : uint8_t { Empty, Filling, Full };
+
+// An entry as the states of its two rows, Ei << 16 | Ej, so that entries of
+// one row state sort together.
+inline uint32_t KeyOf(uint16_t Ei, uint16_t Ej) { return uint32_t{Ei} << 16 | Ej; }
+inline size_t RowOf(uint32_t Key) { return Key >> 16; }
+inline size_t ColumnOf(uint32_t Key) { return Key & 0xffff; }
+
+}  // namespace
+
+static_assert(sizeof(TPairTables::TEntry) == 24);
+static_assert(std::numeric_limits<long double>::digits == 64 && std::numeric_limits<float>::has_signaling_NaN);
+
+bool TPairTables::TEntry::Split(long double Term, double& Hi, float& Lo)
+{
+    Hi = static_cast<double>(Term);
+    Lo = static_cast<float>(Term - Hi);
+    return static_cast<long double>(Hi) + Lo == Term;
+}
+
+// The bits are copied, as an x87 load and store would quiet the NaN.
+void TPairTables::TEntry::MarkFault()
+{
+    constexpr uint32_t SignallingNaN = 0x7fa00000;
+    static_assert(std::bit_cast<uint32_t>(std::numeric_limits<float>::signaling_NaN()) >> 22 == SignallingNaN >> 22);
+    std::memcpy(&PiankaLo, &SignallingNaN, sizeof(float));
+    std::memcpy(&CzechanowskiLo, &SignallingNaN, sizeof(float));
+}
+
+namespace {
+
+size_t PairsOf(size_t S) { return S < 2 ? 0 : S * (S - 1) / 2; }
+
+// Entries are claimed and filled four at a time: a stripe of four column
+// states of one row state, which the kernel computes together, as it shares
+// the row of I.
+constexpr size_t StripeWidth = 4;
+size_t StripesPerRow(size_t C) { return (2 * C + StripeWidth - 1) / StripeWidth; }
+size_t StripesPerPair(size_t C) { return 2 * C * StripesPerRow(C); }
+
+// A pair's entries, then one mark for each stripe, on whole cache lines.
+size_t EntriesBytes(size_t C) { return 4 * C * C * sizeof(TPairTables::TEntry); }
+size_t PairStride(size_t C) { return (EntriesBytes(C) + StripesPerPair(C) + 63) / 64 * 64; }
+
+// The first row of the tabulated pairs: even, as the direct kernel takes its
+// rows two at a time, and with at most Pairs pairs from it to the end.
+size_t FirstTabulatedRow(size_t S, size_t Pairs)
+{
+    size_t Row = 0;
+    while (Row < S && PairsOf(S - Row) > Pairs) Row += 2;
+    return std::min(Row, S);
+}
+
+// What a thread needs to fill entries and compute them for a block: kept from
+// one block to the next, so that a block allocates nothing once its thread
+// has seen a table of that size.
+struct TWorkspace {
+    std::vector<TPairTables::TEntry> Entries;  // one pair's entries for one block
+    std::vector<uint32_t> Keys, Sorted, Mine, Others, OtherKeys;
+    std::vector<TPairTables::TEntry> Private;  // the entries of OtherKeys
+    std::vector<uint32_t> Seen;                // [entry or stripe]: Epoch when seen in this pass
+    uint32_t Epoch = 0;
+    std::vector<uint32_t> RowStart;
+
+    // A new pass over Size entries or stripes, none seen yet.
+    uint32_t NextEpoch(size_t Size)
+    {
+        if (Seen.size() < Size) Seen.resize(Size, 0);
+        if (++Epoch == 0) {
+            std::fill(Seen.begin(), Seen.end(), 0);
+            Epoch = 1;
+        }
+        return Epoch;
+    }
+
+    // Keys[0, Count) into Sorted, ascending, each entry once.
+    void SortUnique(size_t Count, size_t E)
+    {
+        RowStart.assign(E + 1, 0);
+        for (size_t k = 0; k < Count; ++k) ++RowStart[RowOf(Keys[k]) + 1];
+        for (size_t e = 1; e <= E; ++e) RowStart[e] += RowStart[e - 1];
+        Sorted.resize(Count);
+        for (size_t k = 0; k < Count; ++k) Sorted[RowStart[RowOf(Keys[k])]++] = Keys[k];
+        size_t Out = 0, Start = 0;
+        for (size_t e = 0; e < E; ++e) {
+            const size_t End = RowStart[e], First = Out;
+            if (Start == End) continue;
+            const uint32_t Pass = NextEpoch(E);
+            for (size_t k = Start; k < End; ++k) {
+                const uint32_t Key = Sorted[k];
+                if (Seen[ColumnOf(Key)] == Pass) continue;
+                Seen[ColumnOf(Key)] = Pass;
+                Sorted[Out++] = Key;
+            }
+            std::sort(Sorted.begin() + static_cast<std::ptrdiff_t>(First), Sorted.begin() + static_cast<std::ptrdiff_t>(Out));
+            Start = End;
+        }
+        Sorted.resize(Out);
+    }
+};
+
+TWorkspace& Workspace()
+{
+    thread_local TWorkspace W;
+    return W;
+}
+
+// The position of Key in the sorted Keys, which hold it.
+size_t Find(const std::vector<uint32_t>& Keys, uint32_t Key)
+{
+    return static_cast<size_t>(std::lower_bound(Keys.begin(), Keys.end(), Key) - Keys.begin());
+}
+
+}  // namespace
+
+size_t PairTableBytes(size_t C) { return PairStride(C) + 4 * sizeof(uint32_t); }
+
+// Tables of 4 MiB or more go in 2 MiB pages where the system gives them on
+// request: look-ups jump from one pair's table to the next (54 KiB each at
+// C = 24), and in 4 KiB pages most of them miss the TLB; filling them also
+// takes far fewer page faults. The request is only advice; without it the
+// tables work the same in small pages.
+TPairTables::TPages::TPages(size_t Size)
+{
+    constexpr size_t Large = size_t{2} << 20;
+    const bool Huge = Size >= 2 * Large;
+    Bytes = Size + (Huge ? Large : 0);
+    Base = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Base == MAP_FAILED) throw std::bad_alloc();
+    const auto At = reinterpret_cast<uintptr_t>(Base);
+    Start = static_cast<char*>(Base) + (Huge ? (Large - At % Large) % Large : 0);
+#ifdef MADV_HUGEPAGE
+    if (Huge) madvise(Start, Size, MADV_HUGEPAGE);
+#endif
+}
+
+TPairTables::TPages::~TPages() { munmap(Base, Bytes); }
+
+TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs)
+    : Rows(Observed),
+      S(Rows.Species()),
+      C(Rows.Columns()),
+      E(2 * C),
+      E2(E * E),
+      FirstRow(FirstTabulatedRow(S, TabulatedPairs)),
+      FirstPair(PairsOf(S) - PairsOf(S - FirstRow)),
+      Tabulated(PairsOf(S - FirstRow)),
+      SumSq(S * E),
+      SumSqFault(S * E),
+      Pages(std::max<size_t>(Tabulated * PairStride(C), 1)),
+      QuarterFilled(std::make_unique<std::atomic<uint32_t>[]>(Tabulated * 4))
+{
+    // Every row's sum of squares in every state, each with its own fault: a
+    // state never drawn must not fail the run.
+    const int Saved = std::fetestexcept(FaultFlags);
+    for (size_t i = 0; i < S; ++i)
+        for (size_t e = 0; e < E; ++e) {
+            std::feclearexcept(FaultFlags);
+            const long double* X = StateRow(Rows.Row(i, {}), e, C);
+            double Sxx = 0.0;
+            for (size_t k = 0; k < C; ++k) Sxx = Sxx + X[k] * X[k];
+            asm volatile("" : "+m"(Sxx));
+            SumSq[i * E + e] = Sxx;
+            SumSqFault[i * E + e] = std::fetestexcept(FaultFlags) != 0;
+        }
+    std::feclearexcept(FaultFlags);
+    std::feraiseexcept(Saved);
+}
+
+TPairTables::~TPairTables() = default;
+
+TPairTables::TEntry* TPairTables::Table(size_t Pair) const
+{
+    return reinterpret_cast<TEntry*>(Pages.Start + (Pair - FirstPair) * PairStride(C));
+}
+
+uint8_t* TPairTables::Marks(size_t Pair) const { return reinterpret_cast<uint8_t*>(Table(Pair) + E2); }
+
+TPairTables::TCursor TPairTables::PairAt(size_t Pair) const
+{
+    TCursor At;
+    while (At.Pair + (S - 1 - At.I) <= Pair) {
+        At.Pair += S - 1 - At.I;
+        ++At.I;
+    }
+    At.J = At.I + 1 + (Pair - At.Pair);
+    At.Pair = Pair;
+    return At;
+}
+
+namespace {
+
+inline uint8_t Load(uint8_t& Mark) { return std::atomic_ref<uint8_t>(Mark).load(std::memory_order_acquire); }
+
+// The sums of one row X with Q partner rows, Q independent pairs of rounding
+// chains that the x87 unit overlaps; operands and order as in CalcNicheIndex.
+template <size_t Q>
+void PairSums(const long double* X, const long double* const* Y, size_t C, double (&Sxy)[Q], double (&D)[Q])
+{
+    for (size_t q = 0; q < Q; ++q) Sxy[q] = D[q] = 0.0;
+    for (size_t k = 0; k < C; ++k) {
+        const long double Xk = X[k];
+        for (size_t q = 0; q < Q; ++q) {
+            const long double Yk = Y[q][k];
+            Sxy[q] = Sxy[q] + Xk * Yk;
+            D[q] = D[q] + std::fabs(Xk - Yk);
+        }
+    }
+}
+
+// The same for Q pairs of rows of their own.
+template <size_t Q>
+void PairSums(const long double* const* X, const long double* const* Y, size_t C, double (&Sxy)[Q], double (&D)[Q])
+{
+    for (size_t q = 0; q < Q; ++q) Sxy[q] = D[q] = 0.0;
+    for (size_t k = 0; k < C; ++k)
+        for (size_t q = 0; q < Q; ++q) {
+            const long double Xk = X[q][k], Yk = Y[q][k];
+            Sxy[q] = Sxy[q] + Xk * Yk;
+            D[q] = D[q] + std::fabs(Xk - Yk);
+        }
+}
+
+// The sums of two rows X with four partner rows Y: sixteen chains, each
+// partner value loaded once for two pairs.
+void PairSums(const long double* const (&X)[2], const long double* const (&Y)[4], size_t C, double (&Sxy)[2][4],
+              double (&D)[2][4])
+{
+    for (size_t r = 0; r < 2; ++r)
+        for (size_t q = 0; q < 4; ++q) Sxy[r][q] = D[r][q] = 0.0;
+    for (size_t k = 0; k < C; ++k) {
+        const long double X0 = X[0][k], X1 = X[1][k];
+        for (size_t q = 0; q < 4; ++q) {
+            const long double Yk = Y[q][k];
+            Sxy[0][q] = Sxy[0][q] + X0 * Yk;
+            D[0][q] = D[0][q] + std::fabs(X0 - Yk);
+            Sxy[1][q] = Sxy[1][q] + X1 * Yk;
+            D[1][q] = D[1][q] + std::fabs(X1 - Yk);
+        }
+    }
+}
+
+}  // namespace
+
+// The stripes Stripes of pair (I, J), ascending, into T: a stripe and the
+// one of the next row state at the same column states together where both
+// are asked for (two rows against four partners), the others alone. A tile or
+// stripe that raised a fault, or whose terms do not split, is computed again
+// entry by entry to mark only the faulty ones; the flags of the run's own
+// work are kept aside.
+void TPairTables::ComputeStripes(size_t I, size_t J, const std::vector<uint32_t>& Stripes, TEntry* T) const
+{
+    const long double* BaseI = Rows.Row(I, {});
+    const long double* BaseJ = Rows.Row(J, {});
+    const size_t G = StripesPerRow(C);
+    const auto Store = [&](size_t Ei, size_t Ej, double Sxy, double D) {
+        const long double Pianka = PiankaTerm(Sxy, SumSq[I * E + Ei], SumSq[J * E + Ej]);
+        const long double Czechanowski = CzekanowskiTerm(D);
+        TEntry& Entry = T[Ei * E + Ej];
+        const bool PiankaSplit = TEntry::Split(Pianka, Entry.PiankaHi, Entry.PiankaLo);
+        const bool CzechanowskiSplit = TEntry::Split(Czechanowski, Entry.CzechanowskiHi, Entry.CzechanowskiLo);
+        return PiankaSplit && CzechanowskiSplit;
+    };
+    // After rows Ei .. Ei + Rows - 1 at column states First .. End - 1.
+    const auto Check = [&](size_t Ei, size_t Count, size_t First, size_t End, bool Split) {
+        asm volatile("" ::: "memory");
+        const bool Faulty = std::fetestexcept(FaultFlags) || !Split;
+        for (size_t e = Ei; e < Ei + Count; ++e)
+            for (size_t Ej = First; Ej < End; ++Ej) {
+                bool Fault = SumSqFault[I * E + e] || SumSqFault[J * E + Ej];
+                if (Faulty) {
+                    std::feclearexcept(FaultFlags);
+                    const long double* Y[1] = {StateRow(BaseJ, Ej, C)};
+                    double Sxy[1], D[1];
+                    PairSums<1>(StateRow(BaseI, e, C), Y, C, Sxy, D);
+                    const bool EntrySplit = Store(e, Ej, Sxy[0], D[0]);
+                    asm volatile("" ::: "memory");
+                    Fault = Fault || std::fetestexcept(FaultFlags) || !EntrySplit;
+                }
+                if (Fault) T[e * E + Ej].MarkFault();
+            }
+        if (Faulty) std::feclearexcept(FaultFlags);
+    };
+
+    TWorkspace& W = Workspace();
+    const uint32_t Asked = W.NextEpoch(E * G);
+    for (const uint32_t Stripe : Stripes) W.Seen[Stripe] = Asked;
+    const int Saved = std::fetestexcept(FaultFlags);
+    std::feclearexcept(FaultFlags);
+    for (const uint32_t Stripe : Stripes) {
+        if (W.Seen[Stripe] != Asked) continue;  // done with the row state before
+        const size_t Ei = Stripe / G, First = Stripe % G * StripeWidth, End = std::min(First + StripeWidth, E);
+        const long double* Y[StripeWidth];
+        for (size_t Ej = First; Ej < End; ++Ej) Y[Ej - First] = StateRow(BaseJ, Ej, C);
+        bool Split = true;
+        if (End - First == StripeWidth && Ei + 1 < E && W.Seen[Stripe + G] == Asked) {
+            W.Seen[Stripe + G] = 0;
+            const long double* const X[2] = {StateRow(BaseI, Ei, C), StateRow(BaseI, Ei + 1, C)};
+            double Sxy[2][4], D[2][4];
+            PairSums(X, {Y[0], Y[1], Y[2], Y[3]}, C, Sxy, D);
+            for (size_t r = 0; r < 2; ++r)
+                for (size_t q = 0; q < 4; ++q) Split &= Store(Ei + r, First + q, Sxy[r][q], D[r][q]);
+            Check(Ei, 2, First, End, Split);
+            continue;
+        }
+        const long double* X = StateRow(BaseI, Ei, C);
+        double Sxy[StripeWidth], D[StripeWidth];
+        if (End - First == StripeWidth) {
+            PairSums<StripeWidth>(X, Y, C, Sxy, D);
+        } else {
+            for (size_t Ej = First; Ej < End; ++Ej) {
+                double One[1], OneD[1];
+                PairSums<1>(X, &Y[Ej - First], C, One, OneD);
+                Sxy[Ej - First] = One[0];
+                D[Ej - First] = OneD[0];
+            }
+        }
+        for (size_t Ej = First; Ej < End; ++Ej) Split &= Store(Ei, Ej, Sxy[Ej - First], D[Ej - First]);
+        Check(Ei, 1, First, End, Split);
+    }
+    std::feclearexcept(FaultFlags);
+    std::feraiseexcept(Saved);
+}
+
+// The entries Keys[0, Count) of pair (I, J), ascending, into Out[their index]
+// (Dense) or Out[k]. Four entries of one row state at a time, which share its
+// row, and the rest four at a time across row states. Entries that raised a
+// fault, or whose terms do not split, are marked: a run of entries that
+// raised one is computed again entry by entry to find them. The flags of the
+// run's own work are kept aside.
+void TPairTables::Compute(size_t I, size_t J, const uint32_t* Keys, size_t Count, TEntry* Out, bool Dense) const
+{
+    const long double* BaseI = Rows.Row(I, {});
+    const long double* BaseJ = Rows.Row(J, {});
+    const auto Place = [&](size_t k) -> TEntry& { return Out[Dense ? RowOf(Keys[k]) * E + ColumnOf(Keys[k]) : k]; };
+    const auto Store = [&](size_t k, double Sxy, double D) {
+        const size_t Ei = RowOf(Keys[k]), Ej = ColumnOf(Keys[k]);
+        const long double Pianka = PiankaTerm(Sxy, SumSq[I * E + Ei], SumSq[J * E + Ej]);
+        const long double Czechanowski = CzekanowskiTerm(D);
+        TEntry& Entry = Place(k);
+        const bool PiankaSplit = TEntry::Split(Pianka, Entry.PiankaHi, Entry.PiankaLo);
+        const bool CzechanowskiSplit = TEntry::Split(Czechanowski, Entry.CzechanowskiHi, Entry.CzechanowskiLo);
+        return PiankaSplit && CzechanowskiSplit;
+    };
+    // Entry k alone, marked when it raised a fault or does not split.
+    const auto Alone = [&](size_t k) {
+        std::feclearexcept(FaultFlags);
+        const long double* X[1] = {StateRow(BaseI, RowOf(Keys[k]), C)};
+        const long double* Y[1] = {StateRow(BaseJ, ColumnOf(Keys[k]), C)};
+        double Sxy[1], D[1];
+        PairSums<1>(X, Y, C, Sxy, D);
+        const bool Split = Store(k, Sxy[0], D[0]);
+        asm volatile("" ::: "memory");
+        if (std::fetestexcept(FaultFlags) || !Split) Place(k).MarkFault();
+    };
+    const auto RowFault = [&](size_t k) {
+        return SumSqFault[I * E + RowOf(Keys[k])] || SumSqFault[J * E + ColumnOf(Keys[k])];
+    };
+
+    const int Saved = std::fetestexcept(FaultFlags);
+    std::feclearexcept(FaultFlags);
+    size_t Left[4], Lefts = 0;  // entries over from their row state's fours
+    const auto Across = [&]<size_t Q>() {
+        const long double* X[Q];
+        const long double* Y[Q];
+        for (size_t q = 0; q < Q; ++q) {
+            X[q] = StateRow(BaseI, RowOf(Keys[Left[q]]), C);
+            Y[q] = StateRow(BaseJ, ColumnOf(Keys[Left[q]]), C);
+        }
+        double Sxy[Q], D[Q];
+        PairSums<Q>(X, Y, C, Sxy, D);
+        bool Split = true;
+        for (size_t q = 0; q < Q; ++q) Split &= Store(Left[q], Sxy[q], D[q]);
+        asm volatile("" ::: "memory");
+        if (std::fetestexcept(FaultFlags) || !Split) {
+            for (size_t q = 0; q < Q; ++q) Alone(Left[q]);
+            std::feclearexcept(FaultFlags);
+        }
+        for (size_t q = 0; q < Q; ++q)
+            if (RowFault(Left[q])) Place(Left[q]).MarkFault();
+    };
+    for (size_t k = 0; k < Count;) {
+        const size_t Ei = RowOf(Keys[k]), First = k;
+        const long double* X = StateRow(BaseI, Ei, C);
+        size_t End = k + 1;
+        while (End < Count && RowOf(Keys[End]) == Ei) ++End;
+        bool Split = true;
+        for (; k + 4 <= End; k += 4) {
+            const long double* Y[4];
+            for (size_t q = 0; q < 4; ++q) Y[q] = StateRow(BaseJ, ColumnOf(Keys[k + q]), C);
+            double Sxy[4], D[4];
+            PairSums<4>(X, Y, C, Sxy, D);
+            for (size_t q = 0; q < 4; ++q) Split &= Store(k + q, Sxy[q], D[q]);
+        }
+        asm volatile("" ::: "memory");
+        if (std::fetestexcept(FaultFlags) || !Split) {
+            for (size_t f = First; f < k; ++f) Alone(f);
+            std::feclearexcept(FaultFlags);
+        }
+        for (size_t f = First; f < k; ++f)
+            if (RowFault(f)) Place(f).MarkFault();
+        for (; k < End; ++k) {
+            Left[Lefts++] = k;
+            if (Lefts == 4) {
+                Across.template operator()<4>();
+                Lefts = 0;
+            }
+        }
+    }
+    switch (Lefts) {
+    case 3: Across.template operator()<3>(); break;
+    case 2: Across.template operator()<2>(); break;
+    case 1: Across.template operator()<1>(); break;
+    default: break;
+    }
+    std::feclearexcept(FaultFlags);
+    std::feraiseexcept(Saved);
+}
+
+// One block of Index: its row states and what its rows' orientations are.
+struct TPairTables::TBlock {
+    const uint16_t* States;
+    size_t Stride, Count;
+    const unsigned* Orientations;  // [row]: 1 if the block has it unmirrored, 2 mirrored, or both
+    TCursor Ahead;                 // filling ahead goes from the last pair down to this one
+    const uint16_t* Of(size_t Row) const { return States + Row * Stride; }
+};
+
+namespace {
+
+// The quarters of pair (I, J)'s table that a block needs, from the
+// orientations its rows take in the block: quarter 2 * (row I mirrored) +
+// (row J mirrored).
+unsigned NeededQuarters(size_t I, size_t J, const unsigned* Orientations)
+{
+    unsigned Needed = 0;
+    for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
+        if ((Orientations[I] >> (Quarter >> 1) & 1) && (Orientations[J] >> (Quarter & 1) & 1)) Needed |= 1u << Quarter;
+    return Needed;
+}
+
+}  // namespace
+
+// Whether every entry of the quarters the block needs is filled.
+bool TPairTables::Complete(const TCursor& At, const TBlock& Block) const
+{
+    const unsigned Needed = NeededQuarters(At.I, At.J, Block.Orientations);
+    const std::atomic<uint32_t>* Filled = QuarterFilled.get() + (At.Pair - FirstPair) * 4;
+    for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
+        if ((Needed >> Quarter & 1) && Filled[Quarter].load(std::memory_order_acquire) != C * C) return false;
+    return true;
+}
+
+// The stripes of pair At that the block needs and that are not filled, in
+// order: those no thread has claimed are claimed (the workspace's Mine);
+// those another thread is filling go to its Others, when asked. Returns how
+// many were claimed.
+size_t TPairTables::Claim(const TCursor& At, const TBlock& Block, bool KeepOthers)
+{
+    TWorkspace& W = Workspace();
+    const uint16_t *Si = Block.Of(At.I), *Sj = Block.Of(At.J);
+    const size_t G = StripesPerRow(C), Stripes = E * G;
+    const uint32_t Pass = W.NextEpoch(Stripes);
+    for (size_t b = 0; b < Block.Count; ++b) W.Seen[Si[b] * G + Sj[b] / StripeWidth] = Pass;
+    W.Mine.clear();
+    if (KeepOthers) W.Others.clear();
+    uint8_t* Mark = Marks(At.Pair);
+    for (size_t Stripe = 0; Stripe < Stripes; ++Stripe) {
+        if (W.Seen[Stripe] != Pass) continue;
+        std::atomic_ref<uint8_t> State(Mark[Stripe]);
+        uint8_t Now = State.load(std::memory_order_acquire);
+        if (Now == Full) continue;
+        if (Now == Empty && State.compare_exchange_strong(Now, Filling, std::memory_order_acquire))
+            W.Mine.push_back(static_cast<uint32_t>(Stripe));
+        else if (KeepOthers && Now != Full)
+            W.Others.push_back(static_cast<uint32_t>(Stripe));
+    }
+    return W.Mine.size();
+}
+
+// The entries of Stripes, ascending, into Keys.
+void TPairTables::StripeKeys(const std::vector<uint32_t>& Stripes, std::vector<uint32_t>& Keys) const
+{
+    const size_t G = StripesPerRow(C);
+    Keys.clear();
+    for (const uint32_t Stripe : Stripes) {
+        const auto Ei = static_cast<uint16_t>(Stripe / G);
+        const size_t First = Stripe % G * StripeWidth;
+        for (size_t Ej = First; Ej < std::min(First + StripeWidth, E); ++Ej)
+            Keys.push_back(KeyOf(Ei, static_cast<uint16_t>(Ej)));
+    }
+}
+
+// Fills pair At's stripes Stripes, claimed by this thread, and marks them
+// filled.
+void TPairTables::Fill(const TCursor& At, const std::vector<uint32_t>& Stripes)
+{
+    TWorkspace& W = Workspace();
+    ComputeStripes(At.I, At.J, Stripes, Table(At.Pair));
+    StripeKeys(Stripes, W.Keys);
+    uint8_t* Mark = Marks(At.Pair);
+    for (const uint32_t Stripe : Stripes) std::atomic_ref<uint8_t>(Mark[Stripe]).store(Full, std::memory_order_release);
+    uint32_t Filled[4] = {};
+    for (const uint32_t Key : W.Keys) ++Filled[2 * (RowOf(Key) >= C) + (ColumnOf(Key) >= C)];
+    std::atomic<uint32_t>* Quarters = QuarterFilled.get() + (At.Pair - FirstPair) * 4;
+    for (unsigned Quarter = 0; Quarter < 4; ++Quarter)
+        if (Filled[Quarter]) Quarters[Quarter].fetch_add(Filled[Quarter], std::memory_order_release);
+    // Only once the stripes are marked: a stripe left claimed would never be
+    // filled, and every later block would compute its entries for itself.
+    Pulse(W.Keys.size() * C);
+}
+
+// Fills the stripes the block needs of one later pair that no thread has
+// claimed, from the last pair down; false when there is none left.
+bool TPairTables::FillAhead(const TCursor& At, TBlock& Block)
+{
+    while (Block.Ahead.Pair > At.Pair) {
+        const TCursor Pair = Block.Ahead;
+        Block.Ahead.Previous(S);
+        if (Complete(Pair, Block) || Claim(Pair, Block, false) == 0) continue;
+        Fill(Pair, Workspace().Mine);
+        return true;
+    }
+    return false;
+}
+
+// Makes pair At's table hold every entry the block needs: true. Stripes
+// another thread is still filling are not waited for: meanwhile this thread
+// fills the stripes it needs of later pairs, and what is still being filled
+// after that it computes for itself into the workspace's Private, in the
+// order of its OtherKeys: false.
+bool TPairTables::Tabulate(const TCursor& At, TBlock& Block)
+{
+    if (Complete(At, Block)) return true;
+    TWorkspace& W = Workspace();
+    if (Claim(At, Block, true) > 0) Fill(At, W.Mine);
+    uint8_t* Mark = Marks(At.Pair);
+    for (;;) {
+        std::erase_if(W.Others, [&](uint32_t Stripe) { return Load(Mark[Stripe]) == Full; });
+        if (W.Others.empty()) return true;
+        if (!FillAhead(At, Block)) break;
+    }
+    StripeKeys(W.Others, W.OtherKeys);
+    W.Private.resize(W.OtherKeys.size());
+    Compute(At.I, At.J, W.OtherKeys.data(), W.OtherKeys.size(), W.Private.data(), false);
+    Pulse(W.OtherKeys.size() * C);
+    return false;
+}
+
+// Pair At's entries that the block needs, computed once each into the
+// workspace's table.
+const TPairTables::TEntry* TPairTables::ComputeOnce(const TCursor& At, const TBlock& Block) const
+{
+    TWorkspace& W = Workspace();
+    const uint16_t *Si = Block.Of(At.I), *Sj = Block.Of(At.J);
+    const uint32_t Pass = W.NextEpoch(E2);
+    for (size_t b = 0; b < Block.Count; ++b) W.Seen[Si[b] * E + Sj[b]] = Pass;
+    W.Keys.clear();
+    for (size_t Ei = 0; Ei < E; ++Ei)
+        for (size_t Ej = 0; Ej < E; ++Ej)
+            if (W.Seen[Ei * E + Ej] == Pass) W.Keys.push_back(KeyOf(static_cast<uint16_t>(Ei), static_cast<uint16_t>(Ej)));
+    if (W.Entries.size() < E2) W.Entries.resize(E2);
+    // Nearly all of them: all, with the denser kernel.
+    if (10 * W.Keys.size() >= 9 * E2) {
+        W.Mine.resize(E * StripesPerRow(C));
+        for (size_t Stripe = 0; Stripe < W.Mine.size(); ++Stripe) W.Mine[Stripe] = static_cast<uint32_t>(Stripe);
+        ComputeStripes(At.I, At.J, W.Mine, W.Entries.data());
+        Pulse(E2 * C);
+    } else {
+        Compute(At.I, At.J, W.Keys.data(), W.Keys.size(), W.Entries.data(), true);
+        Pulse(W.Keys.size() * C);
+    }
+    return W.Entries.data();
+}
+
+namespace {
+
+// The running mean sums of a block's randomizations.
+struct TBlockSums {
+    double* Pianka;
+    double* Czechanowski;
+};
+
+inline void AddEntry(const TPairTables::TEntry& Entry, TBlockSums& Sums, size_t b)
+{
+    Sums.Pianka[b] = Sums.Pianka[b] + TPairTables::TEntry::Join(Entry.PiankaHi, Entry.PiankaLo);
+    Sums.Czechanowski[b] =
+        Sums.Czechanowski[b] + TPairTables::TEntry::Join(Entry.CzechanowskiHi, Entry.CzechanowskiLo);
+}
+
+// Adds one pair to every randomization of the block: one look-up each. The
+// next pair's entries, if given, are fetched meanwhile, so that its look-ups
+// find them in the cache.
+void LookUpPair(const TPairTables::TEntry* T, const uint16_t* Si, const uint16_t* Sj, size_t E, size_t Count,
+                const TPairTables::TEntry* NextT, size_t NextBytes, TBlockSums& Sums)
+{
+    const char* Next = reinterpret_cast<const char*>(NextT);
+    const char* NextEnd = Next + NextBytes;
+    // Cache lines of the next table per look-up, so that all of it is fetched
+    // by the end of this pair.
+    const size_t Step = 64 * ((NextBytes / 64 + Count) / (Count + 1) + 1);
+    for (size_t b = 0; b < Count; ++b) {
+        if (Next < NextEnd) {
+            for (size_t Line = 0; Line < Step; Line += 64) __builtin_prefetch(Next + Line);
+            Next += Step;
+        }
+        AddEntry(T[Si[b] * E + Sj[b]], Sums, b);
+    }
+}
+
+}  // namespace
+
+bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, size_t Later, TNicheIndex* Out)
+{
+    if (Count == 0) return true;
+    thread_local std::vector<double> Pianka, Czechanowski;
+    Pianka.assign(Count, 0.0);
+    Czechanowski.assign(Count, 0.0);
+    TBlockSums Sums{Pianka.data(), Czechanowski.data()};
+    std::feclearexcept(FaultFlags);
+
+    // A block with at least as many randomizations as a table has entries
+    // computes each entry it needs once (with fewer, too few entries repeat
+    // for that to beat the direct kernel). Entries are kept in the tables when enough
+    // randomizations follow to use each of them a few times more, as keeping
+    // one takes fresh memory, which costs about as much as computing it; once
+    // a run keeps entries, every later block does. Otherwise the direct
+    // kernel on each randomized matrix.
+    const bool Once = Count >= E2;
+    const bool Keep = Tabulated > 0 && (Later / 2 >= E2 || AnyKept.load(std::memory_order_relaxed));
+    const size_t DirectRows = Once ? 0 : Keep ? FirstRow : S;
+
+    if (DirectRows > 0) {
+        thread_local std::vector<TRowState> RowStates;
+        thread_local TExtMatrix Randomized;
+        RowStates.resize(S);
+        for (size_t b = 0; b < Count; ++b) {
+            for (size_t i = 0; i < S; ++i) {
+                const size_t State = States[i * Stride + b];
+                RowStates[i] = {State >= C, static_cast<uint32_t>(State % C)};
+            }
+            Rows.Build(RowStates.data(), Randomized);
+            const TNicheIndex Prefix = SumPairTermsBefore(Randomized, DirectRows, nullptr);
+            Sums.Pianka[b] = Prefix.Pianka;
+            Sums.Czechanowski[b] = Prefix.Czechanowski;
+        }
+    }
+
+    const size_t Pairs = PairsOf(S);
+    if (DirectRows < S && Pairs > 0) {
+        if (Keep) AnyKept.store(true, std::memory_order_relaxed);
+        // The orientations each row takes in the block: the quarters its pairs need.
+        thread_local std::vector<unsigned> Orientations;
+        Orientations.assign(S, 0);
+        for (size_t i = DirectRows; i < S; ++i)
+            for (size_t b = 0; b < Count; ++b) Orientations[i] |= States[i * Stride + b] >= C ? 2u : 1u;
+        TBlock Block{States, Stride, Count, Orientations.data(), PairAt(Pairs - 1)};
+        const TWorkspace& W = Workspace();
+        for (TCursor At{Pairs - PairsOf(S - DirectRows), DirectRows, DirectRows + 1}; At.Pair < Pairs; At.Next(S)) {
+            const uint16_t *Si = States + At.I * Stride, *Sj = States + At.J * Stride;
+            if (!Keep || At.Pair < FirstPair) {
+                LookUpPair(ComputeOnce(At, Block), Si, Sj, E, Count, nullptr, 0, Sums);
+                Pulse(2 * Count);
+                continue;
+            }
+            const TEntry* T = Table(At.Pair);
+            if (Tabulate(At, Block)) {
+                // The next pair's table, if any, is fetched meanwhile, unless
+                // the block has too few look-ups to use most of it: a large
+                // matrix's blocks are small, and its tables far more than the
+                // caches hold.
+                const bool Next = At.Pair + 1 < Pairs && Count * 128 >= EntriesBytes(C);
+                LookUpPair(T, Si, Sj, E, Count, Next ? Table(At.Pair + 1) : nullptr, Next ? EntriesBytes(C) : 0,
+                           Sums);
+                Pulse(2 * Count);
+                continue;
+            }
+            // Some entries are still being filled by another thread: those
+            // come from this thread's own computation.
+            uint8_t* Mark = Marks(At.Pair);
+            const size_t G = StripesPerRow(C);
+            for (size_t b = 0; b < Count; ++b)
+                AddEntry(Load(Mark[Si[b] * G + Sj[b] / StripeWidth]) == Full
+                             ? T[Si[b] * E + Sj[b]]
+                             : W.Private[Find(W.OtherKeys, KeyOf(Si[b], Sj[b]))],
+                         Sums, b);
+            Pulse(2 * Count);
+        }
+    }
+
+    // S < 2 leaves no pair: 0 / 0, the invalid operation CalcNicheIndex raises too.
+    const auto Divisor = static_cast<long double>(Pairs);
+    for (size_t b = 0; b < Count; ++b) {
+        Out[b].Pianka = Sums.Pianka[b] / Divisor;
+        Out[b].Czechanowski = Sums.Czechanowski[b] / Divisor;
+    }
+    asm volatile("" ::: "memory");
+    return !std::fetestexcept(FaultFlags);
+}
+
+void TPairTables::PairTerms(const TRowState* States, std::vector<TNicheIndex>& Terms) const
+{
+    Terms.resize(PairsOf(S));
+    if (FirstRow > 0) {
+        thread_local TExtMatrix Randomized;
+        Rows.Build(States, Randomized);
+        SumPairTermsBefore(Randomized, FirstRow, Terms.data());
+    }
+    for (TCursor At{FirstPair, FirstRow, FirstRow + 1}; At.Pair < FirstPair + Tabulated; At.Next(S)) {
+        const uint16_t Si = StateIndex(States[At.I], C), Sj = StateIndex(States[At.J], C);
+        this->Terms(At, &Si, &Sj, 1, &Terms[At.Pair].Pianka, &Terms[At.Pair].Czechanowski);
+    }
+}
+
+// Entries not in the table are computed once each for the call.
+void TPairTables::Terms(const TCursor& At, const uint16_t* Si, const uint16_t* Sj, size_t Count, double* Pianka,
+                        double* Czechanowski) const
+{
+    const TEntry* T = Table(At.Pair);
+    uint8_t* Mark = Marks(At.Pair);
+    const size_t G = StripesPerRow(C);
+    const auto Filled = [&](size_t b) { return Load(Mark[Si[b] * G + Sj[b] / StripeWidth]) == Full; };
+    TWorkspace& W = Workspace();
+    W.Keys.resize(Count);
+    size_t Missing = 0;
+    for (size_t b = 0; b < Count; ++b) {
+        W.Keys[Missing] = KeyOf(Si[b], Sj[b]);
+        Missing += !Filled(b);
+    }
+    if (Missing > 0) {
+        W.SortUnique(Missing, E);
+        W.Private.resize(W.Sorted.size());
+        Compute(At.I, At.J, W.Sorted.data(), W.Sorted.size(), W.Private.data(), false);
+    }
+    for (size_t b = 0; b < Count; ++b) {
+        // An entry filled meanwhile by another thread holds the same term.
+        const TEntry& Got =
+            Missing > 0 && !Filled(b) ? W.Private[Find(W.Sorted, KeyOf(Si[b], Sj[b]))] : T[Si[b] * E + Sj[b]];
+        Pianka[b] = Got.PiankaHi;
+        Czechanowski[b] = Got.CzechanowskiHi;
+    }
+}
+
+TPairTermBatch::TPairTermBatch(const TExtMatrix& Observed)
+    : Rows(Observed), S(Rows.Species()), C(Rows.Columns()), States(S * TableBlockSize), One(PairsOf(S))
+{
+    Pianka.reserve(TableBlockSize);
+    Czechanowski.reserve(TableBlockSize);
+}
+
+bool TPairTermBatch::Add(const TRowState* RowStates, const TPairTables* RunTables, bool Last)
+{
+    if (Complete) Taken = 0;
+    if (RunTables && RunTables->TabulatesAllPairs()) {
+        Tables = RunTables;
+        for (size_t i = 0; i < S; ++i) States[i * TableBlockSize + Taken] = StateIndex(RowStates[i], C);
+        ++Taken;
+        Complete = Taken == TableBlockSize || Last;
+        return Complete;
+    }
+    Tables = nullptr;
+    if (RunTables) {
+        RunTables->PairTerms(RowStates, One);
+    } else {
+        Rows.Build(RowStates, Matrix);
+        CalcNicheIndex(Matrix, One);
+    }
+    Taken = 1;
+    Complete = true;
+    return true;
+}
+
+void TPairTermBatch::Terms(size_t Pair, const double*& PiankaOut, const double*& CzechanowskiOut)
+{
+    if (!Tables) {
+        PiankaOut = &One[Pair].Pianka;
+        CzechanowskiOut = &One[Pair].Czechanowski;
+        return;
+    }
+    const TPairTables::TCursor At = Tables->PairAt(Pair);
+    Pianka.resize(Taken);
+    Czechanowski.resize(Taken);
+    Tables->Terms(At, &States[At.I * TableBlockSize], &States[At.J * TableBlockSize], Taken, Pianka.data(),
+                  Czechanowski.data());
+    PiankaOut = Pianka.data();
+    CzechanowskiOut = Czechanowski.data();
+}
+
+TNicheIndex CalcNicheIndexTables(const TExtMatrix& Observed, const std::vector<TRowState>& States,
+                                 size_t TabulatedPairs, size_t Later)
+{
+    const TOrientedRows Rows(Observed);
+    TExtMatrix Randomized;
+    Rows.Build(States.data(), Randomized);
+    const size_t C = Rows.Columns();
+    // What a run never tabulates: no pairs, no columns.
+    if (Rows.Species() < 2 || C == 0) return CalcNicheIndex(Randomized);
+    std::vector<uint16_t> Indexes;
+    for (const TRowState& State : States) Indexes.push_back(StateIndex(State, C));
+    TPairTables Tables(Observed, TabulatedPairs);
+    TNicheIndex Result;
+    if (Tables.Index(Indexes.data(), 1, 1, Later, &Result)) return Result;
+    return CalcNicheIndex(Randomized);
+}

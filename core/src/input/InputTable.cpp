@@ -1,0 +1,531 @@
+#include "input/InputTable.h"
+
+#include "base/Files.h"
+#include "base/Numbers.h"
+
+#include <csv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <new>
+#include <optional>
+
+namespace {
+
+struct TField {
+    std::string Text;
+    size_t Line = 0;
+    bool Quoted = false;
+};
+using TRecord = std::vector<TField>;
+
+// libcsv's callbacks do not say where a field was; the parser is fed one byte
+// at a time so that the state here always belongs to the byte being parsed.
+// No exception may cross libcsv's C frames: a failure is kept for later.
+struct TFieldCollector {
+    std::vector<TRecord> Records;
+    TRecord Current;
+    size_t Line = 1;
+    bool FieldOpen = false;
+    size_t FieldLine = 1;
+    bool FieldQuoted = false;
+    bool OutOfMemory = false;
+
+    static void EndField(void* Data, size_t Size, void* Self) noexcept
+    {
+        auto& C = *static_cast<TFieldCollector*>(Self);
+        try {
+            C.Current.push_back({std::string(static_cast<const char*>(Data), Size),
+                                 C.FieldOpen ? C.FieldLine : C.Line, C.FieldOpen && C.FieldQuoted});
+        } catch (const std::bad_alloc&) {
+            C.OutOfMemory = true;
+        }
+        C.FieldOpen = false;
+    }
+    static void EndRecord(int, void* Self) noexcept
+    {
+        auto& C = *static_cast<TFieldCollector*>(Self);
+        // A line of blanks alone is no record.
+        try {
+            if (!(C.Current.size() == 1 && C.Current[0].Text.empty() && !C.Current[0].Quoted))
+                C.Records.push_back(std::move(C.Current));
+        } catch (const std::bad_alloc&) {
+            C.OutOfMemory = true;
+        }
+        C.Current.clear();
+        C.FieldOpen = false;
+    }
+};
+
+// Frees the parser whichever way SplitRecords ends.
+struct TParser {
+    csv_parser P;
+    TParser()
+    {
+        if (csv_init(&P, 0) != 0) throw std::bad_alloc();
+    }
+    ~TParser() { csv_free(&P); }
+    TParser(const TParser&) = delete;
+    TParser& operator=(const TParser&) = delete;
+};
+
+int IsBlank(unsigned char Ch) { return Ch == ' ' || Ch == '\t'; }
+int IsBlankButTab(unsigned char Ch) { return Ch == ' '; }
+int IsBlankButSpace(unsigned char Ch) { return Ch == '\t'; }
+
+[[noreturn]] void Raise(EInputError Error, const std::string& File)
+{
+    Error.File = File;
+    throw Error;
+}
+
+// The delimiter of a csv file: ";" (with decimal commas) when the first line
+// has one outside quotes, else ",", else a tab, else a blank (R's write.table).
+char CsvDelimiter(const std::string& Text)
+{
+    bool Quoted = false;
+    bool Seen[4] = {};
+    const char Candidates[4] = {';', ',', '\t', ' '};
+    for (const char Ch : Text) {
+        if (Ch == '"') Quoted = !Quoted;
+        if (Quoted) continue;
+        if (Ch == '\r' || Ch == '\n') break;
+        for (int k = 0; k < 4; ++k) Seen[k] |= Ch == Candidates[k];
+    }
+    for (int k = 0; k < 4; ++k)
+        if (Seen[k]) return Candidates[k];
+    return ',';
+}
+
+std::vector<TRecord> SplitRecords(const std::string& Text, char Delimiter, const std::string& File)
+{
+    TParser Parser;
+    csv_set_delim(&Parser.P, static_cast<unsigned char>(Delimiter));
+    // Blanks around a field are dropped, unless the blank is the delimiter.
+    csv_set_space_func(&Parser.P, Delimiter == '\t' ? IsBlankButTab : Delimiter == ' ' ? IsBlankButSpace : IsBlank);
+
+    // libcsv's lenient mode takes a stray quote as text: only memory can fail.
+    TFieldCollector C;
+    size_t Quotes = 0;  // in the open field
+    for (size_t Pos = 0; Pos < Text.size(); ++Pos) {
+        const char Ch = Text[Pos];
+        const bool LineEnd = Ch == '\n' || Ch == '\r';
+        if (!C.FieldOpen && !LineEnd && !(Ch != Delimiter && IsBlank(static_cast<unsigned char>(Ch)))) {
+            C.FieldOpen = true;
+            C.FieldLine = C.Line;
+            C.FieldQuoted = Ch == '"';
+            Quotes = 0;
+        }
+        Quotes += Ch == '"';
+        if (csv_parse(&Parser.P, &Text[Pos], 1, TFieldCollector::EndField, TFieldCollector::EndRecord, &C) != 1 ||
+            C.OutOfMemory)
+            throw std::bad_alloc();
+        if (Ch == '\n' || (Ch == '\r' && (Pos + 1 == Text.size() || Text[Pos + 1] != '\n'))) ++C.Line;
+    }
+    // An odd number of quotes in a field that a quote opened: the last field
+    // of the text is still inside its quotes.
+    if (C.FieldOpen && C.FieldQuoted && Quotes % 2 == 1)
+        Raise(EInputError("The quote that opens this field is never closed", C.FieldLine, C.Current.size() + 1), File);
+    if (csv_fini(&Parser.P, TFieldCollector::EndField, TFieldCollector::EndRecord, &C) != 0 || C.OutOfMemory)
+        throw std::bad_alloc();
+    return std::move(C.Records);
+}
+
+// The field as a value; with decimal commas "12,5" is 12.5.
+bool TryValue(const TField& Field, bool DecimalComma, long double& Value)
+{
+    std::string Text = Field.Text;
+    if (DecimalComma) std::replace(Text.begin(), Text.end(), ',', '.');
+    try {
+        Value = ParseValue(Text.data(), Text.data() + Text.size());
+        return true;
+    } catch (const EQuarvelError&) {
+        return false;
+    }
+}
+
+bool IsNumber(const TField& Field, bool DecimalComma)
+{
+    long double Ignored;
+    return TryValue(Field, DecimalComma, Ignored);
+}
+
+// An interval's label in a header: a whole number ("5"), a clock time ("5:00",
+// "05:30"), or either after the "X" that R's read.csv puts before names that
+// start with a digit ("X5", "X05.30"). Value is the number, or for a clock time
+// the minutes since midnight; the rest is how the file writes it, so that a
+// missing label can be named in the file's own style.
+struct TIntervalLabel {
+    long Value = 0;
+    bool Clock = false;
+    bool X = false;
+    char Separator = ':';
+    bool TwoDigitHours = false;
+};
+
+bool AllDigits(const std::string& Text)
+{
+    return !Text.empty() && std::all_of(Text.begin(), Text.end(), [](unsigned char Ch) { return Ch >= '0' && Ch <= '9'; });
+}
+
+std::optional<TIntervalLabel> IntervalLabel(std::string Text)
+{
+    TIntervalLabel Label;
+    if (Text.size() > 1 && Text[0] == 'X') {
+        Label.X = true;
+        Text.erase(0, 1);
+    }
+    if (AllDigits(Text) && Text.size() <= 6) {
+        Label.Value = std::stol(Text);
+        return Label;
+    }
+    const size_t Split = Text.find_first_of(Label.X ? ".:" : ":");
+    if (Split == std::string::npos || Split == 0 || Split > 2) return std::nullopt;
+    const std::string Hours = Text.substr(0, Split), Minutes = Text.substr(Split + 1);
+    if (!AllDigits(Hours) || !AllDigits(Minutes) || Minutes.size() != 2) return std::nullopt;
+    const long H = std::stol(Hours), M = std::stol(Minutes);
+    if (H > 24 || M > 59 || H * 60 + M > 1440) return std::nullopt;
+    Label.Value = H * 60 + M;
+    Label.Clock = true;
+    Label.Separator = Text[Split];
+    Label.TwoDigitHours = Hours.size() == 2;
+    return Label;
+}
+
+// Value in the style of Like: "5", "X5", "05:00", "X05.00".
+std::string LabelText(long Value, const TIntervalLabel& Like)
+{
+    std::string Text = Like.X ? "X" : "";
+    if (!Like.Clock) return Text + std::to_string(Value);
+    const std::string Hours = std::to_string(Value / 60), Minutes = std::to_string(Value % 60);
+    return Text + (Like.TwoDigitHours && Hours.size() < 2 ? "0" : "") + Hours + Like.Separator +
+           (Minutes.size() < 2 ? "0" : "") + Minutes;
+}
+
+// Whole numbers from the second field on that start at 0 or 1 and only go up:
+// "Species,0,1,...,23", also with an interval missing, which the header's check
+// then names. A row of counts repeats values far more often than it climbs.
+bool IntervalNumbers(const TRecord& Record)
+{
+    if (Record.size() < 2) return false;
+    long Previous = -1;
+    for (size_t k = 1; k < Record.size(); ++k) {
+        const auto Label = IntervalLabel(Record[k].Text);
+        if (!Label || Label->Clock || Label->X || Label->Value <= Previous || (k == 1 && Label->Value > 1))
+            return false;
+        Previous = Label->Value;
+    }
+    return true;
+}
+
+// The first row is a header when it is one field shorter than the next
+// (write.table's row names), or has a quoted or empty field or one that is not
+// a number after the first. A first field of text before numbers is a species
+// name unless the numbers label intervals ("Species,0,1,...,23").
+bool IsHeader(const std::vector<TRecord>& Records, bool DecimalComma)
+{
+    if (Records.empty()) return false;
+    const TRecord& First = Records[0];
+    if (Records.size() > 1 && First.size() + 1 == Records[1].size()) return true;
+    for (size_t k = 0; k < First.size(); ++k)
+        if (First[k].Quoted || First[k].Text.empty() || (k > 0 && !IsNumber(First[k], DecimalComma))) return true;
+    return !IsNumber(First[0], DecimalComma) && IntervalNumbers(First);
+}
+
+[[noreturn]] void RaiseHeader(const TField& Field, size_t Column, const std::string& Message, const std::string& File)
+{
+    Raise(EInputError(Message, Field.Line, Column, Field.Text), File);
+}
+
+// A header whose labels name intervals must name each interval of the day once,
+// in order: a column missing or doubled, or one that is not an interval, puts
+// every profile out of place on the circle of the day. Labels from field First
+// on; a header without interval labels says nothing and is not checked.
+void CheckIntervalLabels(const TRecord& Header, size_t First, const std::string& File)
+{
+    std::vector<std::optional<TIntervalLabel>> Labels;
+    for (size_t k = First; k < Header.size(); ++k) Labels.push_back(IntervalLabel(Header[k].Text));
+    const auto Kind = std::find_if(Labels.begin(), Labels.end(), [](const auto& L) { return L.has_value(); });
+    if (Kind == Labels.end()) return;
+    const TIntervalLabel& Like = **Kind;
+
+    const auto Column = [&](size_t k) { return First + k + 1; };
+    const auto Quote = [](const std::string& Text) { return "\"" + Text + "\""; };
+    for (size_t k = 0; k < Labels.size(); ++k)
+        if (!Labels[k] || Labels[k]->Clock != Like.Clock) {
+            // The others, as the file labels them.
+            std::string Others;
+            for (size_t j = 0; j < Labels.size(); ++j)
+                if (Labels[j] && Labels[j]->Clock == Like.Clock)
+                    Others = Others.empty() ? Quote(Header[First + j].Text)
+                                            : Others.substr(0, Others.find(" ... ")) + " ... " + Quote(Header[First + j].Text);
+            RaiseHeader(Header[First + k], Column(k),
+                        "The column is not an interval of the day like the header's others (" + Others +
+                            "); leave it out of the table",
+                        File);
+        }
+
+    // Clock times step by the smallest step between two labels; whole numbers by 1.
+    long Step = Like.Clock ? 1440 : 1;
+    if (Like.Clock)
+        for (size_t k = 1; k < Labels.size(); ++k)
+            if (Labels[k]->Value > Labels[k - 1]->Value) Step = std::min(Step, Labels[k]->Value - Labels[k - 1]->Value);
+    const long Start = Labels[0]->Value;
+    if (Start != 0 && Start != Step)
+        RaiseHeader(Header[First], Column(0),
+                    "The header's intervals start at " + Quote(Header[First].Text) + ", not at " +
+                        Quote(LabelText(0, Like)) + " or " + Quote(LabelText(Step, Like)) +
+                        "; every interval of the day needs its column, with 0 for a species never seen in it",
+                    File);
+    for (size_t k = 1; k < Labels.size(); ++k) {
+        const long Expected = Start + static_cast<long>(k) * Step;
+        const std::string Between =
+            " (the header goes from " + Quote(Header[First + k - 1].Text) + " to " + Quote(Header[First + k].Text) + ")";
+        if (Labels[k]->Value == Labels[k - 1]->Value)
+            RaiseHeader(Header[First + k], Column(k),
+                        "Interval " + LabelText(Expected - Step, Like) + " is repeated" + Between +
+                            "; each interval of the day has one column",
+                        File);
+        if (Labels[k]->Value != Expected)
+            RaiseHeader(Header[First + k], Column(k),
+                        "Interval " + LabelText(Expected, Like) + " is missing" + Between +
+                            "; add its column, with 0 for every species not seen in it, so that the columns go "
+                            "round the whole day",
+                        File);
+    }
+    // Clock times say where the day ends; whole numbers do not.
+    const long End = Start + static_cast<long>(Labels.size()) * Step;
+    if (Like.Clock && End - Start < 1440) {
+        const size_t Last = Labels.size() - 1;
+        RaiseHeader(Header[First + Last], Column(Last),
+                    "Interval " + LabelText(End % 1440, Like) + " is missing (the header ends at " +
+                        Quote(Header[First + Last].Text) +
+                        "); add its column, with 0 for every species not seen in it, so that the columns go round "
+                        "the whole day",
+                    File);
+    }
+}
+
+// A name on two lines of a table with a value or two a line (a time, perhaps a
+// site): one line per record of a species, not one per species. In a table as
+// wide as a day's intervals a repeated name is a slip the warnings name.
+void CheckNamesOnce(const std::vector<TRecord>& Records, size_t First, const std::string& File)
+{
+    if (First < Records.size() && Records[First].size() > 3) return;
+    std::map<std::string, size_t> Seen;
+    for (size_t r = First; r < Records.size(); ++r) {
+        const TField& Name = Records[r][0];
+        const auto [At, New] = Seen.emplace(Name.Text, Name.Line);
+        if (New) continue;
+        EInputError Error("The name is on line " + std::to_string(At->second) +
+                              " too: this looks like a table of records (one line per record), not a species x "
+                              "time matrix (one line per species, one column per interval)",
+                          Name.Line, 1, Name.Text);
+        Error.Fix = TInputFix::Records;
+        Raise(Error, File);
+    }
+}
+
+// Names label the pair table: one line each, no tab.
+void CheckName(const TField& Field, const std::string& File)
+{
+    if (Field.Text.empty()) Raise(EInputError("The name is empty", Field.Line, 1, Field.Text), File);
+    for (const char Ch : Field.Text)
+        if (static_cast<unsigned char>(Ch) < 32 || Ch == 127)
+            Raise(EInputError("The name holds a control character", Field.Line, 1, Field.Text), File);
+}
+
+}  // namespace
+
+TInputFormat InputFormatNamed(const std::string& Name)
+{
+    if (Name == "csv") return TInputFormat::Csv;
+    if (Name == "tsv") return TInputFormat::Tsv;
+    if (Name == "matrix") return TInputFormat::Matrix;
+    throw EQuarvelError("Unknown input format \"" + Name + "\"");
+}
+
+TInputFormat InputFormatOf(const std::string& FileName, TInputFormat Asked)
+{
+    if (Asked != TInputFormat::Auto) return Asked;
+    std::string Tail = FileName.size() >= 4 ? FileName.substr(FileName.size() - 4) : "";
+    std::transform(Tail.begin(), Tail.end(), Tail.begin(), [](unsigned char Ch) { return std::tolower(Ch); });
+    if (Tail == ".csv") return TInputFormat::Csv;
+    if (Tail == ".tsv") return TInputFormat::Tsv;
+    return TInputFormat::Matrix;
+}
+
+TInputMatrix ReadInputMatrix(const std::string& FileName, TInputFormat Format)
+{
+    Format = InputFormatOf(FileName, Format);
+    if (Format == TInputFormat::Matrix) return ReadMatrixFile(FileName);
+    return ParseTableText(ReadWholeFile(FileName), Format, FileName);
+}
+
+TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const std::string& File)
+{
+    // Spreadsheets start their UTF-8 text with a byte-order mark.
+    const std::string Body = Text.starts_with("\xEF\xBB\xBF") ? Text.substr(3) : Text;
+    const char Delimiter = Format == TInputFormat::Tsv ? '\t' : CsvDelimiter(Body);
+    const bool DecimalComma = Delimiter == ';';
+    CheckTextEncoding(Text, File);
+    std::vector<TRecord> Records = SplitRecords(Body, Delimiter, File);
+
+    const bool HasHeader = IsHeader(Records, DecimalComma);
+    const size_t First = HasHeader ? 1 : 0;
+
+    // A column of names: an empty first header field (write.csv, pandas), a header
+    // one field short (write.table), or a first field that is not a number.
+    bool HasNames = false;
+    if (HasHeader && Records.size() > 1)
+        HasNames = Records[0][0].Text.empty() || Records[0].size() + 1 == Records[1].size();
+    for (size_t r = First; r < Records.size() && !HasNames; ++r) HasNames = !IsNumber(Records[r][0], DecimalComma);
+
+    // The labels of the values: after the header's first field when it heads
+    // the names, from its first field when the header is one field short.
+    if (HasHeader) {
+        const bool Short = Records.size() > 1 && Records[0].size() + 1 == Records[1].size();
+        CheckIntervalLabels(Records[0], HasNames && !Short ? 1 : 0, File);
+    }
+    if (HasNames) CheckNamesOnce(Records, First, File);
+
+    TInputMatrix In;
+    In.File = File;
+    In.FirstValueColumn = HasNames ? 2 : 1;
+    const size_t Skip = HasNames ? 1 : 0;
+    // Every record has a field, so Skip never exceeds its size.
+    const size_t Columns = Records.size() > First ? Records[First].size() - Skip : 0;
+    for (size_t r = First; r < Records.size(); ++r) {
+        const TRecord& Record = Records[r];
+        const size_t Line = Record[0].Line;
+        if (Record.size() - Skip != Columns)
+            Raise(EInputError("Line " + std::to_string(Line) + " holds " + std::to_string(Record.size() - Skip) +
+                                  " values; the first data line holds " + std::to_string(Columns),
+                              Line),
+                  File);
+        // A quote that a data field opens and another line closes is a quote
+        // missing on the first line: no name or value spans lines.
+        for (size_t k = 0; k < Record.size(); ++k)
+            if (Record[k].Quoted && Record[k].Text.find_first_of("\r\n") != std::string::npos)
+                Raise(EInputError("The quote that opens this field is not closed on its line", Record[k].Line, k + 1,
+                                  Record[k].Text.substr(0, Record[k].Text.find_first_of("\r\n"))),
+                      File);
+        if (HasNames) {
+            CheckName(Record[0], File);
+            In.Names.push_back(Record[0].Text);
+        }
+        TExtVector Row(Columns);
+        for (size_t c = 0; c < Columns; ++c)
+            if (!TryValue(Record[Skip + c], DecimalComma, Row[c]))
+                Raise(EInputError("Invalid numeric input", Record[Skip + c].Line, Skip + c + 1, Record[Skip + c].Text),
+                      File);
+        In.M.push_back(std::move(Row));
+        In.Lines.push_back(Line);
+    }
+    return In;
+}
+
+TRecords ReadRecordsTable(const std::string& FileName, TInputFormat Format, const TRecordColumns& Columns,
+                          TTimeUnit Unit)
+{
+    Format = InputFormatOf(FileName, Format);
+    if (Format == TInputFormat::Matrix)
+        throw EQuarvelError("A table of records is a csv or tsv file; \"" + FileName + "\" ends in neither");
+    const std::string Text = ReadWholeFile(FileName);
+    const std::string Body = Text.starts_with("\xEF\xBB\xBF") ? Text.substr(3) : Text;
+    const char Delimiter = Format == TInputFormat::Tsv ? '\t' : CsvDelimiter(Body);
+    const bool DecimalComma = Delimiter == ';';
+    CheckTextEncoding(Text, FileName);
+    const std::vector<TRecord> Lines = SplitRecords(Body, Delimiter, FileName);
+    if (Lines.empty()) Raise(EInputError("The table is empty; a table of records starts with a header line"), FileName);
+
+    // The header names the columns.
+    const TRecord& Header = Lines[0];
+    const auto ColumnNamed = [&](const std::string& Name, const char* Option) {
+        for (size_t k = 0; k < Header.size(); ++k)
+            if (Header[k].Text == Name) return k;
+        std::string Names;
+        for (const TField& Field : Header) Names += (Names.empty() ? "\"" : ", \"") + Field.Text + "\"";
+        Raise(EInputError(std::string("The header has no column \"") + Name + "\" (" + Option + "); its columns are " +
+                              Names,
+                          Header[0].Line),
+              FileName);
+    };
+    const size_t SpeciesAt = ColumnNamed(Columns.Species, "--species-column");
+    const size_t TimeAt = ColumnNamed(Columns.Time, "--time-column");
+    const bool Grouped = !Columns.Group.empty();
+    const size_t GroupAt = Grouped ? ColumnNamed(Columns.Group, "--group-column") : 0;
+
+    const auto CheckText = [&](const TField& Field, size_t Column, const char* What) {
+        if (Field.Text.empty())
+            Raise(EInputError(std::string("The record has no ") + What, Field.Line, Column, Field.Text), FileName);
+        for (const char Ch : Field.Text)
+            if (static_cast<unsigned char>(Ch) < 32 || Ch == 127)
+                Raise(EInputError(std::string("The ") + What + " holds a control character", Field.Line, Column,
+                                  Field.Text),
+                      FileName);
+    };
+
+    TRecords Records;
+    std::vector<const TField*> TimeFields;
+    std::vector<std::string> GroupOf;
+    std::map<std::string, size_t> GroupIndex;
+    for (size_t r = 1; r < Lines.size(); ++r) {
+        const TRecord& Record = Lines[r];
+        if (Record.size() != Header.size())
+            Raise(EInputError("Line " + std::to_string(Record[0].Line) + " holds " + std::to_string(Record.size()) +
+                                  " fields; the header holds " + std::to_string(Header.size()),
+                              Record[0].Line),
+                  FileName);
+        const TField& Species = Record[SpeciesAt];
+        CheckText(Species, SpeciesAt + 1, "species");
+        const TField& Time = Record[TimeAt];
+        if (Time.Text.empty() || Time.Text == "NA")
+            Raise(EInputError("The record has no time; leave the record out", Time.Line, TimeAt + 1, Time.Text),
+                  FileName);
+        double Value = 0;
+        if (Unit == TTimeUnit::Clock) {
+            Value = ClockSeconds(Time.Text);
+            if (std::isnan(Value))
+                Raise(EInputError("The time is not a clock time (HH:MM or HH:MM:SS, at most 24:00:00)", Time.Line,
+                                  TimeAt + 1, Time.Text),
+                      FileName);
+        } else {
+            std::string Number = Time.Text;
+            if (DecimalComma) std::replace(Number.begin(), Number.end(), ',', '.');
+            const auto [End, Error] = std::from_chars(Number.data(), Number.data() + Number.size(), Value);
+            if (Error != std::errc() || End != Number.data() + Number.size())
+                Raise(EInputError("Invalid numeric input", Time.Line, TimeAt + 1, Time.Text), FileName);
+        }
+        if (Grouped) {
+            const TField& Group = Record[GroupAt];
+            CheckText(Group, GroupAt + 1, "group");
+            GroupIndex.emplace(Group.Text, 0);
+            GroupOf.push_back(Group.Text);
+        }
+        Records.Species.push_back(Species.Text);
+        Records.Times.push_back(Value);
+        TimeFields.push_back(&Time);
+    }
+
+    const double Period = TimeUnitPeriod(Unit);
+    const size_t Bad = FirstTimeOutsideDay(Records.Times, Period);
+    if (Bad < Records.Times.size()) {
+        const bool Hours = Unit == TTimeUnit::DayFraction && TimesFitHours(Records.Times);
+        Raise(EInputError("The time is not a time of day in " + TimeUnitRangeText(Unit) +
+                              (Hours ? "; did you mean --unit hours? (every time lies in [0, 24])" : ""),
+                          TimeFields[Bad]->Line, TimeAt + 1, TimeFields[Bad]->Text),
+              FileName);
+    }
+
+    if (Grouped) {
+        for (const auto& Entry : GroupIndex) Records.GroupNames.push_back(Entry.first);
+        SortGroupNames(Records.GroupNames);
+        for (size_t g = 0; g < Records.GroupNames.size(); ++g) GroupIndex[Records.GroupNames[g]] = g;
+        for (const std::string& Group : GroupOf) Records.Groups.push_back(GroupIndex[Group]);
+    }
+    return Records;
+}

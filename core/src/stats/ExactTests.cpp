@@ -1,0 +1,508 @@
+#include "stats/ExactTests.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+
+TPlacements NullPlacements(TNullModel Model, size_t C)
+{
+    TPlacements P;
+    P.C = C;
+    const size_t Orientations = Model == TNullModel::Rotate ? 1 : 2;
+    for (size_t m = 0; m < Orientations; ++m)
+        for (size_t s = 0; s < C; ++s) {
+            P.States.push_back({m == 1, static_cast<uint32_t>(s)});
+            // Classic's shift C comes out as 0: two of its C + 1 draws.
+            P.Weights.push_back(Model == TNullModel::Classic && s == 0 ? 2 : 1);
+        }
+    P.Denominator = Orientations * (Model == TNullModel::Classic ? C + 1 : C);
+    return P;
+}
+
+// sigma_g(sigma_h(k)): when H mirrors, G's shift runs backwards.
+TRowState ComposeStates(TRowState G, TRowState H, size_t C)
+{
+    const auto Cs = static_cast<uint32_t>(C);
+    return {G.Mirrored != H.Mirrored, H.Mirrored ? (H.Shift + Cs - G.Shift) % Cs : (H.Shift + G.Shift) % Cs};
+}
+
+TRowState InverseState(TRowState G, size_t C)
+{
+    // A mirrored state is its own inverse.
+    if (G.Mirrored) return G;
+    return {false, static_cast<uint32_t>((C - G.Shift) % C)};
+}
+
+namespace {
+
+constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+size_t ColumnCount(const TExtMatrix& M) { return M.empty() ? 0 : M[0].size(); }
+
+// The row's sum of squares as the kernel forms it.
+double SumSquares(const long double* X, size_t C)
+{
+    double Sxx = 0.0;
+    for (size_t k = 0; k < C; ++k) Sxx = Sxx + X[k] * X[k];
+    return Sxx;
+}
+
+// The column sums of one row with every shift of another, two states a
+// vector: for states s0 ... s0 + 7 of an orientation whose values (written
+// twice) are Y, Sxy[s] = sum over k of X[k] Y[k + s] and D[s] the sum of
+// |X[k] - Y[k + s]|. In doubles, for speed: a pair's value at one relative
+// placement need not have the last bits of any randomization (those differ
+// between placements that are ties in exact arithmetic anyway); the tie rule
+// joins them.
+using TVec = double __attribute__((vector_size(16)));
+using TVecBits = long long __attribute__((vector_size(16)));
+constexpr size_t BlockStates = 8;
+
+void ShiftSums(const double* X, const double* Y, size_t C, double* Sxy, double* D)
+{
+    constexpr size_t V = BlockStates / 2;
+    TVec S[V] = {}, A[V] = {};
+    const TVecBits NoSign = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    for (size_t k = 0; k < C; ++k) {
+        const TVec Xk = {X[k], X[k]};
+        for (size_t v = 0; v < V; ++v) {
+            TVec Yk;
+            std::memcpy(&Yk, Y + k + 2 * v, sizeof Yk);
+            S[v] += Xk * Yk;
+            A[v] += reinterpret_cast<TVec>(reinterpret_cast<TVecBits>(Xk - Yk) & NoSign);
+        }
+    }
+    std::memcpy(Sxy, S, sizeof S);
+    std::memcpy(D, A, sizeof A);
+}
+
+// Each row in doubles, each orientation written twice and followed by a block's
+// reach of zeros, so that the last block of states reads within the row.
+class TDoubleRows {
+public:
+    TDoubleRows(const TOrientedRows& Rows, size_t Orientations)
+        : C(Rows.Columns()), Stride(2 * C + BlockStates), Orientations(Orientations),
+          Values(Rows.Species() * Orientations * Stride, 0.0)
+    {
+        for (size_t i = 0; i < Rows.Species(); ++i)
+            for (size_t m = 0; m < Orientations; ++m) {
+                const long double* From = Rows.Row(i, {m == 1, 0});
+                double* To = &Values[(i * Orientations + m) * Stride];
+                for (size_t k = 0; k < 2 * C; ++k) To[k] = static_cast<double>(From[k]);
+            }
+    }
+    const double* Row(size_t I, size_t Orientation) const { return &Values[(I * Orientations + Orientation) * Stride]; }
+
+private:
+    size_t C, Stride, Orientations;
+    std::vector<double> Values;
+};
+
+// The mean and variance of a pair's values, for the mean indices: the mean as
+// its distance from the observed value.
+struct TMoments {
+    long double MeanDev = 0.0L;
+    long double Var = 0.0L;
+};
+
+// A distribution of values with whole-number weights, the first value the
+// observed one; Values are snapped in place: a value that ties the observed
+// one becomes it. The moments are sums of distances from the observed value,
+// so that a distribution of ties has its mean and a spread of exactly 0.
+TExactTest TestOf(std::vector<double>& Values, const std::vector<uint64_t>& Weights, uint64_t Total,
+                  double Tolerance, TMoments& Moments)
+{
+    TExactTest T;
+    const double Observed = T.Observed = Values[0];
+    const double Bound = TieBound(Observed, Tolerance);
+    double Min = Observed, Max = Observed;
+    for (double& V : Values) {
+        Min = std::min(Min, V);
+        Max = std::max(Max, V);
+        if (IsTie(V, Observed, Bound)) V = Observed;
+    }
+    const double MinBound = TieBound(Min, Tolerance), MaxBound = TieBound(Max, Tolerance);
+    uint64_t Le = 0, Ge = 0, AtMin = 0, AtMax = 0;
+    long double SumDev = 0.0L, SumSqDev = 0.0L;
+    for (size_t h = 0; h < Values.size(); ++h) {
+        const double V = Values[h];
+        const uint64_t W = Weights[h];
+        if (V <= Observed) Le += W;
+        if (V >= Observed) Ge += W;
+        if (IsTie(V, Min, MinBound)) AtMin += W;
+        if (IsTie(V, Max, MaxBound)) AtMax += W;
+        const long double Dev = static_cast<long double>(V) - Observed;
+        SumDev += W * Dev;
+        SumSqDev += W * Dev * Dev;
+    }
+    const long double MeanDev = SumDev / Total;
+    Moments = {MeanDev, std::max(SumSqDev / Total - MeanDev * MeanDev, 0.0L)};
+    T.Mean = static_cast<double>(Observed + MeanDev);
+    T.Sd = static_cast<double>(std::sqrt(Moments.Var));
+    if (T.Sd > 0) {
+        const double Ses = static_cast<double>(-MeanDev / T.Sd);
+        if (std::isfinite(Ses)) T.Ses = Ses;
+    }
+    const auto P = [Total](uint64_t Part) { return static_cast<double>(static_cast<long double>(Part) / Total); };
+    T.PLessOrEqual = P(Le);
+    T.PEqualOrHigher = P(Ge);
+    T.PTwoSided = std::min(1.0, 2 * std::min(*T.PLessOrEqual, *T.PEqualOrHigher));
+    T.PTwoSidedMin = std::min(1.0, 2 * std::min(P(AtMin), P(AtMax)));
+    return T;
+}
+
+// What the mean indices' moments need of one pair and one index, per row of
+// the pair: the expectation of the pair's value given that row's state, less
+// the pair's mean, summed over the row's pairs (G) and squared (Q).
+struct TRowMoments {
+    std::vector<long double> G, Q;
+};
+
+// The mean index's exact mean and standard deviation from the pairs' own
+// distributions. Pairs without a common row are independent; two pairs with
+// the common row k covary through k's state alone: Cov(t_ka, t_kb) =
+// E_k[c_ka c_kb], c the pair's expectation given k's state less its mean.
+// Summing c over k's pairs first makes the cost that of the pairs.
+class TMeanMoments {
+public:
+    TMeanMoments(const TPlacements& P, size_t Species) : P(P), Rows(Species)
+    {
+        const size_t N = P.States.size();
+        for (TRowMoments& R : Rows) R.G.assign(N, 0.0L), R.Q.assign(N, 0.0L);
+        Base = *std::min_element(P.Weights.begin(), P.Weights.end());
+        // A state's weight is Base plus, for few states, an extra: a row's
+        // expectation given the other's state is Base times the sum of all
+        // values plus the extras' terms.
+        for (size_t e = 0; e < N; ++e)
+            if (P.Weights[e] > Base) Extras.push_back(e);
+        GivenFirst.resize(N * Extras.size());
+        GivenSecond.resize(N * Extras.size());
+        for (size_t g = 0; g < N; ++g)
+            for (size_t x = 0; x < Extras.size(); ++x) {
+                const TRowState E = P.States[Extras[x]], S = P.States[g];
+                // First row in state g, second in e: relative state e o g^-1;
+                // and the other way round, g o e^-1.
+                GivenFirst[g * Extras.size() + x] = StateSlot(ComposeStates(E, InverseState(S, P.C), P.C), P.C);
+                GivenSecond[g * Extras.size() + x] = StateSlot(ComposeStates(S, InverseState(E, P.C), P.C), P.C);
+            }
+    }
+
+    // One pair's values (snapped) at each relative state, its mean and its
+    // variance.
+    // Values as TestOf leaves them, the observed one first.
+    void AddPair(size_t I, size_t J, const std::vector<double>& Values, const TMoments& Pair)
+    {
+        const size_t N = Values.size();
+        const long double Observed = Values[0];
+        Mean += Observed + Pair.MeanDev;
+        Var += Pair.Var;
+        if (Extras.empty()) return;
+        // Distances from the observed value, as in TestOf: ties add exactly 0.
+        Dev.resize(N);
+        long double All = 0.0L;
+        for (size_t h = 0; h < N; ++h) All += Dev[h] = Values[h] - Observed;
+        const long double Denominator = static_cast<long double>(P.Denominator);
+        for (size_t g = 0; g < N; ++g)
+            for (const bool First : {true, false}) {
+                long double Sum = Base * All;
+                const size_t* Slots = &(First ? GivenFirst : GivenSecond)[g * Extras.size()];
+                for (size_t x = 0; x < Extras.size(); ++x)
+                    Sum += static_cast<long double>(P.Weights[Extras[x]] - Base) * Dev[Slots[x]];
+                const long double C = Sum / Denominator - Pair.MeanDev;
+                TRowMoments& R = Rows[First ? I : J];
+                R.G[g] += C;
+                R.Q[g] += C * C;
+            }
+    }
+
+    // The mean index's mean and standard deviation over Pairs pairs.
+    std::pair<double, double> Result(size_t Pairs) const
+    {
+        long double Cov = 0.0L;
+        if (!Extras.empty())
+            for (const TRowMoments& R : Rows)
+                for (size_t g = 0; g < R.G.size(); ++g)
+                    Cov += static_cast<long double>(P.Weights[g]) * (R.G[g] * R.G[g] - R.Q[g]);
+        const long double Total = Var + Cov / static_cast<long double>(P.Denominator);
+        const auto Count = static_cast<long double>(Pairs);
+        return {static_cast<double>(Mean / Count), static_cast<double>(std::sqrt(std::max(Total, 0.0L)) / Count)};
+    }
+
+private:
+    const TPlacements& P;
+    std::vector<TRowMoments> Rows;
+    uint64_t Base = 0;
+    std::vector<size_t> Extras;
+    std::vector<size_t> GivenFirst, GivenSecond;
+    std::vector<long double> Dev;
+    long double Mean = 0.0L, Var = 0.0L;
+};
+
+void SetMoments(TExactTest& T, std::pair<double, double> MeanSd)
+{
+    T.Mean = MeanSd.first;
+    T.Sd = MeanSd.second;
+    T.Ses.reset();
+    if (T.Sd > 0) {
+        const double Ses = (T.Observed - T.Mean) / T.Sd;
+        if (std::isfinite(Ses)) T.Ses = Ses;
+    }
+}
+
+// The enumeration of every placement of all rows: each one's mean indices with
+// exactly the arithmetic of CalcNicheIndex (80-bit products, every sum rounded
+// to a double after each addition, pairs in pair order), weighed by the
+// product of its rows' weights.
+class TEnumeration {
+public:
+    TEnumeration(const TExtMatrix& M, const TPlacements& P) : P(P), S(M.size()), N(P.States.size())
+    {
+        const TOrientedRows Rows(M);
+        const size_t C = ColumnCount(M);
+        std::vector<double> SumSq(S * N);
+        for (size_t i = 0; i < S; ++i)
+            for (size_t g = 0; g < N; ++g) SumSq[i * N + g] = SumSquares(Rows.Row(i, P.States[g]), C);
+        for (size_t i = 0; i < S; ++i)
+            for (size_t j = i + 1; j < S; ++j) {
+                TPairTerms& Terms = Pairs.emplace_back();
+                Terms.I = i;
+                Terms.J = j;
+                Terms.Pianka.resize(N * N);
+                Terms.Czekanowski.resize(N * N);
+                for (size_t a = 0; a < N; ++a)
+                    for (size_t b = 0; b < N; ++b) {
+                        const long double* X = Rows.Row(i, P.States[a]);
+                        const long double* Y = Rows.Row(j, P.States[b]);
+                        double Sxy = 0.0, D = 0.0;
+                        for (size_t k = 0; k < C; ++k) {
+                            Sxy = Sxy + X[k] * Y[k];
+                            D = D + std::fabs(X[k] - Y[k]);
+                        }
+                        Terms.Pianka[a * N + b] = PiankaTerm(Sxy, SumSq[i * N + a], SumSq[j * N + b]);
+                        Terms.Czekanowski[a * N + b] = CzekanowskiTerm(D);
+                    }
+            }
+    }
+
+    // Calls Visit(mean Pianka, mean Czekanowski, weight) for every placement.
+    // The last row's states go four at a time: four sums in flight at once.
+    template <class TVisit>
+    void ForEach(TVisit&& Visit) const
+    {
+        constexpr size_t Q = 4;
+        const size_t Last = S - 1;
+        const auto Count = static_cast<long double>(Pairs.size());
+        std::vector<size_t> G(S, 0);
+        std::vector<const long double*> RowP(Pairs.size()), RowC(Pairs.size());
+        while (true) {
+            // The terms of each pair along the last row's states: a run of
+            // them for the pairs with the last row, one term for the others.
+            uint64_t Weight = 1;
+            for (size_t i = 0; i < Last; ++i) Weight *= P.Weights[G[i]];
+            for (size_t p = 0; p < Pairs.size(); ++p) {
+                const size_t At = G[Pairs[p].I] * N + (Pairs[p].J == Last ? 0 : G[Pairs[p].J]);
+                RowP[p] = &Pairs[p].Pianka[At];
+                RowC[p] = &Pairs[p].Czekanowski[At];
+            }
+            size_t g = 0;
+            for (; g + Q <= N; g += Q) {
+                double SumP[Q] = {}, SumC[Q] = {};
+                for (size_t p = 0; p < Pairs.size(); ++p) {
+                    const size_t Step = Pairs[p].J == Last ? 1 : 0;
+                    for (size_t q = 0; q < Q; ++q) {
+                        SumP[q] = SumP[q] + RowP[p][Step * (g + q)];
+                        SumC[q] = SumC[q] + RowC[p][Step * (g + q)];
+                    }
+                }
+                for (size_t q = 0; q < Q; ++q) {
+                    const double MeanP = SumP[q] / Count, MeanC = SumC[q] / Count;
+                    Visit(MeanP, MeanC, Weight * P.Weights[g + q]);
+                }
+            }
+            for (; g < N; ++g) {
+                double SumP = 0.0, SumC = 0.0;
+                for (size_t p = 0; p < Pairs.size(); ++p) {
+                    const size_t Step = Pairs[p].J == Last ? 1 : 0;
+                    SumP = SumP + RowP[p][Step * g];
+                    SumC = SumC + RowC[p][Step * g];
+                }
+                const double MeanP = SumP / Count, MeanC = SumC / Count;
+                Visit(MeanP, MeanC, Weight * P.Weights[g]);
+            }
+            size_t i = Last;
+            while (i > 0 && ++G[i - 1] == N) G[--i] = 0;
+            if (i == 0) return;
+        }
+    }
+
+private:
+    // One pair's 80-bit terms, before they are added to the means: entry
+    // a * N + b for its first row in state a and its second in state b.
+    struct TPairTerms {
+        size_t I = 0, J = 0;
+        std::vector<long double> Pianka, Czekanowski;
+    };
+    const TPlacements& P;
+    size_t S, N;
+    std::vector<TPairTerms> Pairs;
+};
+
+// The weight of the values that tie the smallest value (or the largest),
+// gathered in one pass: the values within the tie rule's reach of the extreme
+// so far, by value. The reach x + TieBound(x) grows with x, so a value that
+// ties the final extreme was within reach of every extreme before it.
+class TExtremeTies {
+public:
+    TExtremeTies(double Tolerance, bool Largest) : Tolerance(Tolerance), Sign(Largest ? -1.0 : 1.0) {}
+
+    void Add(double V, uint64_t Weight)
+    {
+        const double X = Sign * V;  // the largest value is the smallest of -V
+        if (X > Reach) return;
+        if (X < Extreme) {
+            Extreme = X;
+            Reach = X + TieBound(X, Tolerance);
+            Near.erase(Near.upper_bound(Reach), Near.end());
+        }
+        Near[X] += Weight;
+    }
+    uint64_t Weight() const
+    {
+        uint64_t Sum = 0;
+        for (const auto& [X, W] : Near) Sum += W;
+        return Sum;
+    }
+
+private:
+    double Tolerance, Sign;
+    double Extreme = std::numeric_limits<double>::infinity();
+    double Reach = std::numeric_limits<double>::infinity();
+    std::map<double, uint64_t> Near;
+};
+
+// The mean indices' P-values from the enumeration, in one pass.
+void EnumeratedTests(const TExtMatrix& M, const TPlacements& P, double Tolerance, TExactTests& Result)
+{
+    const TEnumeration All(M, P);
+    TExactTest* Index[2] = {&Result.Pianka, &Result.Czechanowski};
+    double Bound[2];
+    uint64_t Le[2] = {}, Ge[2] = {}, Total = 0;
+    std::vector<TExtremeTies> Min, Max;
+    for (int x = 0; x < 2; ++x) {
+        Bound[x] = TieBound(Index[x]->Observed, Tolerance);
+        Min.emplace_back(Tolerance, false);
+        Max.emplace_back(Tolerance, true);
+    }
+    All.ForEach([&](double MeanP, double MeanC, uint64_t Weight) {
+        const double Mean[2] = {MeanP, MeanC};
+        Total += Weight;
+        for (int x = 0; x < 2; ++x) {
+            const double O = Index[x]->Observed;
+            const bool Tie = IsTie(Mean[x], O, Bound[x]);
+            if (Tie || Mean[x] < O) Le[x] += Weight;
+            if (Tie || Mean[x] > O) Ge[x] += Weight;
+            Min[x].Add(Mean[x], Weight);
+            Max[x].Add(Mean[x], Weight);
+        }
+    });
+    const auto Prob = [Total](uint64_t Part) {
+        return static_cast<double>(static_cast<long double>(Part) / Total);
+    };
+    for (int x = 0; x < 2; ++x) {
+        TExactTest& T = *Index[x];
+        T.PLessOrEqual = Prob(Le[x]);
+        T.PEqualOrHigher = Prob(Ge[x]);
+        T.PTwoSided = std::min(1.0, 2 * std::min(*T.PLessOrEqual, *T.PEqualOrHigher));
+        T.PTwoSidedMin = std::min(1.0, 2 * std::min(Prob(Min[x].Weight()), Prob(Max[x].Weight())));
+    }
+}
+
+// The placements of all rows at once, when they are few enough to enumerate
+// within Limit pair terms; 0 otherwise.
+uint64_t EnumerationSize(size_t States, size_t Species, uint64_t Limit)
+{
+    const uint64_t Pairs = Species * (Species - 1) / 2;
+    uint64_t Size = 1;
+    for (size_t i = 0; i < Species; ++i) {
+        if (Size > Limit / States) return 0;
+        Size *= States;
+    }
+    return Size <= Limit / Pairs ? Size : 0;
+}
+
+}  // namespace
+
+TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTolerance, uint64_t EnumerationLimit)
+{
+    std::vector<TNicheIndex> ObservedTerms;
+    const TNicheIndex Observed = CalcNicheIndex(M, ObservedTerms);
+    const size_t S = M.size();
+    const size_t C = ColumnCount(M);
+    const TPlacements P = NullPlacements(Model, C);
+    const size_t N = P.States.size();
+
+    // The weight of each relative state: both rows' states over every pair
+    // of states with that relation; the whole weight is Denominator^2.
+    std::vector<uint64_t> Relative(N, 0);
+    for (size_t a = 0; a < N; ++a) {
+        const TRowState InverseA = InverseState(P.States[a], C);
+        for (size_t b = 0; b < N; ++b)
+            Relative[StateSlot(ComposeStates(P.States[b], InverseA, C), C)] += P.Weights[a] * P.Weights[b];
+    }
+    const uint64_t Total = P.Denominator * P.Denominator;
+
+    TExactTests Result;
+    Result.TieTolerance = TieTolerance;
+    Result.Pianka.Observed = Observed.Pianka;
+    Result.Czechanowski.Observed = Observed.Czechanowski;
+
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const TOrientedRows Rows(M);
+    const size_t Orientations = N / std::max<size_t>(C, 1);
+    const TDoubleRows Doubles(Rows, Orientations);
+    std::vector<double> SumSq(S);
+    for (size_t i = 0; i < S; ++i) SumSq[i] = SumSquares(Rows.Row(i, {}), C);
+
+    TMeanMoments MomentsP(P, S), MomentsC(P, S);
+    const size_t Padded = (C + BlockStates - 1) / BlockStates * BlockStates;
+    std::vector<double> Pianka(N), Czekanowski(N), Sxy(Padded), D(Padded);
+    Result.Pairs.reserve(ObservedTerms.size());
+    for (size_t i = 0, p = 0; i < S; ++i)
+        for (size_t j = i + 1; j < S; ++j, ++p) {
+            // Row i as observed, row j in each state.
+            const long double Root = std::sqrt(static_cast<long double>(SumSq[i]) * SumSq[j]);
+            for (size_t m = 0; m < Orientations; ++m) {
+                for (size_t s0 = 0; s0 < C; s0 += BlockStates)
+                    ShiftSums(Doubles.Row(i, 0), Doubles.Row(j, m) + s0, C, &Sxy[s0], &D[s0]);
+                for (size_t s = 0; s < C; ++s) {
+                    Pianka[m * C + s] = static_cast<double>(Sxy[s] / Root);
+                    Czekanowski[m * C + s] = static_cast<double>(CzekanowskiTerm(D[s]));
+                }
+            }
+            // The observed placement comes first, with the run's bits.
+            Pianka[0] = ObservedTerms[p].Pianka;
+            Czekanowski[0] = ObservedTerms[p].Czechanowski;
+            TExactPairTest& Pair = Result.Pairs.emplace_back();
+            Pair.I = i;
+            Pair.J = j;
+            TMoments Of;
+            Pair.Pianka = TestOf(Pianka, Relative, Total, TieTolerance, Of);
+            MomentsP.AddPair(i, j, Pianka, Of);
+            Pair.Czechanowski = TestOf(Czekanowski, Relative, Total, TieTolerance, Of);
+            MomentsC.AddPair(i, j, Czekanowski, Of);
+        }
+    const size_t Pairs = Result.Pairs.size();
+    SetMoments(Result.Pianka, MomentsP.Result(Pairs));
+    SetMoments(Result.Czechanowski, MomentsC.Result(Pairs));
+    RaiseFloatFault(std::fetestexcept(FaultFlags));
+
+    Result.Enumerated = EnumerationSize(N, S, EnumerationLimit);
+    if (Result.Enumerated) {
+        EnumeratedTests(M, P, TieTolerance, Result);
+        RaiseFloatFault(std::fetestexcept(FaultFlags));
+    }
+    return Result;
+}
