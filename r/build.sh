@@ -17,6 +17,8 @@ mkdir "$tmp/quarvel"
 mkdir -p "$tmp/quarvel/src/core"
 (cd "$here/../core" && tar --exclude='*.o' -cf - include src exact-fp.flags) | tar -xf - -C "$tmp/quarvel/src/core"
 cp "$here/../LICENSE" "$tmp/quarvel/src/core/"
+mkdir -p "$tmp/quarvel/inst/doc"
+cp "$here/../docs/statistics.md" "$tmp/quarvel/inst/doc/"
 (cd "$tmp" && R CMD build --no-build-vignettes --no-manual quarvel >/dev/null)
 cp "$tmp"/quarvel_*.tar.gz "$out/"
 ls "$out"/quarvel_*.tar.gz

@@ -130,6 +130,28 @@ clock_seconds <- function(time) {
   .clock_seconds(as.character(time))
 }
 
+# Rows and columns taken keep the class, the records of the rows kept and the
+# label, so that a subset prints, plots and tests as the whole does; anything
+# else (one cell, a vector) is plain.
+`[.quarvel_activity` <- function(x, i, j, ..., drop = TRUE) {
+  plain <- unclass(x)
+  keep <- attributes(x)[c("records", "label", "group")]
+  r <- if (missing(i) && missing(j)) plain[, , drop = drop]
+       else if (missing(i)) plain[, j, drop = drop]
+       else if (missing(j)) plain[i, , drop = drop]
+       else plain[i, j, drop = drop]
+  if (!is.matrix(r)) return(r)
+  attr(r, "records") <- NULL
+  if (!is.null(keep$records)) {
+    rows <- if (missing(i)) seq_len(nrow(x)) else stats::setNames(seq_len(nrow(x)), rownames(x))[i]
+    attr(r, "records") <- keep$records[rows]
+  }
+  attr(r, "label") <- keep$label
+  attr(r, "group") <- keep$group
+  class(r) <- class(x)
+  r
+}
+
 print.quarvel_activity <- function(x, ...) {
   plain <- x
   attr(plain, "group") <- NULL

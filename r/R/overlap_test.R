@@ -28,9 +28,9 @@ overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NUL
                         getOption("OutDec", "."), as.character(utils::packageVersion("quarvel")),
                         if (several) vapply(names(inputs), function(g) label_of(m[[g]], g), "") else character(0))
   settings <- list(n = n, seed = seed, null = null, pairs = pairs, tie_tolerance = as.numeric(tie_tolerance))
-  if (!several) return(new_test(runs[[1L]], inputs[[1L]], settings, label_of(m, label)))
-  tests <- Map(function(run, input, g) new_test(run, input, settings, label_of(m[[g]], g)), runs, inputs,
-               names(inputs))
+  if (!several) return(new_test(runs[[1L]], inputs[[1L]], settings, label_of(m, label), label_of(m, NULL)))
+  tests <- Map(function(run, input, g) new_test(run, input, settings, label_of(m[[g]], g), label_of(m[[g]], g)),
+               runs, inputs, names(inputs))
   structure(tests, names = names(inputs), class = "quarvel_tests")
 }
 
@@ -96,7 +96,9 @@ in_group <- function(label, expr) {
     })
 }
 
-new_test <- function(run, input, settings, label) {
+# data_name: what the data came from (a group, or the expression given);
+# group: the group's own label, for titles, NULL for a matrix of no group.
+new_test <- function(run, input, settings, label, group) {
   index <- c("pianka", "czekanowski")
   stats <- do.call(rbind, lapply(run$stats, as.data.frame))
   rownames(stats) <- index
@@ -119,6 +121,7 @@ new_test <- function(run, input, settings, label) {
     tie_tolerance = settings$tie_tolerance,
     facts = run$facts,
     data_name = label,
+    group = group,
     summary_lines = run$summary,
     stats_lines = run$stats_lines,
     row = run$row
@@ -180,21 +183,76 @@ check_activity <- function(m, rescale, drop_empty) {
        rescale = off && rescale)
 }
 
-print.quarvel_test <- function(x, ...) {
-  # The run's summary lines: an R run has neither clipboard nor results file.
-  cat(x$summary_lines, sep = "\n")
+# A compact table, as R's tests of community null models print: each index's
+# observed value against its null distribution, the effect size and the P.
+print.quarvel_test <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
+  f <- x$facts
+  cat("\n\tNull-model test of temporal overlap\n\n")
+  if (!is.null(x$data_name)) cat("data: ", x$data_name, "\n", sep = "")
+  cat(sprintf("%d species x %d intervals, %s null model, N = %d, seed %s\n\n", f$species, f$intervals, x$null,
+              f$n, format(x$seed, scientific = FALSE)))
+  print(test_table(x), digits = digits, ...)
+  cat("\nP: two-sided, twice the smaller tail, (b + 1) / (N + 1); exact P: over every placement of the\n",
+      "null model", if (all(is.na(x$stats$exact_p_two_sided))) " (none: too many placements to enumerate)", ".\n",
+      sep = "")
+  cat("less / equal / higher, exact comparison and with the tie rule:\n")
+  print(tally_table(x))
+  if (!is.null(x$pairs)) cat(sprintf("%d pairs: as.data.frame() gives each pair's test.\n", nrow(x$pairs)))
   invisible(x)
 }
 
+# One row per index: observed, null mean and SD, SES, quantiles and P-values.
+test_table <- function(x) {
+  s <- x$stats
+  out <- data.frame(statistic = s$observed, mean = s$mean, sd = s$sd, SES = s$ses,
+                    `2.5%` = s$quantile_2_5, `97.5%` = s$quantile_97_5, P = s$p_two_sided, check.names = FALSE)
+  if (!all(is.na(s$exact_p_two_sided))) out$`exact P` <- s$exact_p_two_sided
+  rownames(out) <- c("Pianka", "Czekanowski")
+  out
+}
+
+# The summary's exact counts beside those of the tie rule, under which a value
+# within the tie tolerance of the observed one counts as equal; the latter are
+# the P-values' (at or below the observed: (less + equal) / N, and so on).
+tally_table <- function(x) {
+  s <- x$stats
+  n <- x$facts$n
+  at_or_below <- round(s$p_less_or_equal * n)
+  at_or_above <- round(s$p_equal_or_higher * n)
+  equal <- at_or_below + at_or_above - n
+  out <- data.frame(x$counts[, "less"], x$counts[, "equal"], x$counts[, "higher"],
+                    at_or_below - equal, equal, at_or_above - equal)
+  names(out) <- c("exact less", "equal", "higher", "tie rule less", "equal", "higher")
+  rownames(out) <- c("Pianka", "Czekanowski")
+  out
+}
+
+# Everything the run computed: the statistics of both indices side by side,
+# the counts, and how the run was made.
 summary.quarvel_test <- function(object, ...) {
-  structure(list(stats = object$stats, lines = object$stats_lines, facts = object$facts),
+  s <- object$stats
+  stats <- t(as.matrix(s[, setdiff(names(s), "n")]))
+  colnames(stats) <- c("Pianka", "Czekanowski")
+  structure(list(stats = stats, tallies = tally_table(object), facts = object$facts, data_name = object$data_name,
+                 tie_tolerance = object$tie_tolerance, pairs = object$pairs),
             class = "summary.quarvel_test")
 }
 
-print.summary.quarvel_test <- function(x, ...) {
+print.summary.quarvel_test <- function(x, digits = max(3L, getOption("digits") - 2L), ...) {
   f <- x$facts
-  cat(sprintf("Null model: %s, seed %s, N = %d, %d thread%s", f$null, format(f$seed, scientific = FALSE), f$n,
-              f$threads, if (f$threads == 1L) "" else "s"), x$lines, sep = "\n")
+  cat(sprintf("\nNull-model test of temporal overlap%s\n", if (is.null(x$data_name)) "" else paste0(": ", x$data_name)))
+  cat(sprintf("%d species x %d intervals; %s null model, seed %s, N = %d, %d thread%s; %s\n\n", f$species,
+              f$intervals, f$null, format(f$seed, scientific = FALSE), f$n, f$threads, if (f$threads == 1L) "" else "s",
+              f$program))
+  print(x$stats, digits = digits, na.print = "none", ...)
+  cat("\nless / equal / higher, exact comparison and with the tie rule:\n")
+  print(x$tallies)
+  cat(sprintf(paste0("\nTies: a value within a relative %g of the observed one counts as equal in every P-value",
+                     " and probability above; the counts compare exactly.\n"), x$tie_tolerance))
+  if (!is.null(x$pairs)) {
+    p <- x$pairs
+    cat(sprintf("%d pairs; as.data.frame() gives each pair's test.\n", nrow(p)))
+  }
   invisible(x)
 }
 

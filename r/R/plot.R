@@ -13,8 +13,8 @@ plot.quarvel_test <- function(x, which = c("pianka", "czekanowski"), main = NULL
     old <- par(mar = c(8.5, 4.5, 5, 1))
     on.exit(par(old))
     title <- if (!is.null(main)) main
-             else if (is.null(x$data_name)) index_title(which)
-             else paste(x$data_name, index_title(which), sep = ": ")
+             else if (is.null(x$group)) index_title(which)
+             else paste(x$group, index_title(which), sep = ": ")
     plot_null(x, which, title, xlab, ylab, ...)
     return(invisible(x))
   }
@@ -22,8 +22,8 @@ plot.quarvel_test <- function(x, which = c("pianka", "czekanowski"), main = NULL
   on.exit(par(old))
   for (index in which) plot_null(x, index, index_title(index), xlab, ylab, ...)
   if (is.null(main))
-    main <- if (is.null(x$data_name)) sprintf("Mean overlap (%s)", shape)
-            else sprintf("Mean overlap in %s (%s)", x$data_name, shape)
+    main <- if (is.null(x$group)) sprintf("Mean overlap (%s)", shape)
+            else sprintf("Mean overlap in %s (%s)", x$group, shape)
   mtext(main, outer = TRUE, font = 2, line = 0.3,
         cex = par("cex") * fit_cex(main, par("din")[1] * 0.96, 1.2, 0.7, font = 2))
   invisible(x)

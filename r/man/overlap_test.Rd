@@ -29,7 +29,7 @@ overlap_test(m, n = 10000, seed = 0, null = "classic", threads = NULL,
              pairs = TRUE, rescale = TRUE, drop_empty = TRUE, tie_tolerance = 1e-6,
              species = NULL, time = NULL, group = NULL, ...)
 
-\method{print}{quarvel_test}(x, ...)
+\method{print}{quarvel_test}(x, digits = max(3L, getOption("digits") - 3L), ...)
 \method{summary}{quarvel_test}(object, ...)
 \method{plot}{quarvel_test}(x, which = c("pianka", "czekanowski"), main = NULL,
      xlab = NULL, ylab = "Randomizations", ...)
@@ -44,6 +44,7 @@ overlap_test(m, n = 10000, seed = 0, null = "classic", threads = NULL,
 \method{[}{quarvel_tests}(x, i)
 }
 \arguments{
+\item{digits}{significant digits of the printed table.}
 \item{m}{a numeric matrix or data frame, species in rows (row names as species
   names), time intervals in columns, each row in percent of the species'
   activity; or a list of such matrices named by their groups (as
@@ -131,7 +132,9 @@ P-values are Monte Carlo estimates), the smallest two-sided P a pair can reach
 at all (with 24 intervals often above 0.04, so that no pair can pass Holm's
 adjustment over many pairs), and the mean indices' exact null mean and SD; for
 two to four species at 24 intervals also the mean indices' exact P-values. The
-statistics document of the program (\file{docs/statistics.md}) has the details.
+statistics document installed with the package,
+\code{system.file("doc", "statistics.md", package = "quarvel")}, has the
+details: every estimator, P-value and tie rule with its formula and reference.
 }
 \value{
 An object of class \code{quarvel_test}, a list with
@@ -176,7 +179,11 @@ An object of class \code{quarvel_test}, a list with
 \item{summary_lines, stats_lines}{the summary's and the statistics' lines as
   \code{quarvel-cli} (with \code{--stats}) prints them, in the decimal mark of
   \code{getOption("OutDec")}.}
-\code{print} shows the summary's lines, \code{summary} the statistics,
+\code{print} shows a compact table (for each index the observed value, the
+null mean and SD, the SES, the 2.5 and 97.5 \% quantiles, the two-sided P and,
+where it exists, the exact P; the run's shape, null model, N and seed; the
+exact counts beside those of the tie rule), \code{summary} every statistic of
+both indices side by side with how the run was made,
 \code{plot} both null distributions with the observed value, the 2.5 and 97.5
 \% quantiles and a caption with SES, P-values and the exact mean, SD and SES,
 and \code{as.data.frame} the pair table.

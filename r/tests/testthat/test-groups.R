@@ -48,8 +48,8 @@ test_that("each group's test is exactly overlap_test() of that group alone, what
     expect_identical(names(r), names(groups))
     for (g in names(groups)) {
       alone <- overlap_test(groups[[g]], n = 700, seed = 11, null = null, threads = 1)
-      expect_identical(results(r[[g]])[names(results(alone)) != "data_name"],
-                       results(alone)[names(results(alone)) != "data_name"], label = g)
+      expect_identical(results(r[[g]])[!names(results(alone)) %in% c("data_name", "group")],
+                       results(alone)[!names(results(alone)) %in% c("data_name", "group")], label = g)
       expect_identical(r[[g]]$facts$species, nrow(groups[[g]]))
     }
   }
@@ -88,7 +88,7 @@ test_that("a table of records goes to the tests of its groups in one call, and t
   expect_identical(null$value[null$group == "2" & null$index == "czekanowski"], r[["2"]]$randomized$czekanowski)
 
   expect_output(print(r), "Null-model tests of 4 groups: classic null model, N = 500, seed 1")
-  expect_output(print(summary(r)), "Group 4:\nNull model: classic, seed 1, N = 500")
+  expect_output(print(summary(r)), "Group 4:\n\nNull-model test of temporal overlap: Zone 4\n[0-9]+ species x 24 intervals; classic null model, seed 1, N = 500")
   expect_s3_class(r[2:3], "quarvel_tests")
   expect_error(as.data.frame(overlap_test(zones, n = 10, pairs = FALSE), what = "pairs"), "pairs = FALSE")
 })

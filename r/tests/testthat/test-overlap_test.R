@@ -93,17 +93,40 @@ test_that("the result holds values, tallies and statistics that agree with each 
   expect_error(as.data.frame(overlap_test(m, n = 10, pairs = FALSE)), "pairs = FALSE")
 })
 
-test_that("print shows the summary up to the tallies and summary the statistics", {
+test_that("print is a compact table of both indices and summary has every statistic", {
   r <- overlap_test(kerinci_zone4(), n = 100, seed = 3, threads = 2)
   printed <- capture.output(print(r))
-  expect_length(printed, 12)
-  expect_identical(printed[1], "Quarvel Null Model Finished!")
-  expect_match(printed[12], "^Czechanowski: Randomizations higher than the observed: [0-9]+$")
+  expect_lte(length(printed), 20)
+  expect_match(printed, "^Pianka +0\\.[0-9]+ +0\\.[0-9]+", all = FALSE)
+  expect_match(printed, "6 species x 24 intervals, classic null model, N = 100, seed 3", fixed = TRUE, all = FALSE)
+  # The exact counts beside those of the tie rule, both as the run counted them.
+  tallies <- quarvel:::tally_table(r)
+  expect_identical(unname(unlist(tallies[1, 1:3])), unname(r$counts[1, ]))
+  expect_identical(sum(unlist(tallies[1, 4:6])), 100)
   stats <- capture.output(summary(r))
-  expect_identical(stats, c("Null model: classic, seed 3, N = 100, 2 threads", r$stats_lines))
-  expect_match(stats, "^Pianka: Two-sided P, min\\(1, 2 x the smaller one-sided P\\): ", all = FALSE)
-  withr::with_options(list(OutDec = ","), expect_match(capture.output(overlap_test(kerinci_zone4(), n = 10))[3],
-                                                       "^Observed Pianka Index: 0,[0-9]+$"))
+  expect_lte(length(stats), 40)
+  expect_match(stats, "^exact_sd +0\\.[0-9]+ +0\\.[0-9]+", all = FALSE)
+  withr::with_options(list(OutDec = ","), expect_match(capture.output(overlap_test(kerinci_zone4(), n = 10)),
+                                                       "^Pianka +0,[0-9]+", all = FALSE))
+})
+
+test_that("rows and columns of an activity matrix keep its class, records and plot", {
+  m <- kerinci_zone4()
+  two <- m[c("tiger", "muntjac"), ]
+  expect_s3_class(two, "quarvel_activity")
+  expect_identical(attr(two, "records"), attr(m, "records")[c("tiger", "muntjac")])
+  expect_s3_class(m[, 1:12], "quarvel_activity")
+  expect_false(inherits(m[1, ], "quarvel_activity"))
+  withr::with_tempfile("png", fileext = ".png", {
+    grDevices::png(png)
+    expect_invisible(plot(two))
+    grDevices::dev.off()
+  })
+  expect_equal(overlap_test(two, n = 10)$facts$species, 2L)
+})
+
+test_that("the statistics document the help pages point to is installed", {
+  expect_true(file.exists(system.file("doc", "statistics.md", package = "quarvel")))
 })
 
 test_that("exact pair tests: the records in full precision and the file of 6 decimals agree", {
