@@ -470,17 +470,23 @@ void RunMany(TCommand& C, TProgressLine& ProgressLine)
     RaiseOpenFileLimit();
     KeepFreedMemory();
     // A folder made for the results goes again when the batch fails, as it was not there before.
+    // A signal removes it too, once the temporaries in it are gone.
     struct TMadeFolder {
         std::string Name;
         bool Kept = false;
+        std::optional<TFolderMadeForRun> OnSignal;
         ~TMadeFolder()
         {
             if (!Name.empty() && !Kept) ::rmdir(Name.c_str());
         }
     } Folder;
     if (!Groups.empty()) {
-        if (::mkdir(C.Output.c_str(), 0777) == 0) Folder.Name = C.Output;
-        else if (errno != EEXIST) RaiseInOutError(errno, C.Output, "results folder");
+        if (::mkdir(C.Output.c_str(), 0777) == 0) {
+            Folder.Name = C.Output;
+            Folder.OnSignal.emplace(C.Output);
+        } else if (errno != EEXIST) {
+            RaiseInOutError(errno, C.Output, "results folder");
+        }
     }
     TRunOutputs Files;
     Files.Open(Inputs, Outputs);

@@ -510,6 +510,44 @@ TEST_F(Cli, ASignalKeepsTheEarlierResults)
     }
 }
 
+// A batch holds a temporary for every group's results file at once: however
+// many, a signal removes them all, and the results folder the run made.
+TEST_F(Cli, ASignalIntoABatchLeavesNoTemporaryAndNoFolderItMade)
+{
+    std::vector<std::string> Arguments{QUARVEL_CLI, "-o", "res", "-n", "3000000", "--threads", "2", "--quiet"};
+    for (int Site = 1; Site <= 50; ++Site) {
+        const std::string Name = "site" + std::to_string(Site) + ".txt";
+        Dir.Write(Name, "Species\t0\t1\t2\t3\n60\t40\t0\t0\n40\t50\t10\t0\n10\t10\t70\t10\n");
+        Arguments.push_back(Name);
+    }
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        if (::chdir(Dir.Path.c_str()) != 0) ::_exit(127);
+        std::freopen("/dev/null", "w", stdout);
+        std::vector<char*> Argv;
+        for (std::string& Argument : Arguments) Argv.push_back(Argument.data());
+        Argv.push_back(nullptr);
+        ::execv(QUARVEL_CLI, Argv.data());
+        ::_exit(127);
+    }
+    size_t Temporaries = 0;
+    for (int Wait = 0; Wait < 60000 && Temporaries < 50; ++Wait) {
+        std::error_code Missing;
+        Temporaries = 0;
+        for (const auto& Entry : fs::directory_iterator(Dir / "res", Missing))
+            Temporaries += Entry.path().filename().string().ends_with(".tmp");
+        if (Temporaries < 50) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(Child, SIGTERM);
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+    EXPECT_EQ(Temporaries, 50u);
+    EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGTERM) << Status;
+    EXPECT_FALSE(fs::exists(Dir / "res"));
+    EXPECT_EQ(FilesIn(Dir.Path).size(), 51u);  // the inputs only
+}
+
 TEST_F(Cli, RunsRacingOnOneFileLeaveOneCompleteRun)
 {
     ASSERT_EQ(Run("-n 200000 --seed 1 -o one.txt").Code, 0);

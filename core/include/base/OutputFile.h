@@ -63,12 +63,25 @@ private:
     int FolderFd = -1;       // Folder itself, wherever it goes: the temporary is renamed and removed there
     unsigned long long TempDevice = 0, TempInode = 0;
     int Fd = -1;
-    int Slot = -1;           // in the signal handlers' list of temporaries
+    struct TTemporarySlot* Slot = nullptr;  // in the signal handlers' list of temporaries
     bool Committed = false;
     // Blocks of 64 KiB: few enough system calls, and a buffer that stays in the
     // cache and takes few page faults, which a block of 1 MiB did not.
     static constexpr size_t BlockBytes = size_t{64} << 10;
     std::string Buffer;
+};
+
+// A folder a run made for its outputs, removed with them by a signal until
+// this is destroyed (as long as nothing else was put into it).
+class TFolderMadeForRun {
+public:
+    explicit TFolderMadeForRun(const std::string& Folder);
+    ~TFolderMadeForRun();
+    TFolderMadeForRun(const TFolderMadeForRun&) = delete;
+    TFolderMadeForRun& operator=(const TFolderMadeForRun&) = delete;
+
+private:
+    struct TTemporarySlot* Slot;
 };
 
 // A file of a run, with its part in the run as messages name it ("names file").

@@ -19,17 +19,32 @@
 
 // ---------------------------------------------------------------- temporaries a signal removes
 
+// Storage that a signal handler may read without locks: slots in chunks that
+// are chained as they are needed and never freed, so that a batch of any
+// number of outputs has every temporary listed. A slot is Free, being Filled
+// by its owner, or Live (its path complete and the file possibly there); a
+// slot's buffer only grows, and an outgrown one is left alone, since a handler
+// on another thread may still be reading it.
 namespace {
-
-// Fixed storage that a signal handler may read: a slot is Free, being Filled
-// by its owner, or Live (its path complete and the file possibly there).
 enum : int { Free, Filling, Live };
+enum class TTemporaryKind : int { File, Folder };
+}  // namespace
+
 struct TTemporarySlot {
     std::atomic<int> State{Free};
-    char Path[PATH_MAX + 1];
+    std::atomic<int> Kind{static_cast<int>(TTemporaryKind::File)};
+    std::atomic<char*> Path{nullptr};
+    size_t Capacity = 0;  // the owner's, while Filling
 };
-static_assert(std::atomic<int>::is_always_lock_free);
-TTemporarySlot TemporarySlots[32];
+
+namespace {
+
+struct TTemporaryChunk {
+    TTemporarySlot Slots[64];
+    std::atomic<TTemporaryChunk*> Next{nullptr};
+};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<char*>::is_always_lock_free);
+TTemporaryChunk FirstTemporaries;
 
 // While a set of outputs is being renamed, a signal only notes itself here;
 // it takes effect once the set is complete.
@@ -38,24 +53,40 @@ std::atomic<int> HeldSignal{0};
 
 constexpr int HandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The slot now holding Path, or -1 when every slot is taken (the file is then
-// still removed on errors, but not on a signal).
-int RegisterTemporary(const std::string& Path)
+TTemporarySlot* ClaimSlot()
 {
-    if (Path.size() > PATH_MAX) return -1;
-    for (int i = 0; i < static_cast<int>(std::size(TemporarySlots)); ++i) {
-        int Expected = Free;
-        if (!TemporarySlots[i].State.compare_exchange_strong(Expected, Filling)) continue;
-        std::memcpy(TemporarySlots[i].Path, Path.c_str(), Path.size() + 1);
-        TemporarySlots[i].State.store(Live);
-        return i;
+    for (TTemporaryChunk* Chunk = &FirstTemporaries;;) {
+        for (TTemporarySlot& Slot : Chunk->Slots) {
+            int Expected = Free;
+            if (Slot.State.compare_exchange_strong(Expected, Filling)) return &Slot;
+        }
+        TTemporaryChunk* Next = Chunk->Next.load();
+        if (!Next) {
+            auto Fresh = std::make_unique<TTemporaryChunk>();
+            if (Chunk->Next.compare_exchange_strong(Next, Fresh.get())) Next = Fresh.release();
+        }
+        Chunk = Next;
     }
-    return -1;
 }
 
-void UnregisterTemporary(int Slot)
+// The slot now holding Path, removed by a signal's handler until it is
+// unregistered.
+TTemporarySlot* RegisterTemporary(const std::string& Path, TTemporaryKind Kind = TTemporaryKind::File)
 {
-    if (Slot >= 0) TemporarySlots[Slot].State.store(Free);
+    TTemporarySlot* Slot = ClaimSlot();
+    if (Slot->Capacity < Path.size() + 1) {
+        Slot->Capacity = std::max<size_t>(Path.size() + 1, 128);
+        Slot->Path.store(new char[Slot->Capacity]);
+    }
+    std::memcpy(Slot->Path.load(), Path.c_str(), Path.size() + 1);
+    Slot->Kind.store(static_cast<int>(Kind));
+    Slot->State.store(Live);
+    return Slot;
+}
+
+void UnregisterTemporary(TTemporarySlot* Slot)
+{
+    if (Slot) Slot->State.store(Free);
 }
 
 extern "C" void RemoveTemporariesAndDie(int Signal)
@@ -65,8 +96,14 @@ extern "C" void RemoveTemporariesAndDie(int Signal)
         return;
     }
     const int SavedErrno = errno;
-    for (TTemporarySlot& Slot : TemporarySlots)
-        if (Slot.State.load() == Live) ::unlink(Slot.Path);
+    // Files first, so that the folders made for them are empty when their turn comes.
+    for (const TTemporaryKind Kind : {TTemporaryKind::File, TTemporaryKind::Folder})
+        for (TTemporaryChunk* Chunk = &FirstTemporaries; Chunk; Chunk = Chunk->Next.load())
+            for (TTemporarySlot& Slot : Chunk->Slots)
+                if (Slot.State.load() == Live && Slot.Kind.load() == static_cast<int>(Kind)) {
+                    if (Kind == TTemporaryKind::File) ::unlink(Slot.Path.load());
+                    else ::rmdir(Slot.Path.load());
+                }
     errno = SavedErrno;
     // The signal, raised again, ends the process as it would have without the
     // handler once this returns.
@@ -166,6 +203,13 @@ int AboveStandardDescriptors(int Fd)
 
 }  // namespace
 
+TFolderMadeForRun::TFolderMadeForRun(const std::string& Folder)
+    : Slot(RegisterTemporary(Folder, TTemporaryKind::Folder))
+{
+}
+
+TFolderMadeForRun::~TFolderMadeForRun() { UnregisterTemporary(Slot); }
+
 void RemoveTemporariesOnSignals()
 {
     struct sigaction Action {};
@@ -226,7 +270,7 @@ TOutputFile::TOutputFile(const std::string& FileName, const std::string& Role) :
             if (Fd >= 0) break;
             const int Failure = errno;
             UnregisterTemporary(Slot);
-            Slot = -1;
+            Slot = nullptr;
             if (Failure != EEXIST || Attempt == 100) {
                 TempBase.clear();
                 // The temporary's errors are the target's: a missing or unwritable folder.
@@ -268,7 +312,7 @@ void TOutputFile::Discard()
     if (FolderFd >= 0) ::close(FolderFd);
     FolderFd = -1;
     UnregisterTemporary(Slot);
-    Slot = -1;
+    Slot = nullptr;
 }
 
 void TOutputFile::Raise(int ErrNo, const std::string& Detail) const
@@ -350,7 +394,7 @@ void TOutputFile::Commit()
         Raise(errno);
     Committed = true;
     UnregisterTemporary(Slot);
-    Slot = -1;
+    Slot = nullptr;
 }
 
 void TRunOutputs::Open(const std::vector<TRunFile>& Inputs, const std::vector<TRunFile>& Outputs)
