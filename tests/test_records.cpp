@@ -80,14 +80,33 @@ TEST(Records, BinnedPerGroupSpeciesInByteOrderAndFewRecordsNamed)
     EXPECT_EQ(All[0].Species, (std::vector<std::string>{"B", "a", "b"}));
 }
 
-TEST(Records, GroupsSortAsNumbersOnlyWhenAllAreNumbers)
+// One rule for quarvel-cli and R: a column of numbers groups by value, as
+// read.csv() makes it numeric, and names each group as as.character() would.
+TEST(Records, GroupsAreNumbersOnlyWhenAllAreNumbers)
 {
-    std::vector<std::string> Numbers{"10", "2", "1.5", "-3", "1e1"};
-    SortGroupNames(Numbers);
-    EXPECT_EQ(Numbers, (std::vector<std::string>{"-3", "1.5", "2", "10", "1e1"}));
-    std::vector<std::string> Text{"10", "2", "b", "B"};
-    SortGroupNames(Text);
-    EXPECT_EQ(Text, (std::vector<std::string>{"10", "2", "B", "b"}));
+    const struct {
+        std::vector<std::string> Texts;
+        std::vector<std::string> Names;
+        std::vector<size_t> Groups;
+    } Cases[] = {
+        {{"1", "1.0", "01", " 1", "+1", "1e0"}, {"1"}, {0, 0, 0, 0, 0, 0}},
+        {{"10", "2", "1.5", "-3", "1e1"}, {"-3", "1.5", "2", "10"}, {3, 2, 1, 0, 3}},
+        {{"-inf", "1", "Inf", "100000", "0.0001", "123456", "-0"}, {"-Inf", "0", "1e-04", "1", "1e+05", "123456", "Inf"},
+         {0, 3, 6, 4, 2, 5, 1}},
+        {{"0.1", "0.30000000000000004", "1.23456789012345678", "1234567890123456"},
+         {"0.1", "0.3", "1.23456789012346", "1234567890123456"}, {0, 1, 2, 3}},
+        {{"10", "2", "b", "B", "nan"}, {"10", "2", "B", "b", "nan"}, {0, 1, 3, 2, 4}},
+        {{"1", " 1 x"}, {" 1 x", "1"}, {1, 0}},
+    };
+    for (const auto& Case : Cases) {
+        const TGroupedRecords Grouped = GroupRecords(Case.Texts);
+        EXPECT_EQ(Grouped.Names, Case.Names) << Case.Texts[0];
+        EXPECT_EQ(Grouped.Groups, Case.Groups) << Case.Texts[0];
+        EXPECT_EQ(Grouped.Missing, SIZE_MAX);
+    }
+    // NaN and NA are no number to group by: a strict weak order needs none.
+    for (const std::vector<std::string>& Texts : {std::vector<std::string>{"1", "NaN", "2"}, {"3", "2", "NA"}})
+        EXPECT_NE(GroupRecords(Texts).Missing, SIZE_MAX) << Texts[1];
 }
 
 TEST(Batch, ThreadsSharedOutAmongTheRuns)

@@ -29,6 +29,10 @@
     .Call(`_quarvel_CheckTimes`, Times, Period)
 }
 
+.group_records <- function(Texts) {
+    .Call(`_quarvel_GroupRecordsForR`, Texts)
+}
+
 .bin_records <- function(Species, Times, Period, Groups, GroupNames, Intervals, MinRecords) {
     .Call(`_quarvel_BinRecordsForR`, Species, Times, Period, Groups, GroupNames, Intervals, MinRecords)
 }

@@ -55,16 +55,23 @@ bin_activity <- function(species, time, intervals, unit, min_records, na.rm, gro
                  if (hours) "; did you mean unit = \"hours\"? (every time lies in [0, 24])" else ""), call. = FALSE)
   }
 
-  # Groups in the order of a factor's levels, else sorted as R sorts them
-  # (numbers by value, text in C-locale order).
+  # Groups in the order of a factor's levels, else by quarvel-cli's rule:
+  # numbers by value and named as as.character() writes them, text in
+  # C-locale order.
   if (is.null(group)) {
     names <- character(0)
     codes <- integer(0)
+  } else if (is.factor(group)) {
+    group <- droplevels(group)
+    codes <- as.integer(group) - 1L
+    names <- levels(group)
   } else {
-    if (is.factor(group)) group <- droplevels(group)
-    levels <- if (is.factor(group)) levels(group) else sort(unique(group), method = "radix")
-    codes <- match(group, levels) - 1L
-    names <- as.character(levels)
+    grouped <- .group_records(as.character(group))
+    if (!is.na(grouped$missing))
+      stop(sprintf("'group' is NA or NaN in record %d: a column of numbers needs a number in every record",
+                   grouped$missing), call. = FALSE)
+    codes <- grouped$codes
+    names <- grouped$names
   }
   binned <- .bin_records(species, part, period, codes, names, intervals, min_records)
 

@@ -405,6 +405,22 @@ Rcpp::List CheckTimes(std::vector<double> Times, double Period)
                               Rcpp::Named("hours") = TimesFitHours(Times));
 }
 
+// The groups of records by the rule quarvel-cli follows (GroupRecords): the
+// names in order, each record's 0-based group, and the first record (1-based)
+// of an NA or NaN in a column of numbers, or NA.
+// [[Rcpp::export(.group_records)]]
+Rcpp::List GroupRecordsForR(std::vector<std::string> Texts)
+{
+    return AsRError([&] {
+        const TGroupedRecords Grouped = GroupRecords(Texts);
+        std::vector<int> Codes;
+        for (const size_t Group : Grouped.Groups) Codes.push_back(Group == SIZE_MAX ? -1 : static_cast<int>(Group));
+        return Rcpp::List::create(
+            Rcpp::Named("names") = Grouped.Names, Rcpp::Named("codes") = Codes,
+            Rcpp::Named("missing") = Grouped.Missing == SIZE_MAX ? NA_INTEGER : static_cast<int>(Grouped.Missing) + 1);
+    });
+}
+
 // Records binned as quarvel-cli --records bins them: Times as parts of Period,
 // Groups the 0-based index of each record's group in GroupNames (an empty
 // vector: one group). One list per group: the percent matrix's rows (values,

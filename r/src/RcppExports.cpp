@@ -99,6 +99,17 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// GroupRecordsForR
+Rcpp::List GroupRecordsForR(std::vector<std::string> Texts);
+RcppExport SEXP _quarvel_GroupRecordsForR(SEXP TextsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type Texts(TextsSEXP);
+    rcpp_result_gen = Rcpp::wrap(GroupRecordsForR(Texts));
+    return rcpp_result_gen;
+END_RCPP
+}
 // BinRecordsForR
 Rcpp::List BinRecordsForR(std::vector<std::string> Species, std::vector<double> Times, double Period, std::vector<int> Groups, std::vector<std::string> GroupNames, double Intervals, double MinRecords);
 RcppExport SEXP _quarvel_BinRecordsForR(SEXP SpeciesSEXP, SEXP TimesSEXP, SEXP PeriodSEXP, SEXP GroupsSEXP, SEXP GroupNamesSEXP, SEXP IntervalsSEXP, SEXP MinRecordsSEXP) {
@@ -125,6 +136,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_quarvel_ReadNames", (DL_FUNC) &_quarvel_ReadNames, 1},
     {"_quarvel_ClockSecondsForR", (DL_FUNC) &_quarvel_ClockSecondsForR, 1},
     {"_quarvel_CheckTimes", (DL_FUNC) &_quarvel_CheckTimes, 2},
+    {"_quarvel_GroupRecordsForR", (DL_FUNC) &_quarvel_GroupRecordsForR, 1},
     {"_quarvel_BinRecordsForR", (DL_FUNC) &_quarvel_BinRecordsForR, 7},
     {NULL, NULL, 0}
 };

@@ -74,6 +74,22 @@ struct TActivityGroup {
 // One group per name of GroupNames (or one unnamed group), in that order.
 std::vector<TActivityGroup> BinRecords(const TRecords& Records, const TBinning& Binning);
 
-// The order of a table's groups: by number when every name is a number (as R
-// sorts a numeric column), otherwise by bytes (as R sorts text in the C locale).
-void SortGroupNames(std::vector<std::string>& Names);
+// The groups of records, from the text of each record's group, by one rule for
+// every host: when every text reads as a number (R's as.numeric(): blanks
+// around it allowed, "1", "1.0", "01", " 1" and "1e0" alike), the groups are
+// numbers, named as R's as.character() writes a number ("1", "0.5", "1e+05",
+// "-Inf") and ordered by value, as a numeric column that read.csv() made;
+// otherwise they are texts, named as they are and ordered by bytes (R's text
+// in the C locale). A numeric column's NA or NaN is no group: Missing is the
+// first such record.
+struct TGroupedRecords {
+    std::vector<std::string> Names;  // in order
+    std::vector<size_t> Groups;      // index into Names, one a record
+    size_t Missing = SIZE_MAX;       // the record of the first NA or NaN of a numeric column
+};
+TGroupedRecords GroupRecords(const std::vector<std::string>& Texts);
+
+// A number as R's as.character() writes it: 15 significant digits at most, as
+// few as give the same value, in fixed notation unless the scientific one is
+// shorter.
+std::string NumberTextAsR(double Value);

@@ -472,7 +472,7 @@ TRecords ReadRecordsTable(const std::string& FileName, TInputFormat Format, cons
     TRecords Records;
     std::vector<const TField*> TimeFields;
     std::vector<std::string> GroupOf;
-    std::map<std::string, size_t> GroupIndex;
+    std::vector<const TField*> GroupFields;
     for (size_t r = 1; r < Lines.size(); ++r) {
         const TRecord& Record = Lines[r];
         if (Record.size() != Header.size())
@@ -503,8 +503,8 @@ TRecords ReadRecordsTable(const std::string& FileName, TInputFormat Format, cons
         if (Grouped) {
             const TField& Group = Record[GroupAt];
             CheckText(Group, GroupAt + 1, "group");
-            GroupIndex.emplace(Group.Text, 0);
             GroupOf.push_back(Group.Text);
+            GroupFields.push_back(&Group);
         }
         Records.Species.push_back(Species.Text);
         Records.Times.push_back(Value);
@@ -522,10 +522,15 @@ TRecords ReadRecordsTable(const std::string& FileName, TInputFormat Format, cons
     }
 
     if (Grouped) {
-        for (const auto& Entry : GroupIndex) Records.GroupNames.push_back(Entry.first);
-        SortGroupNames(Records.GroupNames);
-        for (size_t g = 0; g < Records.GroupNames.size(); ++g) GroupIndex[Records.GroupNames[g]] = g;
-        for (const std::string& Group : GroupOf) Records.Groups.push_back(GroupIndex[Group]);
+        TGroupedRecords Groups = GroupRecords(GroupOf);
+        if (Groups.Missing != SIZE_MAX) {
+            const TField& Group = *GroupFields[Groups.Missing];
+            Raise(EInputError("The group is missing (NA or NaN in a column of numbers)", Group.Line, GroupAt + 1,
+                              Group.Text),
+                  FileName);
+        }
+        Records.GroupNames = std::move(Groups.Names);
+        Records.Groups = std::move(Groups.Groups);
     }
     return Records;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -147,15 +149,82 @@ std::vector<TActivityGroup> BinRecords(const TRecords& Records, const TBinning& 
     return Groups;
 }
 
-void SortGroupNames(std::vector<std::string>& Names)
+std::string NumberTextAsR(double Value)
 {
-    const bool Numbers =
-        std::all_of(Names.begin(), Names.end(), [](const std::string& Name) { return NumberOf(Name).has_value(); });
-    std::sort(Names.begin(), Names.end(), [Numbers](const std::string& A, const std::string& B) {
-        if (Numbers) {
-            const double X = *NumberOf(A), Y = *NumberOf(B);
-            if (X != Y) return X < Y;
+    if (std::isinf(Value)) return Value > 0 ? "Inf" : "-Inf";
+    if (Value == 0) return "0";
+    // Whatever the locale: to_chars and from_chars always write and read a point.
+    const auto Written = [](double X, std::chars_format Format, int Precision) {
+        char Text[400];
+        const auto Result = std::to_chars(Text, Text + sizeof Text, X, Format, Precision);
+        return std::string(Text, Result.ptr);
+    };
+    const auto Read = [](const std::string& Text) {
+        double X = 0;
+        std::from_chars(Text.data(), Text.data() + Text.size(), X);
+        return X;
+    };
+    // The value as 15 significant digits keep it, then the fewest digits that give that.
+    const double Kept = Read(Written(Value, std::chars_format::scientific, 14));
+    int Digits = 1;
+    while (Digits < 15 && Read(Written(Value, std::chars_format::scientific, Digits - 1)) != Kept) ++Digits;
+    const std::string Scientific = Written(Value, std::chars_format::scientific, Digits - 1);
+    const int Exponent = std::atoi(Scientific.c_str() + Scientific.find('e') + 1);
+    const std::string Fixed = Written(Value, std::chars_format::fixed, std::max(0, Digits - 1 - Exponent));
+    return Fixed.size() <= Scientific.size() ? Fixed : Scientific;
+}
+
+TGroupedRecords GroupRecords(const std::vector<std::string>& Texts)
+{
+    // As R reads a number of a column: blanks around it, a sign, "Inf", "NaN" and "NA".
+    const auto Number = [](std::string_view Text) -> std::optional<double> {
+        while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t')) Text.remove_prefix(1);
+        while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t')) Text.remove_suffix(1);
+        if (Text == "NA") return std::numeric_limits<double>::quiet_NaN();
+        bool Negative = false;
+        if (!Text.empty() && (Text.front() == '+' || Text.front() == '-')) {
+            Negative = Text.front() == '-';
+            Text.remove_prefix(1);
         }
-        return A < B;
-    });
+        if (Text.empty() || Text.front() == '+' || Text.front() == '-') return std::nullopt;
+        const std::optional<double> Value = NumberOf(Text);
+        if (!Value) return std::nullopt;
+        return Negative ? -*Value : *Value;
+    };
+    TGroupedRecords Grouped;
+    std::vector<double> Values;
+    bool Numbers = !Texts.empty();
+    for (const std::string& Text : Texts) {
+        const std::optional<double> Value = Number(Text);
+        if (!Value) {
+            Numbers = false;
+            break;
+        }
+        Values.push_back(*Value);
+    }
+    if (Numbers) {
+        std::map<double, size_t> Index;
+        for (size_t r = 0; r < Values.size(); ++r) {
+            if (std::isnan(Values[r])) {
+                if (Grouped.Missing == SIZE_MAX) Grouped.Missing = r;
+                continue;
+            }
+            Index.emplace(Values[r] == 0 ? 0.0 : Values[r], 0);
+        }
+        for (auto& [Value, Group] : Index) {
+            Group = Grouped.Names.size();
+            Grouped.Names.push_back(NumberTextAsR(Value));
+        }
+        for (const double Value : Values)
+            Grouped.Groups.push_back(std::isnan(Value) ? SIZE_MAX : Index.at(Value == 0 ? 0.0 : Value));
+        return Grouped;
+    }
+    std::map<std::string, size_t> Index;
+    for (const std::string& Text : Texts) Index.emplace(Text, 0);
+    for (auto& [Name, Group] : Index) {
+        Group = Grouped.Names.size();
+        Grouped.Names.push_back(Name);
+    }
+    for (const std::string& Text : Texts) Grouped.Groups.push_back(Index.at(Text));
+    return Grouped;
 }

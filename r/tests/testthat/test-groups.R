@@ -129,6 +129,28 @@ test_that("the records' groups give what quarvel-cli --records gives for them, f
   expect_identical(pairs$PiankaPTwoSidedHolm, as.data.frame(r, what = "pairs")$pianka_p_two_sided_holm)
 })
 
+test_that("quarvel-cli and R name and order the same groups by one rule", {
+  cli <- quarvel_cli()
+  skip_if(cli == "", "quarvel-cli not found (set QUARVEL_CLI)")
+  dir <- withr::local_tempdir()
+  k <- kerinci_records()
+  # Zones as text as a spreadsheet may write them: "1", "1.0" and "01" are zone 1.
+  k$Zone <- c("1", "1.0", "01", "2", "2e0", "3")[match(k$Zone, 1:6) + (k$Zone == 1) * (seq_len(nrow(k)) %% 3)]
+  k$Zone[is.na(k$Zone)] <- "10"
+  file <- file.path(dir, "records.csv")
+  utils::write.csv(k, file, row.names = FALSE)
+  out <- system2(cli, c("--records", file, "--species-column", "Sps", "--time-column", "Time", "--group-column",
+                        "Zone", "--min-records", "10", "-n", "10", "-o", file.path(dir, "zones"), "--table",
+                        file.path(dir, "zones.tsv"), "--quiet"), stdout = TRUE)
+  table <- utils::read.delim(file.path(dir, "zones.tsv"), colClasses = c(group = "character"))
+  for (zones in list(k$Zone, utils::read.csv(file)$Zone)) {
+    m <- suppressMessages(activity_matrix(k$Sps, k$Time, group = zones, min_records = 10))
+    expect_identical(names(m), table$group)
+  }
+  expect_identical(table$group[1:2], c("1", "2"))
+  expect_error(activity_matrix(c("a", "b"), c(0.1, 0.2), group = c("1", "NaN")), "NA or NaN in record 2")
+})
+
 test_that("plots take the usual graphical arguments, one index into the user's layout, and fit the device", {
   k <- kerinci_records()
   r <- suppressMessages(overlap_test(k, species = "Sps", time = "Time", group = "Zone", min_records = 20, n = 300))
