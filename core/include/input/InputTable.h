@@ -36,8 +36,11 @@ struct TRecordColumns {
 
 // A table of records (csv or tsv, Format Auto by the name's ending) with a
 // header line naming its columns: each record's species, its time in Unit (a
-// clock time in seconds) and its group, the groups in SortGroupNames order.
+// clock time in seconds) and its group, the groups as GroupRecords makes them.
 // A field that is empty, not a time of the unit, or a name with a control
 // character is an EInputError naming its line and column.
 TRecords ReadRecordsTable(const std::string& FileName, TInputFormat Format, const TRecordColumns& Columns,
                           TTimeUnit Unit);
+// The same of a table's text in memory (Format Csv or Tsv), FileName naming it in messages.
+TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const std::string& FileName,
+                          const TRecordColumns& Columns, TTimeUnit Unit);

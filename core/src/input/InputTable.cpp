@@ -434,7 +434,12 @@ TRecords ReadRecordsTable(const std::string& FileName, TInputFormat Format, cons
     Format = InputFormatOf(FileName, Format);
     if (Format == TInputFormat::Matrix)
         throw EQuarvelError("A table of records is a csv or tsv file; \"" + FileName + "\" ends in neither");
-    const std::string Text = ReadWholeFile(FileName);
+    return ParseRecordsText(ReadWholeFile(FileName), Format, FileName, Columns, Unit);
+}
+
+TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const std::string& FileName,
+                          const TRecordColumns& Columns, TTimeUnit Unit)
+{
     const std::string Body = Text.starts_with("\xEF\xBB\xBF") ? Text.substr(3) : Text;
     const char Delimiter = Format == TInputFormat::Tsv ? '\t' : CsvDelimiter(Body);
     const bool DecimalComma = Delimiter == ';';
