@@ -548,6 +548,21 @@ TEST_F(Cli, ASignalIntoABatchLeavesNoTemporaryAndNoFolderItMade)
     EXPECT_EQ(FilesIn(Dir.Path).size(), 51u);  // the inputs only
 }
 
+// An idle output holds no descriptor and the outputs of a folder share one:
+// a batch of many more groups than the process may open files runs whole.
+TEST_F(Cli, ABatchOfManyGroupsRunsWithinALowLimitOfOpenFiles)
+{
+    std::string Inputs;
+    for (int Site = 1; Site <= 300; ++Site) {
+        const std::string Name = "site" + std::to_string(Site) + ".txt";
+        Dir.Write(Name, "Species\t0\t1\t2\t3\n60\t40\t0\t0\n40\t50\t10\t0\n10\t10\t70\t10\n");
+        Inputs += " " + Name;
+    }
+    const TCliResult Result = Run("-o res -n 100 --threads 2 --quiet" + Inputs, "ulimit -n 48 &&");
+    EXPECT_EQ(Result.Code, 0) << Result.Err;
+    EXPECT_EQ(FilesIn(Dir / "res").size(), 300u);
+}
+
 TEST_F(Cli, RunsRacingOnOneFileLeaveOneCompleteRun)
 {
     ASSERT_EQ(Run("-n 200000 --seed 1 -o one.txt").Code, 0);

@@ -51,6 +51,7 @@ public:
 
 private:
     void Flush();
+    void Reopen();
     void Discard();
     void CheckTarget() const;
     [[noreturn]] void Raise(int ErrNo, const std::string& Detail = "") const;
@@ -60,13 +61,18 @@ private:
     std::string Folder;      // of the file replaced (Name, or where its links lead), as a path
     std::string TargetBase;  // the file replaced, in Folder
     std::string TempBase;    // in Folder; empty when the target is written directly
-    int FolderFd = -1;       // Folder itself, wherever it goes: the temporary is renamed and removed there
+    // Folder itself, wherever it goes: the temporary is renamed and removed
+    // there; one descriptor shared by the outputs in the same folder.
+    std::shared_ptr<const int> FolderHandle_;
+    int FolderFd = -1;
     unsigned long long TempDevice = 0, TempInode = 0;
-    int Fd = -1;
+    int Fd = -1;             // open only while written: an idle output takes no descriptor
+    bool Finished = false;
     struct TTemporarySlot* Slot = nullptr;  // in the signal handlers' list of temporaries
     bool Committed = false;
     // Blocks of 64 KiB: few enough system calls, and a buffer that stays in the
-    // cache and takes few page faults, which a block of 1 MiB did not.
+    // cache and takes few page faults, which a block of 1 MiB did not. Taken
+    // at the first write and given back once finished.
     static constexpr size_t BlockBytes = size_t{64} << 10;
     std::string Buffer;
 };

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+#include <map>
+#include <mutex>
 #include <unordered_map>
 
 // ---------------------------------------------------------------- temporaries a signal removes
@@ -201,6 +203,35 @@ int AboveStandardDescriptors(int Fd)
     return Moved;
 }
 
+// One descriptor for a folder however many outputs of a run it holds: a batch
+// of 10^5 results files in one folder must not take 10^5 descriptors. Shared
+// only while the path still leads to the same folder.
+std::mutex FolderHandlesLock;
+std::map<std::string, std::weak_ptr<const int>> FolderHandles;
+
+std::shared_ptr<const int> FolderHandle(const std::string& Folder)
+{
+    std::lock_guard Hold(FolderHandlesLock);
+    std::weak_ptr<const int>& Cached = FolderHandles[Folder];
+    if (std::shared_ptr<const int> Shared = Cached.lock()) {
+        struct stat Held {}, Now {};
+        if (::fstat(*Shared, &Held) == 0 && ::stat(Folder.c_str(), &Now) == 0 && Held.st_dev == Now.st_dev &&
+            Held.st_ino == Now.st_ino)
+            return Shared;
+    }
+    const int Fd = ::open(Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (Fd < 0) return nullptr;
+    std::shared_ptr<const int> Fresh(new int(Fd), [](const int* Held) {
+        ::close(*Held);
+        delete Held;
+    });
+    Cached = Fresh;
+    // Forget the folders no output holds any more.
+    std::erase_if(FolderHandles, [](const auto& Entry) { return Entry.second.expired(); });
+    FolderHandles[Folder] = Fresh;
+    return Fresh;
+}
+
 }  // namespace
 
 TFolderMadeForRun::TFolderMadeForRun(const std::string& Folder)
@@ -256,8 +287,9 @@ TOutputFile::TOutputFile(const std::string& FileName, const std::string& Role) :
 
     std::tie(Folder, TargetBase) = SplitPath(Target);
     if (Folder.empty()) Folder = "./";
-    FolderFd = ::open(Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (FolderFd < 0) Raise(errno);
+    FolderHandle_ = FolderHandle(Folder);
+    if (!FolderHandle_) Raise(errno);
+    FolderFd = *FolderHandle_;
     try {
         CheckTarget();
         std::mt19937_64 Random{(uint64_t{std::random_device{}()} << 32) ^ std::random_device{}()};
@@ -293,11 +325,14 @@ TOutputFile::TOutputFile(const std::string& FileName, const std::string& Role) :
             // umask allows, as an in-place write would have made it.
             if (::fchmod(Fd, St.st_mode & 07777) != 0) Raise(errno);
         }
+        // Idle until written: no descriptor and no buffer, however many outputs a batch holds.
+        const int Closing = Fd;
+        Fd = -1;
+        if (::close(Closing) != 0) Raise(errno);
     } catch (...) {
         Discard();  // a constructor that throws gets no destructor call
         throw;
     }
-    Buffer.reserve(BlockBytes);
 }
 
 TOutputFile::~TOutputFile() { Discard(); }
@@ -309,7 +344,7 @@ void TOutputFile::Discard()
     // Through the folder's descriptor: found also when the folder was moved.
     if (!Committed && !TempBase.empty()) ::unlinkat(FolderFd, TempBase.c_str(), 0);
     TempBase.clear();
-    if (FolderFd >= 0) ::close(FolderFd);
+    FolderHandle_.reset();
     FolderFd = -1;
     UnregisterTemporary(Slot);
     Slot = nullptr;
@@ -363,8 +398,26 @@ void TOutputFile::Write(std::string_view Bytes)
     if (Buffer.size() >= BlockBytes) Flush();
 }
 
+// The temporary again, by its name in the held folder, and only if it is still
+// the file this output made.
+void TOutputFile::Reopen()
+{
+    Fd = AboveStandardDescriptors(
+        ::openat(FolderFd, TempBase.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    if (Fd < 0) {
+        if (errno == ENOENT || errno == ELOOP)
+            Raise(ENOENT, "Its temporary file \"" + Folder + TempBase + "\" was moved or removed during the run");
+        Raise(errno);
+    }
+    struct stat Temp {};
+    if (::fstat(Fd, &Temp) != 0) Raise(errno);
+    if (Temp.st_dev != TempDevice || Temp.st_ino != TempInode)
+        Raise(ENOENT, "Its temporary file \"" + Folder + TempBase + "\" was replaced during the run");
+}
+
 void TOutputFile::Flush()
 {
+    if (Fd < 0 && !Finished && !TempBase.empty()) Reopen();
     size_t Done = 0;
     while (Done < Buffer.size()) {
         const ssize_t Wrote = ::write(Fd, Buffer.data() + Done, Buffer.size() - Done);
@@ -377,11 +430,13 @@ void TOutputFile::Flush()
 
 void TOutputFile::Finish()
 {
-    if (Fd < 0) return;
+    if (Finished) return;
     Flush();
     // Durable before it takes the target's place, so that a crash cannot
     // leave the target empty.
     if (!TempBase.empty() && ::fsync(Fd) != 0) Raise(errno);
+    Finished = true;
+    std::string().swap(Buffer);
     const int Closing = Fd;
     Fd = -1;
     if (::close(Closing) != 0) Raise(errno);
