@@ -85,9 +85,10 @@ std::vector<TGroup> RecordGroups(const TInputOptions& Input, const TRecordOption
             Note(Input, Where + "left out (fewer than " + std::to_string(Options.MinRecords) +
                             " records): " + SpeciesList(Activity.LeftOut));
         if (!Activity.Sparse.empty())
-            Note(Input, Where + "fewer than " + std::to_string(SparseRecords) +
-                            " records, a profile mostly of chance: " + SpeciesList(Activity.Sparse) +
-                            "; --min-records " + std::to_string(SparseRecords) + " leaves them out");
+            Note(Input, Where + "warning: fewer than " + std::to_string(SparseRecords) +
+                            " records: " + SpeciesList(Activity.Sparse) + "; a profile of n records fills at most n of the " +
+                            std::to_string(Options.Intervals) + " intervals, and its overlaps are mostly chance; " +
+                            "--min-records " + std::to_string(SparseRecords) + " leaves them out");
         if (Binned.size() > 1 && Activity.Species.size() < 2) {
             Note(Input, Where + "left out: " + std::to_string(Activity.Species.size()) +
                             " species with at least " + std::to_string(Options.MinRecords) +

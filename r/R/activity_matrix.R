@@ -96,7 +96,8 @@ bin_activity <- function(species, time, intervals, unit, min_records, na.rm, gro
 # One group's matrix from the binned records, with the messages about its
 # species, headed by Title when the records have groups.
 activity_group <- function(binned, intervals, min_records, title) {
-  say <- function(text) message(if (is.null(title)) text else paste0(title, ": ", text))
+  heading <- function(text) if (is.null(title)) text else paste0(title, ": ", text)
+  say <- function(text) message(heading(text))
   left <- binned$left_out
   if (length(left$species))
     say(sprintf("Left out (fewer than %d records): %s", min_records,
@@ -104,8 +105,10 @@ activity_group <- function(binned, intervals, min_records, title) {
   # Kept, but the binned profile of a handful of records is mostly noise.
   sparse <- binned$sparse
   if (length(sparse$species))
-    say(sprintf("Fewer than 10 records, a profile mostly of chance: %s; min_records = 10 leaves them out",
-                paste(sprintf("%s (%d)", sparse$species, sparse$records), collapse = ", ")))
+    warning(heading(sprintf(paste0("Fewer than 10 records: %s; a profile of n records fills at most n of the %d ",
+                                   "intervals, and its overlaps are mostly chance; min_records = 10 leaves them out"),
+                            paste(sprintf("%s (%d)", sparse$species, sparse$records), collapse = ", "), intervals)),
+            call. = FALSE)
   m <- binned$percent
   dimnames(m) <- list(binned$species, seq_len(intervals) - 1)
   attr(m, "records") <- stats::setNames(binned$records, binned$species)

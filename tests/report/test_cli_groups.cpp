@@ -118,11 +118,13 @@ TEST(CliGroups, RecordsGroupedAndLeftOutWithNotes)
     ASSERT_EQ(Run.Code, 0) << Run.Err;
     EXPECT_EQ(Run.Err, "Read 9 records in 3 groups from records.csv\n"
                        "quarvel-cli: group a: left out (fewer than 2 records): owl (1)\n"
-                       "quarvel-cli: group a: fewer than 10 records, a profile mostly of chance: bat (2); "
+                       "quarvel-cli: group a: warning: fewer than 10 records: bat (2); a profile of n records "
+                       "fills at most n of the 24 intervals, and its overlaps are mostly chance; "
                        "--min-records 10 leaves them out\n"
                        "quarvel-cli: group a: left out: 1 species with at least 2 records; the overlap needs 2\n"
                        "quarvel-cli: group b: left out (fewer than 2 records): fox (1)\n"
-                       "quarvel-cli: group b: fewer than 10 records, a profile mostly of chance: bat (2), owl (2); "
+                       "quarvel-cli: group b: warning: fewer than 10 records: bat (2), owl (2); a profile of n "
+                       "records fills at most n of the 24 intervals, and its overlaps are mostly chance; "
                        "--min-records 10 leaves them out\n"
                        "quarvel-cli: group c: left out (fewer than 2 records): owl (1)\n"
                        "quarvel-cli: group c: left out: 0 species with at least 2 records; the overlap needs 2\n");

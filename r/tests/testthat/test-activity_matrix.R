@@ -13,7 +13,7 @@ test_that("the Kerinci records of zone 4 give the bundled matrix to its 6 decima
 })
 
 # Three records a species: the message about few records is not the point here.
-test_that("every unit puts the same records in the same intervals", {suppressMessages({
+test_that("every unit puts the same records in the same intervals", {suppressWarnings(suppressMessages({
   hours <- c(0, 0.5, 5.999, 6, 12, 23.99, 24)
   species <- c("b", "a", "b", "a", "B", "a", "b")
   expected <- activity_matrix(species, hours / 24, intervals = 4)
@@ -29,7 +29,7 @@ test_that("every unit puts the same records in the same intervals", {suppressMes
   expect_identical(activity_matrix(species, posix, 4, unit = "clock"), expected)
   # A whole hour is exact in any unit: 7 h is interval 7, not 6.
   expect_identical(unname(which(activity_matrix("x", 7, unit = "hours")[1, ] > 0)), 8L)
-})})
+}))})
 
 test_that("bad records are errors naming the first of them", {
   expect_error(activity_matrix(c("a", "b"), c(0.5, 1.2)), "record 2 \\(1.2\\) is not a time of day in \\[0, 1\\]")
@@ -51,13 +51,13 @@ test_that("records that are not what they seem say so, with the argument that fi
   na <- z$Time
   na[c(5, 40)] <- NA
   expect_error(activity_matrix(z$Sps, na), "'time' of record 5 is NA \\(2 records without a time\\); na.rm = TRUE")
-  messages <- testthat::capture_messages(m <- activity_matrix(z$Sps, na, na.rm = TRUE))
+  messages <- testthat::capture_messages(suppressWarnings(m <- activity_matrix(z$Sps, na, na.rm = TRUE)))
   expect_match(messages[1], "^Left out 2 records without a time \\(na.rm = TRUE\\)")
   expect_identical(sum(attr(m, "records")), nrow(z) - 2)
 
   # Zone 1 has one sambar: kept, and named.
-  expect_message(m <- activity_matrix(z$Sps, z$Time),
-                 "Fewer than 10 records, a profile mostly of chance: sambar \\(1\\); min_records = 10 leaves them out")
+  expect_warning(m <- activity_matrix(z$Sps, z$Time),
+                 "Fewer than 10 records: sambar \\(1\\); a profile of n records fills at most n of the 24 intervals")
   expect_true("sambar" %in% rownames(m))
   expect_identical(testthat::capture_messages(activity_matrix(z$Sps, z$Time, min_records = 10)),
                    "Left out (fewer than 10 records): sambar (1)\n")
