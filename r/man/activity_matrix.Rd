@@ -37,7 +37,7 @@ activity_matrix(species, time, intervals = 24,
 \item{intervals}{the number of equal intervals the day is cut into.}
 \item{unit}{the unit of \code{time}.}
 \item{min_records}{species with fewer records are left out, with a message
-  naming them. Species kept with fewer than 10 records are named in a message
+  naming them. Species kept with fewer than 10 records are named in a warning
   too: the binned profile of a handful of records is mostly chance.}
 \item{na.rm}{a record whose \code{time} is \code{NA} is an error naming it;
   with \code{na.rm = TRUE} such records are left out, with a message saying how
