@@ -159,3 +159,24 @@ void SortGroupNames(std::vector<std::string>& Names)
         return A < B;
     });
 }
+
+void KeepRecords(TRecords& Records, const std::vector<bool>& Keep)
+{
+    const auto Filter = [&Keep](auto& Values) {
+        if (Values.empty()) return;
+        size_t To = 0;
+        for (size_t r = 0; r < Values.size(); ++r)
+            if (Keep[r]) Values[To++] = std::move(Values[r]);
+        Values.resize(To);
+    };
+    Filter(Records.Species);
+    Filter(Records.Times);
+    Filter(Records.Groups);
+    Filter(Records.Clock);
+    Filter(Records.Offsets);
+    Filter(Records.Stations);
+    Filter(Records.Latitudes);
+    Filter(Records.Longitudes);
+    Filter(Records.Lines);
+    Filter(Records.Fields);
+}
