@@ -166,7 +166,10 @@ void KeepRecords(TRecords& Records, const std::vector<bool>& Keep)
         if (Values.empty()) return;
         size_t To = 0;
         for (size_t r = 0; r < Values.size(); ++r)
-            if (Keep[r]) Values[To++] = std::move(Values[r]);
+            if (Keep[r]) {
+                if (To != r) Values[To] = std::move(Values[r]);  // never onto itself: a moved vector empties
+                ++To;
+            }
         Values.resize(To);
     };
     Filter(Records.Species);
