@@ -172,7 +172,9 @@ TEST(SunTime, SunriseAndSunsetWithinAMinuteOfPublishedTables)
         SCOPED_TRACE(std::to_string(Case.Year) + "-" + std::to_string(Case.Month) + "-" + std::to_string(Case.Day));
         const TSunriseSunset Sun = SunriseSunset(Case.Year, Case.Month, Case.Day, Case.Latitude, Case.Longitude);
         ASSERT_EQ(Sun.Day, TSunDay::Normal);
-        if (!std::isnan(Case.Rise)) EXPECT_NEAR(Sun.SunriseUtc + 60 * Case.Zone, Case.Rise, 1.0);
+        if (!std::isnan(Case.Rise)) {
+            EXPECT_NEAR(Sun.SunriseUtc + 60 * Case.Zone, Case.Rise, 1.0);
+        }
         EXPECT_NEAR(Sun.SunsetUtc + 60 * Case.Zone, Case.Set, 1.0);
     }
     EXPECT_EQ(SunriseSunset(2021, 6, 21, 71.29, -156.79).Day, TSunDay::PolarDay);
