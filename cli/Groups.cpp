@@ -70,7 +70,8 @@ std::string SpeciesList(const std::vector<TSpeciesRecords>& Species)
 std::vector<TGroup> RecordGroups(const TInputOptions& Input, const TRecordOptions& Options)
 {
     const TTimeUnit Unit = TimeUnitNamed(Options.Unit);
-    const TRecords Records = ReadRecordsTable(Options.File, Input.Format, Options.Columns, Unit);
+    TRecords Records = ReadRecordsTable(Options.File, Input.Format, Options.Columns, Unit, Options.Times.Times);
+    PrepareRecords(Records, TimeUnitPeriod(Unit), Options.Times, [&Input](const std::string& Line) { Note(Input, Line); });
     const bool Grouped = !Options.Columns.Group.empty();
     std::vector<TActivityGroup> Binned =
         BinRecords(Records, {Options.Intervals, TimeUnitPeriod(Unit), Options.MinRecords});

@@ -6,6 +6,7 @@
 #include "engine/Analysis.h"
 #include "input/InputTable.h"
 #include "base/OutputFile.h"
+#include "cli/RecordOptions.h"
 #include "cli/Report.h"
 
 #include <functional>
@@ -29,6 +30,7 @@ struct TRecordOptions {
     size_t Intervals = 24;
     std::string Unit = "dayfraction";
     uint64_t MinRecords = 1;
+    TRecordTimeSettings Times;  // dates, zones, independent events, sun time
 };
 
 struct TGroup {

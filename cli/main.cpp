@@ -667,7 +667,7 @@ int main(int argc, char** argv)
                    "instead of a matrix, and bin them as R's activity_matrix() does");
     // The options that say how to read and bin the records, meaningless without them.
     std::string IntervalsText = "24", MinRecordsText = "1";
-    const std::vector<CLI::Option*> RecordOptions{
+    std::vector<CLI::Option*> RecordOptions{
         App.add_option("--species-column", C.Records.Columns.Species, "The records' column of species"),
         App.add_option("--time-column", C.Records.Columns.Time, "The records' column of times of day, in --unit"),
         App.add_option("--group-column", C.Records.Columns.Group,
@@ -685,6 +685,7 @@ int main(int argc, char** argv)
             ->capture_default_str()
             ->type_name("UINT")
             ->check(DecimalRange(1ull, 2147483647ull))};
+    AddRecordTimeOptions(App, C.Records.Columns, C.Records.Times, RecordOptions);
     std::string Shard;
     App.add_option("--shard", Shard,
                    "Run only the groups K, K+M, K+2M, ... (from 1) of the M processes of a job array;\n"
@@ -698,8 +699,7 @@ int main(int argc, char** argv)
         if (!C.Records.File.empty()) {
             if (!C.InputFiles.empty())
                 throw CLI::ValidationError("INPUT", "not with --records, which reads a table of records instead");
-            if (C.Records.Columns.Species.empty() || C.Records.Columns.Time.empty())
-                throw CLI::ValidationError("--records", "needs --species-column and --time-column");
+            CheckRecordTimeOptions(C.Records.Columns, C.Records.Times);
             if (C.Input.Format == TInputFormat::Matrix)
                 throw CLI::ValidationError("--format", "a table of records is csv or tsv");
             if (C.Input.Rescale || C.Input.AsIs || C.Input.DropEmpty)

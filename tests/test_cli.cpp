@@ -591,3 +591,53 @@ TEST_F(Cli, AFailedWriteToStandardOutputIsAnError)
 }
 
 }  // namespace
+
+namespace {
+
+// Dated records end to end: independent events with their notes and the kept
+// table, sun time with its site and zone, and the options that belong together.
+TEST_F(Cli, DatedRecordsIndependentEventsAndSunTime)
+{
+    Dir.Write("dated.csv", "camera,species,when\n"
+                           "A,deer,2021-05-01 06:00\nA,deer,2021-05-01 06:20\nB,deer,2021-05-01 07:10\n"
+                           "A,deer,2021-05-02 18:40\nA,boar,2021-05-01 20:05\nA,boar,2021-05-03 21:05\n"
+                           "A,boar,2021-05-04 23:05\nA,boar,2021-05-05 02:00\n");
+    const std::string Records = "--records dated.csv --species-column species --datetime-column when -n 9 -o out.txt ";
+    TCliResult Result = Run(Records + "--station-column camera --independence 30 --kept-records kept.csv");
+    EXPECT_EQ(Result.Code, 0) << Result.Err;
+    EXPECT_NE(Result.Err.find("deer: 1 of 4 records dropped, within 30 minutes of the last independent record"),
+              std::string::npos)
+        << Result.Err;
+    EXPECT_NE(Result.Err.find("7 records kept, 1 dropped"), std::string::npos) << Result.Err;
+    EXPECT_EQ(ReadFile((Dir.Path / "kept.csv").string()).find("2021-05-01 06:20"), std::string::npos);
+
+    Result = Run(Records + "--sun-time equinoctial --latitude -1.7 --longitude 101.3 --site-time-zone Asia/Jakarta");
+    EXPECT_EQ(Result.Code, 0) << Result.Err;
+    const struct {
+        const char* Options;
+        const char* Err;
+    } Refused[] = {
+        {"--independence 30", "--independence: needs --station-column"},
+        {"--sun-time average --latitude 1 --longitude 2", "--sun-time: needs the zone of the site's clock"},
+        {"--sun-time average --site-time-zone UTC", "--sun-time: needs the site"},
+        {"--kept-records k.csv", "--kept-records: only with --independence"},
+        {"--time-zone Asia/Nowhere", "Unknown time zone \"Asia/Nowhere\""},
+    };
+    for (const auto& Case : Refused) {
+        SCOPED_TRACE(Case.Options);
+        Result = Run(Records + Case.Options);
+        EXPECT_NE(Result.Code, 0);
+        EXPECT_NE(Result.Err.find(Case.Err), std::string::npos) << Result.Err;
+    }
+    // Clock times without their unit, and dates in another order, name the fix.
+    Dir.Write("clock.csv", "species,time\nfox,06:15\n");
+    Result = Run("--records clock.csv --species-column species --time-column time -o out.txt");
+    EXPECT_EQ(Result.Err, "quarvel-cli: \"clock.csv\", line 2, column 2 (\"06:15\"): Invalid numeric input; the times "
+                          "are clock times: read them with --unit clock.\n");
+    Dir.Write("dmy.csv", "species,when\nfox,28.03.2021 06:15\n");
+    Result = Run("--records dmy.csv --species-column species --datetime-column when -o out.txt");
+    EXPECT_EQ(Result.Err, "quarvel-cli: \"dmy.csv\", line 2, column 2 (\"28.03.2021 06:15\"): The date-time is not a "
+                          "date and time in the ymd order; --datetime-format dmy reads it.\n");
+}
+
+}  // namespace

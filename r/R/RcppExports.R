@@ -37,3 +37,15 @@
     .Call(`_quarvel_BinRecordsForR`, Species, Times, Period, Groups, GroupNames, Intervals, MinRecords)
 }
 
+.parse_dates <- function(Text, Order, DateAndTime) {
+    .Call(`_quarvel_ParseDatesForR`, Text, Order, DateAndTime)
+}
+
+.sun_times <- function(Clock, Days, Offsets, Latitude, Longitude, Anchoring) {
+    .Call(`_quarvel_SunTimesForR`, Clock, Days, Offsets, Latitude, Longitude, Anchoring)
+}
+
+.independent_records <- function(Species, Stations, Groups, Instants, Minutes, FromLast) {
+    .Call(`_quarvel_IndependentRecordsForR`, Species, Stations, Groups, Instants, Minutes, FromLast)
+}
+

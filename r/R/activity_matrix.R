@@ -3,9 +3,44 @@
 
 activity_matrix <- function(species, time, intervals = 24,
                             unit = c("dayfraction", "hours", "radians", "clock"), min_records = 1,
-                            na.rm = FALSE, group = NULL) {
-  bin_activity(species, time, intervals, match.arg(unit), min_records, na.rm, group,
-               group_label_of(substitute(group)))
+                            na.rm = FALSE, group = NULL, date = NULL, station = NULL, independence = NULL,
+                            independence_from = c("independent", "last"), tz = NULL, site_tz = NULL,
+                            datetime_format = "ymd", sun_time = NULL, latitude = NULL, longitude = NULL) {
+  unit <- match.arg(unit)
+  dated <- prepare_dated(species, time, group, unit, date, station, independence, independence_from, tz, site_tz,
+                         datetime_format, sun_time, latitude, longitude, na.rm)
+  if (!is.null(dated)) {
+    species <- dated$species
+    time <- dated$time
+    group <- dated$group
+    unit <- "dayfraction"
+  }
+  bin_activity(species, time, intervals, unit, min_records, na.rm, group, group_label_of(substitute(group)))
+}
+
+# The records' dates, independent events and sun time, before binning; NULL
+# for records without dates.
+prepare_dated <- function(species, time, group, unit, date, station, independence, independence_from, tz, site_tz,
+                          datetime_format, sun_time, latitude, longitude, na.rm) {
+  if (length(species) != length(time)) return(NULL)  # bin_activity says so
+  if (!is.null(date) || !is.null(station) || !is.null(independence) || !is.null(sun_time) || !is.null(tz))
+    if (anyNA(time) && !na.rm) return(NULL)
+  keep_time <- !is.na(time)
+  if (!all(keep_time)) {
+    if (is.null(date) && !inherits(time, "POSIXt") && !is.character(time)) return(NULL)
+    species <- species[keep_time]
+    time <- time[keep_time]
+    if (!is.null(group)) group <- group[keep_time]
+    if (!is.null(date)) date <- date[keep_time]
+    if (!is.null(station)) station <- station[keep_time]
+    if (length(latitude) > 1L) latitude <- latitude[keep_time]
+    if (length(longitude) > 1L) longitude <- longitude[keep_time]
+  }
+  prepared <- prepare_records(species, time, group, unit, date, station, independence, independence_from, tz,
+                              site_tz, datetime_format, sun_time, latitude, longitude)
+  if (is.null(prepared)) return(NULL)
+  list(species = species[prepared$keep], time = prepared$part,
+       group = if (is.null(group)) NULL else group[prepared$keep])
 }
 
 # activity_matrix() with the name of what the groups are ("Zone"), or NULL.
@@ -40,7 +75,13 @@ bin_activity <- function(species, time, intervals, unit, min_records, na.rm, gro
     part <- clock_seconds(time)
     period <- 86400
   } else {
-    if (!is.numeric(time)) stop(sprintf("'time' must be numeric for unit = \"%s\"", unit), call. = FALSE)
+    if (!is.numeric(time)) {
+      # Clock times are the commonest text in a column of times.
+      clock <- (is.character(time) || is.factor(time)) && !anyNA(.clock_seconds(as.character(time[!is.na(time)])))
+      stop(sprintf("'time' must be numeric for unit = \"%s\"%s", unit,
+                   if (clock) "; the times are clock times (HH:MM): read them with unit = \"clock\"" else ""),
+           call. = FALSE)
+    }
     part <- as.numeric(time)
     period <- switch(unit, dayfraction = 1, hours = 24, radians = 2 * pi)
   }

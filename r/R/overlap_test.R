@@ -48,14 +48,30 @@ records_activity <- function(records, species, time, group, ...) {
   args <- list(...)
   unit <- match.arg(if (is.null(args$unit)) "dayfraction" else args$unit,
                     c("dayfraction", "hours", "radians", "clock"))
-  unknown <- setdiff(names(args), c("intervals", "unit", "min_records", "na.rm"))
+  dated <- c("date", "station", "latitude", "longitude")
+  unknown <- setdiff(names(args), c("intervals", "unit", "min_records", "na.rm", dated, "independence",
+                                    "independence_from", "tz", "site_tz", "datetime_format", "sun_time"))
   if (length(unknown) || (length(args) && is.null(names(args))))
     stop(sprintf("unused argument %s", paste(unknown, collapse = ", ")), call. = FALSE)
-  bin_activity(column(species, "species"), column(time, "time"),
-               if (is.null(args$intervals)) 24 else args$intervals, unit,
-               if (is.null(args$min_records)) 1 else args$min_records,
-               if (is.null(args$na.rm)) FALSE else args$na.rm,
-               if (is.null(group)) NULL else column(group, "group"), group)
+  # Columns named by text: the date, the station and the site of each record.
+  for (what in dated)
+    if (is.character(args[[what]]) && length(args[[what]]) == 1L) args[[what]] <- column(args[[what]], what)
+  species_of <- column(species, "species")
+  time_of <- column(time, "time")
+  group_of <- if (is.null(group)) NULL else column(group, "group")
+  na.rm <- if (is.null(args$na.rm)) FALSE else args$na.rm
+  prepared <- prepare_dated(species_of, time_of, group_of, unit, args$date, args$station, args$independence,
+                            if (is.null(args$independence_from)) "independent" else args$independence_from,
+                            args$tz, args$site_tz, if (is.null(args$datetime_format)) "ymd" else args$datetime_format,
+                            args$sun_time, args$latitude, args$longitude, na.rm)
+  if (!is.null(prepared)) {
+    species_of <- prepared$species
+    time_of <- prepared$time
+    group_of <- prepared$group
+    unit <- "dayfraction"
+  }
+  bin_activity(species_of, time_of, if (is.null(args$intervals)) 24 else args$intervals, unit,
+               if (is.null(args$min_records)) 1 else args$min_records, na.rm, group_of, group)
 }
 
 # What a test's title names: a matrix's group ("Zone 4"), or the expression

@@ -18,7 +18,11 @@ The records are binned by the programs' own code, as \code{quarvel-cli
 \usage{
 activity_matrix(species, time, intervals = 24,
                 unit = c("dayfraction", "hours", "radians", "clock"),
-                min_records = 1, na.rm = FALSE, group = NULL)
+                min_records = 1, na.rm = FALSE, group = NULL, date = NULL,
+                station = NULL, independence = NULL,
+                independence_from = c("independent", "last"), tz = NULL,
+                site_tz = NULL, datetime_format = "ymd", sun_time = NULL,
+                latitude = NULL, longitude = NULL)
 
 \method{print}{quarvel_activity}(x, ...)
 \method{plot}{quarvel_activity}(x, main = NULL, col = NULL, lty = NULL, lwd = 2,
@@ -45,6 +49,19 @@ activity_matrix(species, time, intervals = 24,
 \item{group}{\code{NULL}, or the group of each record (a site, zone or
   season): one matrix per group. Groups come in the order of a factor's
   levels, otherwise sorted (numbers by value, text in C-locale order).}
+\item{date}{the date of each record (Date, POSIXct or text in
+  \code{datetime_format}'s order), with \code{time} its time of day in \code{unit}.
+  A POSIXct \code{time}, or text of dates and times ("2021-03-28 05:45"), needs none.}
+\item{station}{the station (camera site) of each record, for \code{independence}.}
+\item{independence}{minutes: a record of a species at a station within this
+  interval of the previous one is dropped (counted from the last independent
+  record, or with \code{independence_from = "last"} from the last record).}
+\item{independence_from}{\code{"independent"} or \code{"last"}.}
+\item{tz}{the times are UTC: each is shown on this IANA zone's clock.}
+\item{site_tz}{the zone of the site's clock the times are written in (for sunrise and sunset).}
+\item{datetime_format}{the order of the dates: \code{"ymd"}, \code{"dmy"} or \code{"mdy"}.}
+\item{sun_time}{\code{NULL}, \code{"equinoctial"} or \code{"average"}: bin sun times (see \code{\link{sun_time}}).}
+\item{latitude, longitude}{the site, degrees north and east, one or one per record.}
 \item{x}{a matrix or list of matrices made by \code{activity_matrix}.}
 \item{main}{the title; by default the group's (\code{"Zone 4"}), or
   \code{"Activity over the day"}.}

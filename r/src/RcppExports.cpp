@@ -127,6 +127,51 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// ParseDatesForR
+Rcpp::List ParseDatesForR(Rcpp::CharacterVector Text, std::string Order, bool DateAndTime);
+RcppExport SEXP _quarvel_ParseDatesForR(SEXP TextSEXP, SEXP OrderSEXP, SEXP DateAndTimeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type Text(TextSEXP);
+    Rcpp::traits::input_parameter< std::string >::type Order(OrderSEXP);
+    Rcpp::traits::input_parameter< bool >::type DateAndTime(DateAndTimeSEXP);
+    rcpp_result_gen = Rcpp::wrap(ParseDatesForR(Text, Order, DateAndTime));
+    return rcpp_result_gen;
+END_RCPP
+}
+// SunTimesForR
+Rcpp::List SunTimesForR(std::vector<double> Clock, std::vector<double> Days, std::vector<double> Offsets, std::vector<double> Latitude, std::vector<double> Longitude, std::string Anchoring);
+RcppExport SEXP _quarvel_SunTimesForR(SEXP ClockSEXP, SEXP DaysSEXP, SEXP OffsetsSEXP, SEXP LatitudeSEXP, SEXP LongitudeSEXP, SEXP AnchoringSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::vector<double> >::type Clock(ClockSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type Days(DaysSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type Offsets(OffsetsSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type Latitude(LatitudeSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type Longitude(LongitudeSEXP);
+    Rcpp::traits::input_parameter< std::string >::type Anchoring(AnchoringSEXP);
+    rcpp_result_gen = Rcpp::wrap(SunTimesForR(Clock, Days, Offsets, Latitude, Longitude, Anchoring));
+    return rcpp_result_gen;
+END_RCPP
+}
+// IndependentRecordsForR
+Rcpp::LogicalVector IndependentRecordsForR(std::vector<std::string> Species, std::vector<std::string> Stations, std::vector<int> Groups, std::vector<double> Instants, double Minutes, bool FromLast);
+RcppExport SEXP _quarvel_IndependentRecordsForR(SEXP SpeciesSEXP, SEXP StationsSEXP, SEXP GroupsSEXP, SEXP InstantsSEXP, SEXP MinutesSEXP, SEXP FromLastSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type Species(SpeciesSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type Stations(StationsSEXP);
+    Rcpp::traits::input_parameter< std::vector<int> >::type Groups(GroupsSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type Instants(InstantsSEXP);
+    Rcpp::traits::input_parameter< double >::type Minutes(MinutesSEXP);
+    Rcpp::traits::input_parameter< bool >::type FromLast(FromLastSEXP);
+    rcpp_result_gen = Rcpp::wrap(IndependentRecordsForR(Species, Stations, Groups, Instants, Minutes, FromLast));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_quarvel_OverlapRuns", (DL_FUNC) &_quarvel_OverlapRuns, 10},
@@ -138,6 +183,9 @@ static const R_CallMethodDef CallEntries[] = {
     {"_quarvel_CheckTimes", (DL_FUNC) &_quarvel_CheckTimes, 2},
     {"_quarvel_GroupRecordsForR", (DL_FUNC) &_quarvel_GroupRecordsForR, 1},
     {"_quarvel_BinRecordsForR", (DL_FUNC) &_quarvel_BinRecordsForR, 7},
+    {"_quarvel_ParseDatesForR", (DL_FUNC) &_quarvel_ParseDatesForR, 3},
+    {"_quarvel_SunTimesForR", (DL_FUNC) &_quarvel_SunTimesForR, 6},
+    {"_quarvel_IndependentRecordsForR", (DL_FUNC) &_quarvel_IndependentRecordsForR, 6},
     {NULL, NULL, 0}
 };
 

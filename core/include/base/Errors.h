@@ -19,6 +19,10 @@ enum class TInputFix {
     DropEmpty,      // leave out species without activity
     RescaleOrAsIs,  // rows that are not percentages
     Records,        // a table of records, not a matrix
+    ClockUnit,      // times of day written as HH:MM read as numbers
+    DateTimeColumn, // a date and a time in the column of times of day; FixValue: the column
+    DateOrder,      // a date another order reads; FixValue: that order's name ("dmy")
+    SiteTimeZone,   // sunrise and sunset need the zone of the site's clock
 };
 
 // An error in an input file. what() is the program's own message, all the window
@@ -34,6 +38,7 @@ public:
     bool HasText = false;  // Text is the offending value or field
     std::string Text;
     TInputFix Fix = TInputFix::None;
+    std::string FixValue;  // what the fix needs besides its kind, in the core's own names
 
     // '"site01.csv", line 4, column 7 ("NA"): Invalid numeric input', with
     // whatever parts are known.

@@ -72,7 +72,7 @@ enum class TInputHost { Cli, R };
 
 // What fixes an error of TInputFix, as Host says it: "--drop-empty leaves ..."
 // for quarvel-cli, "drop_empty = TRUE leaves ..." for R; empty for None.
-std::string InputFixText(TInputFix Fix, TInputHost Host);
+std::string InputFixText(TInputFix Fix, TInputHost Host, const std::string& Value = "");
 
 // HostErrorText, with the fix of an input error after its message.
 std::string InputHostErrorText(const std::exception& Error, TInputHost Host);

@@ -6,6 +6,7 @@
 
 #include "input/InputMatrix.h"
 #include "input/Records.h"
+#include "time/DateTime.h"
 
 #include <string>
 
@@ -30,8 +31,21 @@ TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const 
 // the records are one group.
 struct TRecordColumns {
     std::string Species;
-    std::string Time;
+    std::string Time;       // times of day in the unit; or, with Date, the time of each date
     std::string Group;
+    std::string DateTime;   // a date and a time in one column, in place of Time
+    std::string Date;       // the date of each record, with Time
+    std::string Station;    // the station (camera site), for independent events
+    std::string Latitude;   // the site of each record, for sunrise and sunset
+    std::string Longitude;
+};
+
+// How the records' dates and times are read. Without a zone they are the
+// site's clock as the cameras wrote it.
+struct TRecordTimeOptions {
+    TDateOrder Order = TDateOrder::Auto;
+    std::string TimeZone;      // the times are UTC: each is shown on this zone's clock
+    std::string SiteTimeZone;  // the times are this zone's clock already (for sunrise and sunset)
 };
 
 // A table of records (csv or tsv, Format Auto by the name's ending) with a
@@ -39,8 +53,14 @@ struct TRecordColumns {
 // clock time in seconds) and its group, the groups as GroupRecords makes them.
 // A field that is empty, not a time of the unit, or a name with a control
 // character is an EInputError naming its line and column.
+// With a date-time column (or a date column and a time column) the records also
+// carry Clock, Lines and Fields, and Offsets once a zone is named; a date or
+// time no order reads is an EInputError naming the order that would
+// (TInputFix::DateOrder), a clock time read as a number names the unit
+// (ClockUnit), a date and time in the time column names the column
+// (DateTimeColumn).
 TRecords ReadRecordsTable(const std::string& FileName, TInputFormat Format, const TRecordColumns& Columns,
-                          TTimeUnit Unit);
+                          TTimeUnit Unit, const TRecordTimeOptions& Times = {});
 // The same of a table's text in memory (Format Csv or Tsv), FileName naming it in messages.
 TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const std::string& FileName,
-                          const TRecordColumns& Columns, TTimeUnit Unit);
+                          const TRecordColumns& Columns, TTimeUnit Unit, const TRecordTimeOptions& Times = {});

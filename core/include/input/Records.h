@@ -43,7 +43,20 @@ struct TRecords {
     std::vector<double> Times;        // in the unit, within [0, Period]
     std::vector<size_t> Groups;       // index into GroupNames; empty: one group
     std::vector<std::string> GroupNames;
+
+    // Read from a table with dates (each empty when the table has none):
+    std::vector<double> Clock;           // seconds since 1970-01-01 00:00 on the site's clock
+    std::vector<int32_t> Offsets;        // of the site's clock east of UTC, where its zone is known
+    std::vector<std::string> Stations;   // the station (camera site) of each record
+    std::vector<double> Latitudes;       // degrees north and east, from columns
+    std::vector<double> Longitudes;
+    std::vector<size_t> Lines;           // each record's line in its file
+    std::vector<std::string> Header;     // the table's fields, for writing the kept records
+    std::vector<std::vector<std::string>> Fields;
 };
+
+// Keeps the records r with Keep[r], in every vector that has one per record.
+void KeepRecords(TRecords& Records, const std::vector<bool>& Keep);
 
 struct TBinning {
     size_t Intervals = 24;

@@ -250,7 +250,7 @@ std::vector<std::string> InputWarnings(const TInputMatrix& In, bool Rescaling)
     return Warnings;
 }
 
-std::string InputFixText(TInputFix Fix, TInputHost Host)
+std::string InputFixText(TInputFix Fix, TInputHost Host, const std::string& Value)
 {
     const bool Cli = Host == TInputHost::Cli;
     switch (Fix) {
@@ -268,6 +268,19 @@ std::string InputFixText(TInputFix Fix, TInputHost Host)
         return Cli ? "read it as records with --records FILE --species-column NAME --time-column NAME, and "
                      "--group-column NAME for its sites or seasons"
                    : "make the matrix from the records with activity_matrix(species, time)";
+    case TInputFix::ClockUnit:
+        return Cli ? "the times are clock times: read them with --unit clock"
+                   : "the times are clock times: read them with unit = \"clock\"";
+    case TInputFix::DateTimeColumn:
+        return Cli ? "the column holds dates and times: read it with --datetime-column " + Value
+                   : "the column holds dates and times: read it with datetime = \"" + Value + "\"";
+    case TInputFix::DateOrder:
+        return Cli ? "--datetime-format " + Value + " reads it" : "datetime_format = \"" + Value + "\" reads it";
+    case TInputFix::SiteTimeZone:
+        return Cli ? "name the zone of the site's clock with --site-time-zone (times as the cameras wrote them) or "
+                     "--time-zone (times stored in UTC)"
+                   : "name the zone of the site's clock with site_tz (times as the cameras wrote them) or tz "
+                     "(times stored in UTC)";
     }
     return {};
 }
@@ -276,6 +289,6 @@ std::string InputHostErrorText(const std::exception& Error, TInputHost Host)
 {
     if (const auto* InputError = dynamic_cast<const EInputError*>(&Error))
         if (InputError->Fix != TInputFix::None)
-            return ErrorDisplayText(InputError->Located() + "; " + InputFixText(InputError->Fix, Host));
+            return ErrorDisplayText(InputError->Located() + "; " + InputFixText(InputError->Fix, Host, InputError->FixValue));
     return HostErrorText(Error);
 }

@@ -2,6 +2,7 @@
 
 #include "base/Files.h"
 #include "base/Numbers.h"
+#include "time/TimeZone.h"
 
 #include <csv.h>
 
@@ -429,16 +430,16 @@ TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const 
 }
 
 TRecords ReadRecordsTable(const std::string& FileName, TInputFormat Format, const TRecordColumns& Columns,
-                          TTimeUnit Unit)
+                          TTimeUnit Unit, const TRecordTimeOptions& Times)
 {
     Format = InputFormatOf(FileName, Format);
     if (Format == TInputFormat::Matrix)
         throw EQuarvelError("A table of records is a csv or tsv file; \"" + FileName + "\" ends in neither");
-    return ParseRecordsText(ReadWholeFile(FileName), Format, FileName, Columns, Unit);
+    return ParseRecordsText(ReadWholeFile(FileName), Format, FileName, Columns, Unit, Times);
 }
 
 TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const std::string& FileName,
-                          const TRecordColumns& Columns, TTimeUnit Unit)
+                          const TRecordColumns& Columns, TTimeUnit Unit, const TRecordTimeOptions& Times)
 {
     const std::string Body = Text.starts_with("\xEF\xBB\xBF") ? Text.substr(3) : Text;
     const char Delimiter = Format == TInputFormat::Tsv ? '\t' : CsvDelimiter(Body);
@@ -460,7 +461,41 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
               FileName);
     };
     const size_t SpeciesAt = ColumnNamed(Columns.Species, "--species-column");
-    const size_t TimeAt = ColumnNamed(Columns.Time, "--time-column");
+    const bool Dated = !Columns.DateTime.empty() || !Columns.Date.empty();
+    const size_t TimeAt = Columns.DateTime.empty() ? ColumnNamed(Columns.Time, "--time-column")
+                                                   : ColumnNamed(Columns.DateTime, "--datetime-column");
+    const size_t DateAt = Columns.Date.empty() ? 0 : ColumnNamed(Columns.Date, "--date-column");
+    const size_t StationAt = Columns.Station.empty() ? 0 : ColumnNamed(Columns.Station, "--station-column");
+    const size_t LatitudeAt = Columns.Latitude.empty() ? 0 : ColumnNamed(Columns.Latitude, "--latitude-column");
+    const size_t LongitudeAt = Columns.Longitude.empty() ? 0 : ColumnNamed(Columns.Longitude, "--longitude-column");
+    std::optional<TTimeZone> Zone, SiteZone;
+    if (!Times.TimeZone.empty()) Zone = TTimeZone::Named(Times.TimeZone);
+    if (!Times.SiteTimeZone.empty()) SiteZone = TTimeZone::Named(Times.SiteTimeZone);
+    if (Zone && !Dated)
+        Raise(EInputError("Times stored in UTC need their dates to be shown on a zone's clock"), FileName);
+    const auto OrderError = [&](const TField& Field, size_t Column, bool DateAndTime, const char* What) {
+        EInputError Error(std::string("The ") + What + " is not a " + (DateAndTime ? "date and time" : "date") + " in the " +
+                              DateOrderName(Times.Order) + " order",
+                          Field.Line, Column, Field.Text);
+        if (const std::optional<TDateOrder> Other = OrderThatReads(Field.Text, DateAndTime)) {
+            Error.Fix = TInputFix::DateOrder;
+            Error.FixValue = DateOrderName(*Other);
+        }
+        Raise(std::move(Error), FileName);
+    };
+    const auto Degrees = [&](const TField& Field, size_t Column, double Limit, const char* What) {
+        std::string Number = Field.Text;
+        if (DecimalComma) std::replace(Number.begin(), Number.end(), ',', '.');
+        double Value = 0;
+        const auto [End, Error] = std::from_chars(Number.data(), Number.data() + Number.size(), Value);
+        if (Error != std::errc() || End != Number.data() + Number.size() || !(std::fabs(Value) <= Limit))
+            Raise(EInputError(std::string("The ") + What + " is not a number of degrees in [-" +
+                                  std::to_string(static_cast<int>(Limit)) + ", " + std::to_string(static_cast<int>(Limit)) +
+                                  "]",
+                              Field.Line, Column, Field.Text),
+                  FileName);
+        return Value;
+    };
     const bool Grouped = !Columns.Group.empty();
     const size_t GroupAt = Grouped ? ColumnNamed(Columns.Group, "--group-column") : 0;
 
@@ -475,6 +510,7 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
     };
 
     TRecords Records;
+    std::vector<double> TimeValues;  // of a time column beside a date column, in the unit
     std::vector<const TField*> TimeFields;
     std::vector<std::string> GroupOf;
     std::vector<const TField*> GroupFields;
@@ -492,18 +528,50 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
             Raise(EInputError("The record has no time; leave the record out", Time.Line, TimeAt + 1, Time.Text),
                   FileName);
         double Value = 0;
-        if (Unit == TTimeUnit::Clock) {
+        if (!Columns.DateTime.empty()) {
+            const std::optional<TDateTime> When = DateTimeOf(Time.Text, Times.Order);
+            if (!When) OrderError(Time, TimeAt + 1, true, "date-time");
+            double Seconds = When->Seconds;
+            if (When->HasOffset && Zone) Seconds -= When->OffsetSeconds;  // an instant: to UTC first
+            Records.Clock.push_back(Seconds);
+        } else if (Unit == TTimeUnit::Clock) {
             Value = ClockSeconds(Time.Text);
-            if (std::isnan(Value))
-                Raise(EInputError("The time is not a clock time (HH:MM or HH:MM:SS, at most 24:00:00)", Time.Line,
-                                  TimeAt + 1, Time.Text),
-                      FileName);
+            if (std::isnan(Value)) {
+                EInputError Error("The time is not a clock time (HH:MM or HH:MM:SS, at most 24:00:00)", Time.Line,
+                                  TimeAt + 1, Time.Text);
+                if (OrderThatReads(Time.Text, true)) Error.Fix = TInputFix::DateTimeColumn, Error.FixValue = Columns.Time;
+                Raise(std::move(Error), FileName);
+            }
         } else {
             std::string Number = Time.Text;
             if (DecimalComma) std::replace(Number.begin(), Number.end(), ',', '.');
             const auto [End, Error] = std::from_chars(Number.data(), Number.data() + Number.size(), Value);
-            if (Error != std::errc() || End != Number.data() + Number.size())
-                Raise(EInputError("Invalid numeric input", Time.Line, TimeAt + 1, Time.Text), FileName);
+            if (Error != std::errc() || End != Number.data() + Number.size()) {
+                EInputError Fault("Invalid numeric input", Time.Line, TimeAt + 1, Time.Text);
+                if (!std::isnan(ClockSeconds(Time.Text))) Fault.Fix = TInputFix::ClockUnit;
+                else if (OrderThatReads(Time.Text, true)) Fault.Fix = TInputFix::DateTimeColumn, Fault.FixValue = Columns.Time;
+                Raise(std::move(Fault), FileName);
+            }
+        }
+        if (!Columns.Date.empty()) {
+            const TField& Date = Record[DateAt];
+            const std::optional<int64_t> Days = DateDays(Date.Text, Times.Order);
+            if (!Days) OrderError(Date, DateAt + 1, false, "date");
+            Records.Clock.push_back(static_cast<double>(*Days) * 86400.0);
+            TimeValues.push_back(Value);
+        }
+        if (!Columns.Station.empty()) {
+            CheckText(Record[StationAt], StationAt + 1, "station");
+            Records.Stations.push_back(Record[StationAt].Text);
+        }
+        if (!Columns.Latitude.empty()) Records.Latitudes.push_back(Degrees(Record[LatitudeAt], LatitudeAt + 1, 90, "latitude"));
+        if (!Columns.Longitude.empty())
+            Records.Longitudes.push_back(Degrees(Record[LongitudeAt], LongitudeAt + 1, 180, "longitude"));
+        if (Dated) {
+            Records.Lines.push_back(Time.Line);
+            std::vector<std::string> Fields;
+            for (const TField& Field : Record) Fields.push_back(Field.Text);
+            Records.Fields.push_back(std::move(Fields));
         }
         if (Grouped) {
             const TField& Group = Record[GroupAt];
@@ -517,13 +585,33 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
     }
 
     const double Period = TimeUnitPeriod(Unit);
-    const size_t Bad = FirstTimeOutsideDay(Records.Times, Period);
-    if (Bad < Records.Times.size()) {
-        const bool Hours = Unit == TTimeUnit::DayFraction && TimesFitHours(Records.Times);
+    // A date column's times are checked as times of day first.
+    std::vector<double>& DayTimes = Columns.Date.empty() ? Records.Times : TimeValues;
+    const size_t Bad = Columns.DateTime.empty() ? FirstTimeOutsideDay(DayTimes, Period) : DayTimes.size();
+    if (Bad < DayTimes.size()) {
+        const bool Hours = Unit == TTimeUnit::DayFraction && TimesFitHours(DayTimes);
         Raise(EInputError("The time is not a time of day in " + TimeUnitRangeText(Unit) +
                               (Hours ? "; did you mean --unit hours? (every time lies in [0, 24])" : ""),
                           TimeFields[Bad]->Line, TimeAt + 1, TimeFields[Bad]->Text),
               FileName);
+    }
+    if (Dated) {
+        Records.Header.clear();
+        for (const TField& Field : Header) Records.Header.push_back(Field.Text);
+        for (size_t r = 0; r < Records.Clock.size(); ++r) {
+            // A date's time of day, in seconds, joins its date.
+            if (!Columns.Date.empty()) Records.Clock[r] += TimeValues[r] / Period * 86400.0;
+            if (Zone) {
+                const int32_t Offset = Zone->OffsetAt(static_cast<int64_t>(std::floor(Records.Clock[r])));
+                Records.Clock[r] += Offset;
+                Records.Offsets.push_back(Offset);
+            } else if (SiteZone) {
+                Records.Offsets.push_back(SiteZone->OffsetAtLocal(Records.Clock[r]));
+            }
+            const double Day = std::floor(Records.Clock[r] / 86400.0);
+            Records.Times[r] = (Records.Clock[r] - Day * 86400.0) / 86400.0 * Period;
+            if (Unit == TTimeUnit::Clock) Records.Times[r] = Records.Clock[r] - Day * 86400.0;
+        }
     }
 
     if (Grouped) {

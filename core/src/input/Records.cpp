@@ -228,3 +228,27 @@ TGroupedRecords GroupRecords(const std::vector<std::string>& Texts)
     for (const std::string& Text : Texts) Grouped.Groups.push_back(Index.at(Text));
     return Grouped;
 }
+
+void KeepRecords(TRecords& Records, const std::vector<bool>& Keep)
+{
+    const auto Filter = [&Keep](auto& Values) {
+        if (Values.empty()) return;
+        size_t To = 0;
+        for (size_t r = 0; r < Values.size(); ++r)
+            if (Keep[r]) {
+                if (To != r) Values[To] = std::move(Values[r]);  // never onto itself: a moved vector empties
+                ++To;
+            }
+        Values.resize(To);
+    };
+    Filter(Records.Species);
+    Filter(Records.Times);
+    Filter(Records.Groups);
+    Filter(Records.Clock);
+    Filter(Records.Offsets);
+    Filter(Records.Stations);
+    Filter(Records.Latitudes);
+    Filter(Records.Longitudes);
+    Filter(Records.Lines);
+    Filter(Records.Fields);
+}
