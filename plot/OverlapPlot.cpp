@@ -256,8 +256,9 @@ QStringList PairTitle(const std::string& Title) { return WrapText(Text(Title), F
 void DrawPair(QPainter& P, const std::string& Title, const TOverlapGroup& G)
 {
     const TOverlapPair& Pair = G.Pairs.front();
-    const size_t Ia = IndexOf(G, Pair.SpeciesA), Ib = IndexOf(G, Pair.SpeciesB);
-    const TOverlapSpecies &A = G.Species[Ia], &B = G.Species[Ib];
+    const TOverlapSpecies &A = G.Species[IndexOf(G, Pair.SpeciesA)], &B = G.Species[IndexOf(G, Pair.SpeciesB)];
+    // A lone pair takes the two colours furthest apart, whatever the group's order.
+    const size_t Ia = 0, Ib = 1;
     P.fillRect(QRectF(0, 0, Side, Side), Qt::white);
     double Top = 14 + DrawTitle(P, PairTitle(Title), Side, 10, Font(17, true));
 
@@ -417,9 +418,13 @@ void DrawPairs(QPainter& P, const std::string& Title, const TOverlapGroup& G)
     P.setPen(Qt::black);
     P.drawText(QRectF(Margin, Foot + 4, L.Size.width() - 2 * Margin, 18), Qt::AlignHCenter | Qt::AlignTop,
                WrapText(Note, Font(12), L.Size.width() - 2 * Margin, 1).front());
-    QString Values = DeltaLabel(First) + " and its estimate";
+    // One estimator for all, or each pair's own as its panel names it.
+    const bool Same = std::all_of(G.Pairs.begin(), G.Pairs.end(),
+                                  [&](const TOverlapPair& Pair) { return Pair.Estimator == First.Estimator; });
+    const QString Which = Same ? DeltaLabel(First) : QString("Each panel's estimate of overlap");
+    QString Values = Same ? "The estimates of overlap, " + Which : Which;
     if (First.Lower && First.Upper)
-        Values = DeltaLabel(First) + QString(" with its %1 % confidence interval").arg(QString::number(100 * First.Conf, 'g', 4)) +
+        Values = Which + QString(" with its %1 % confidence interval").arg(QString::number(100 * First.Conf, 'g', 4)) +
                  (First.Interval.empty() ? QString() : " (" + Text(First.Interval) + ")");
     P.drawText(QRectF(Margin, Foot + 22, L.Size.width() - 2 * Margin, 18), Qt::AlignHCenter | Qt::AlignTop,
                WrapText(Values, Font(12), L.Size.width() - 2 * Margin, 1).front());
@@ -477,7 +482,7 @@ void DrawCurves(QPainter& P, const std::string& Title, const TOverlapGroup& G)
         const TOverlapSpecies& S = G.Species[k];
         if (S.Upper.empty()) continue;
         QColor Fill = SpeciesColour(k);
-        Fill.setAlpha(48);
+        Fill.setAlpha(36);
         P.setPen(Qt::NoPen);
         P.setBrush(Fill);
         P.drawPath(BandPath(F, S.Lower, S.Upper));
