@@ -304,7 +304,8 @@ void RunLone(TCommand& C, TProgressLine& ProgressLine)
     }
     if (!C.ActivityFile.empty()) {
         Group.Names = Report.SpeciesNames();
-        Files[ActivityAt].Write(ActivityPicture(C.ActivityFile, ActivityTitle(Group.Subject), {Group}, false));
+        const std::string Title = !C.Report.Title.empty() ? C.Report.Title : ActivityTitle(Group.Subject);
+        Files[ActivityAt].Write(ActivityPicture(C.ActivityFile, Title, {Group}, false));
     }
     Files.Finish();
     Run.Facts.End();

@@ -14,23 +14,17 @@ namespace {
 
 constexpr int PanelSize = 380;  // a panel is square below its title
 constexpr int PanelTitle = 30;
-constexpr int TitleHeight = 44;
+constexpr int TitleHeight = 44;  // for a title of one line
+constexpr int TitleLine = 22;    // each further line of the title
 constexpr int LegendRow = 22;
 constexpr int Margin = 20;
 
 QString Text(const std::string& Value) { return QString::fromStdString(Value); }
 
-// Colours that stay apart on screen and in print (Okabe and Ito's, then
-// darker tones); after them the line styles change.
-const QColor Palette[] = {{0, 114, 178},  {213, 94, 0},   {0, 158, 115},  {204, 121, 167},
-                          {230, 159, 0},  {86, 180, 233}, {0, 0, 0},      {150, 40, 40},
-                          {60, 60, 160},  {110, 110, 20}, {120, 120, 120}, {40, 110, 90}};
-constexpr size_t PaletteSize = std::size(Palette);
-
 QPen SpeciesPen(size_t K)
 {
     static const Qt::PenStyle Styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
-    QPen Pen(Palette[K % PaletteSize], 2.0, Styles[(K / PaletteSize) % std::size(Styles)]);
+    QPen Pen(SpeciesColour(K), 2.0, Styles[(K / SpeciesColours) % std::size(Styles)]);
     Pen.setJoinStyle(Qt::RoundJoin);
     return Pen;
 }
@@ -52,6 +46,8 @@ QPointF OnClock(const QPointF& Centre, double Hours, double Radius)
 }
 
 struct TLayout {
+    QStringList Title;  // its lines
+    double Head = TitleHeight;
     size_t Columns = 1, Rows = 1;
     int LegendColumns = 1, LegendRows = 0;
     int LegendWidth = 0;
@@ -67,7 +63,16 @@ std::vector<std::string> AllSpecies(const std::vector<TActivityPanel>& Panels)
     return Species;
 }
 
-TLayout LayoutOf(const std::vector<TActivityPanel>& Panels, const std::vector<std::string>& Species)
+QFont TitleFont()
+{
+    QFont Font("DejaVu Sans");
+    Font.setPixelSize(18);
+    Font.setBold(true);
+    return Font;
+}
+
+TLayout LayoutOf(const std::string& Title, const std::vector<TActivityPanel>& Panels,
+                 const std::vector<std::string>& Species)
 {
     TLayout L;
     L.Columns = std::min<size_t>(Panels.size(), 4);
@@ -82,7 +87,9 @@ TLayout LayoutOf(const std::vector<TActivityPanel>& Panels, const std::vector<st
     L.LegendWidth = static_cast<int>(std::ceil(Widest)) + 46;
     L.LegendColumns = std::max(1, std::min(static_cast<int>(Species.size()), (Width - 2 * Margin) / L.LegendWidth));
     L.LegendRows = (static_cast<int>(Species.size()) + L.LegendColumns - 1) / L.LegendColumns;
-    L.Size = QSize(Width, TitleHeight + static_cast<int>(L.Rows) * (PanelSize + (Titled ? PanelTitle : 0)) +
+    L.Title = WrapText(Text(Title), TitleFont(), Width - 40, 2);
+    L.Head = TitleHeight + TitleLine * (L.Title.size() - 1);
+    L.Size = QSize(Width, static_cast<int>(L.Head) + static_cast<int>(L.Rows) * (PanelSize + (Titled ? PanelTitle : 0)) +
                               L.LegendRows * LegendRow + Margin);
     return L;
 }
@@ -99,7 +106,7 @@ void DrawPanel(QPainter& P, const QRectF& Area, const TActivityPanel& Panel, con
         P.setFont(Bold);
         P.setPen(Qt::black);
         P.drawText(QRectF(Area.left(), Area.top(), Area.width(), PanelTitle), Qt::AlignCenter,
-                   QFontMetricsF(Bold).elidedText(Text(Panel.Title), Qt::ElideRight, Area.width() - 20));
+                   WrapText(Text(Panel.Title), Bold, Area.width() - 20, 1).front());
     }
     P.setFont(Font);
     const double Top = Area.top() + (Panel.Title.empty() ? 0 : PanelTitle);
@@ -112,19 +119,10 @@ void DrawPanel(QPainter& P, const QRectF& Area, const TActivityPanel& Panel, con
     const double Step = NiceStep(Highest > 0 ? Highest : 1);
     const double Outer = std::max(Step, std::ceil(Highest / Step - 1e-9) * Step);
 
-    // Rings of equal share, labelled along the line to 01:30; hour spokes.
+    // Rings of equal share; their labels come last, over the profiles.
     P.setBrush(Qt::NoBrush);
-    for (double Ring = Step; Ring <= Outer + Step / 2; Ring += Step) {
-        const double R = Radius * Ring / Outer;
-        P.setPen(QPen(QColor(200, 200, 200), 0.8));
-        P.drawEllipse(Centre, R, R);
-        const QPointF At = OnClock(Centre, 1.5, R);
-        const QString Label = QString::number(Ring, 'g', 4) + " %";
-        const QRectF Box(At.x() + 2, At.y() - 14, Metrics.horizontalAdvance(Label) + 2, 14);
-        P.fillRect(Box, QColor(255, 255, 255, 200));
-        P.setPen(QColor(110, 110, 110));
-        P.drawText(Box, Qt::AlignLeft | Qt::AlignBottom, Label);
-    }
+    P.setPen(QPen(QColor(200, 200, 200), 0.8));
+    for (double Ring = Step; Ring <= Outer + Step / 2; Ring += Step) P.drawEllipse(Centre, Radius * Ring / Outer, Radius * Ring / Outer);
     for (int Hour = 0; Hour < 24; ++Hour) {
         const bool Labelled = Hour % 3 == 0;
         P.setPen(QPen(QColor(Labelled ? 190 : 225, Labelled ? 190 : 225, Labelled ? 190 : 225), 0.8));
@@ -154,6 +152,31 @@ void DrawPanel(QPainter& P, const QRectF& Area, const TActivityPanel& Panel, con
         P.setPen(SpeciesPen(K));
         P.drawPath(Path);
     }
+
+    // The rings' labels along the half hour between two labelled spokes where
+    // the profiles reach least far, each on a white box so that no line
+    // crosses its digits.
+    double Along = 1.5, Reach = Outer * 2;
+    for (int Sector = 0; Sector < 8; ++Sector) {
+        const double Hours = 1.5 + 3 * Sector;
+        double Farthest = 0;
+        for (const std::vector<double>& Row : Panel.Shares)
+            for (size_t k = 0; k < Row.size(); ++k) {
+                const double Middle = (k + 0.5) * 24.0 / Row.size();
+                const double Apart = std::abs(std::remainder(Middle - Hours, 24.0));
+                if (Apart <= 1.5 + 12.0 / Row.size()) Farthest = std::max(Farthest, Row[k]);
+            }
+        if (Farthest < Reach - 1e-12) Reach = Farthest, Along = Hours;
+    }
+    for (double Ring = Step; Ring <= Outer + Step / 2; Ring += Step) {
+        const QPointF At = OnClock(Centre, Along, Radius * Ring / Outer);
+        const QString Label = QString::number(Ring, 'g', 4) + " %";
+        const double Wide = Metrics.horizontalAdvance(Label) + 4;
+        const QRectF Box(At.x() - Wide / 2, At.y() - 8, Wide, 16);
+        P.fillRect(Box, QColor(255, 255, 255, 225));
+        P.setPen(QColor(90, 90, 90));
+        P.drawText(Box, Qt::AlignCenter, Label);
+    }
 }
 
 void DrawAll(QPainter& P, const std::string& Title, const std::vector<TActivityPanel>& Panels)
@@ -161,15 +184,14 @@ void DrawAll(QPainter& P, const std::string& Title, const std::vector<TActivityP
     P.setRenderHint(QPainter::Antialiasing);
     P.setRenderHint(QPainter::TextAntialiasing);
     const std::vector<std::string> Species = AllSpecies(Panels);
-    const TLayout L = LayoutOf(Panels, Species);
+    const TLayout L = LayoutOf(Title, Panels, Species);
     P.fillRect(QRectF(QPointF(0, 0), QSizeF(L.Size)), Qt::white);
-    QFont Font("DejaVu Sans");
-    Font.setPixelSize(18);
-    Font.setBold(true);
+    QFont Font = TitleFont();
     P.setFont(Font);
     P.setPen(Qt::black);
-    P.drawText(QRectF(0, 10, L.Size.width(), TitleHeight - 10), Qt::AlignHCenter | Qt::AlignTop,
-               QFontMetricsF(Font).elidedText(Text(Title), Qt::ElideMiddle, L.Size.width() - 40));
+    for (qsizetype Line = 0; Line < L.Title.size(); ++Line)
+        P.drawText(QRectF(0, 10 + TitleLine * Line, L.Size.width(), TitleHeight - 10), Qt::AlignHCenter | Qt::AlignTop,
+                   L.Title[Line]);
 
     const bool Titled = std::any_of(Panels.begin(), Panels.end(), [](const TActivityPanel& A) { return !A.Title.empty(); });
     const double Height = PanelSize + (Titled ? PanelTitle : 0);
@@ -177,14 +199,14 @@ void DrawAll(QPainter& P, const std::string& Title, const std::vector<TActivityP
     for (size_t i = 0; i < Panels.size(); ++i)
         DrawPanel(P,
                   QRectF(Left + static_cast<double>(i % L.Columns) * PanelSize,
-                         TitleHeight + static_cast<double>(i / L.Columns) * Height, PanelSize, Height),
+                         L.Head + static_cast<double>(i / L.Columns) * Height, PanelSize, Height),
                   Panels[i], Species);
 
     Font.setPixelSize(13);
     Font.setBold(false);
     P.setFont(Font);
     const QFontMetricsF Metrics(Font);
-    const double LegendTop = TitleHeight + static_cast<double>(L.Rows) * Height;
+    const double LegendTop = L.Head + static_cast<double>(L.Rows) * Height;
     const double LegendLeft = (L.Size.width() - static_cast<double>(L.LegendColumns) * L.LegendWidth) / 2;
     for (size_t k = 0; k < Species.size(); ++k) {
         const double X = LegendLeft + static_cast<double>(static_cast<int>(k) % L.LegendColumns) * L.LegendWidth;
@@ -204,6 +226,6 @@ std::string ActivityPlotBytes(const std::string& FileName, const std::string& Ti
     if (!IsPlotFileName(FileName)) throw EQuarvelError("The picture file must end in .svg, .png or .pdf");
     if (Panels.empty()) throw EQuarvelError("No activity to draw");
     const auto App = GuiApplication();  // the layout measures text
-    return PictureBytes(FileName, Title, LayoutOf(Panels, AllSpecies(Panels)).Size,
+    return PictureBytes(FileName, Title, LayoutOf(Title, Panels, AllSpecies(Panels)).Size,
                         [&](QPainter& P) { DrawAll(P, Title, Panels); });
 }

@@ -15,6 +15,7 @@ constexpr int PanelWidth = 600;
 constexpr int PanelHeight = 460;
 constexpr int TitleHeight = 40;
 constexpr int SubtitleHeight = 22;
+constexpr int TitleLine = 22;  // each line of the title after its first
 
 const QColor BarFill(190, 200, 214);
 const QColor BarEdge(110, 124, 146);
@@ -186,12 +187,31 @@ void DrawPanel(QPainter& P, const QRectF& Area, const TPlotPanel& Panel)
                    Caption);
 }
 
-// Above the panels: the title, and the subtitle's line when there is one.
-int HeadHeight(const std::string& Subtitle) { return TitleHeight + (Subtitle.empty() ? 0 : SubtitleHeight); }
-
-QSize PictureSize(const std::vector<TPlotPanel>& Panels, const std::string& Subtitle)
+QFont TitleFont()
 {
-    return {PanelWidth * static_cast<int>(Panels.size()), HeadHeight(Subtitle) + PanelHeight};
+    QFont Font("DejaVu Sans");
+    Font.setPixelSize(18);
+    Font.setBold(true);
+    return Font;
+}
+
+int PictureWidth(const std::vector<TPlotPanel>& Panels) { return PanelWidth * static_cast<int>(Panels.size()); }
+
+// The title's lines: two at most, broken between words.
+QStringList TitleLines(const std::string& Title, const std::vector<TPlotPanel>& Panels)
+{
+    return WrapText(Text(Title), TitleFont(), PictureWidth(Panels) - 80, 2);
+}
+
+// Above the panels: the title, and the subtitle's line when there is one.
+int HeadHeight(const QStringList& Title, const std::string& Subtitle)
+{
+    return TitleHeight + TitleLine * static_cast<int>(Title.size() - 1) + (Subtitle.empty() ? 0 : SubtitleHeight);
+}
+
+QSize PictureSize(const std::string& Title, const std::vector<TPlotPanel>& Panels, const std::string& Subtitle)
+{
+    return {PictureWidth(Panels), HeadHeight(TitleLines(Title, Panels), Subtitle) + PanelHeight};
 }
 
 void DrawAll(QPainter& P, const std::string& Title, const std::vector<TPlotPanel>& Panels,
@@ -199,25 +219,26 @@ void DrawAll(QPainter& P, const std::string& Title, const std::vector<TPlotPanel
 {
     P.setRenderHint(QPainter::Antialiasing);
     P.setRenderHint(QPainter::TextAntialiasing);
-    const QSize Size = PictureSize(Panels, Subtitle);
+    const QSize Size = PictureSize(Title, Panels, Subtitle);
     P.fillRect(QRectF(QPointF(0, 0), QSizeF(Size)), Qt::white);
-    QFont Font("DejaVu Sans");
-    Font.setPixelSize(18);
-    Font.setBold(true);
+    QFont Font = TitleFont();
     P.setFont(Font);
     P.setPen(Qt::black);
-    // A long path loses its middle rather than running off the picture.
-    const QString Shown = QFontMetricsF(Font).elidedText(Text(Title), Qt::ElideMiddle, Size.width() - 80);
-    P.drawText(QRectF(0, 10, Size.width(), TitleHeight - 10), Qt::AlignHCenter | Qt::AlignTop, Shown);
+    const QStringList Lines = TitleLines(Title, Panels);
+    for (qsizetype Line = 0; Line < Lines.size(); ++Line)
+        P.drawText(QRectF(0, 10 + TitleLine * Line, Size.width(), TitleHeight - 10), Qt::AlignHCenter | Qt::AlignTop,
+                   Lines[Line]);
+    const double Below = TitleLine * static_cast<double>(Lines.size() - 1);
     if (!Subtitle.empty()) {
         Font.setPixelSize(14);
         Font.setBold(false);
         P.setFont(Font);
-        const QString Line = QFontMetricsF(Font).elidedText(Text(Subtitle), Qt::ElideRight, Size.width() - 80);
-        P.drawText(QRectF(0, TitleHeight - 6, Size.width(), SubtitleHeight), Qt::AlignHCenter | Qt::AlignTop, Line);
+        const QString Line = WrapText(Text(Subtitle), Font, Size.width() - 80, 1).front();
+        P.drawText(QRectF(0, TitleHeight - 6 + Below, Size.width(), SubtitleHeight), Qt::AlignHCenter | Qt::AlignTop,
+                   Line);
     }
     for (size_t i = 0; i < Panels.size(); ++i)
-        DrawPanel(P, QRectF(static_cast<double>(i) * PanelWidth, HeadHeight(Subtitle), PanelWidth, PanelHeight),
+        DrawPanel(P, QRectF(static_cast<double>(i) * PanelWidth, HeadHeight(Lines, Subtitle), PanelWidth, PanelHeight),
                   Panels[i]);
 }
 
@@ -230,6 +251,7 @@ std::string NullPlotBytes(const std::string& FileName, const std::string& Title,
     for (const TPlotPanel& Panel : Panels)
         if (Panel.Simulated.empty()) throw EQuarvelError("No randomizations to draw");
 
-    return PictureBytes(FileName, Title, PictureSize(Panels, Subtitle),
+    const auto App = GuiApplication();  // the title's lines are measured
+    return PictureBytes(FileName, Title, PictureSize(Title, Panels, Subtitle),
                         [&](QPainter& P) { DrawAll(P, Title, Panels, Subtitle); });
 }

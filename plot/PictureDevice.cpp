@@ -4,6 +4,7 @@
 #include "plot/NullPlot.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
@@ -47,8 +48,59 @@ std::unique_ptr<QGuiApplication> GuiApplication()
     return std::make_unique<QGuiApplication>(Argc, Argv);
 }
 
+QColor SpeciesColour(size_t K)
+{
+    static const QColor Palette[SpeciesColours] = {
+        {0, 114, 178}, {213, 94, 0},   {0, 158, 115},  {204, 121, 167},  {230, 159, 0},  {86, 180, 233},
+        {0, 0, 0},     {150, 40, 40},  {60, 60, 160},  {110, 110, 20},   {120, 120, 120}, {40, 110, 90}};
+    return Palette[K % SpeciesColours];
+}
+
+QStringList WrapText(const QString& Text, const QFont& Font, double Width, int MaxLines)
+{
+    const QFontMetricsF Metrics(Font);
+    if (Metrics.horizontalAdvance(Text) <= Width) return {Text};
+    const QStringList Words = Text.split(' ', Qt::SkipEmptyParts);
+    qsizetype Next = 0;
+    const auto Greedy = [&](double Wide) {
+        QStringList Lines;
+        Next = 0;
+        while (Next < Words.size() && Lines.size() < MaxLines) {
+            QString Line = Words[Next++];
+            while (Next < Words.size() && Metrics.horizontalAdvance(Line + ' ' + Words[Next]) <= Wide)
+                Line += ' ' + Words[Next++];
+            Lines.push_back(Line);
+        }
+        return Lines;
+    };
+    QStringList Lines = Greedy(Width);
+    // Lines of like length: the narrowest width that takes every word in as
+    // many lines, so that no lone word is left on the last.
+    if (Next == Words.size() && Lines.size() > 1) {
+        double Narrow = Width;
+        for (double Wide = Width * 0.98; Wide > Width / Lines.size(); Wide *= 0.98) {
+            const QStringList Tried = Greedy(Wide);
+            if (Next < Words.size() || Tried.size() > Lines.size()) break;
+            Narrow = Wide;
+        }
+        Lines = Greedy(Narrow);
+    }
+    if (Lines.isEmpty()) return {Text};
+    const QString Ellipsis(QChar(0x2026));
+    if (Next < Words.size()) {
+        // Words are left over: the last line gives up words until the
+        // ellipsis fits after it.
+        QStringList Last = Lines.back().split(' ');
+        while (Last.size() > 1 && Metrics.horizontalAdvance(Last.join(' ') + ' ' + Ellipsis) > Width) Last.pop_back();
+        Lines.back() = Last.join(' ') + ' ' + Ellipsis;
+    }
+    for (QString& Line : Lines)
+        if (Metrics.horizontalAdvance(Line) > Width) Line = Metrics.elidedText(Line, Qt::ElideMiddle, Width);
+    return Lines;
+}
+
 std::string PictureBytes(const std::string& FileName, const std::string& Title, QSize Size,
-                         const std::function<void(QPainter&)>& Draw)
+                         const std::function<void(QPainter&)>& Draw, double PdfWidth)
 {
     const std::unique_ptr<QGuiApplication> App = GuiApplication();
     QBuffer Bytes;
@@ -67,7 +119,8 @@ std::string PictureBytes(const std::string& FileName, const std::string& Title, 
         P.end();
     } else if (PlotFileEndsWith(FileName, ".pdf")) {
         QPdfWriter Pdf(&Bytes);
-        Pdf.setPageSize(QPageSize(QSizeF(Size) * PngScale / Dpi, QPageSize::Inch, QString(), QPageSize::ExactMatch));
+        const QSizeF Inches = PdfWidth > 0 ? QSizeF(Size) * (PdfWidth / Size.width()) : QSizeF(Size) * PngScale / Dpi;
+        Pdf.setPageSize(QPageSize(Inches, QPageSize::Inch, QString(), QPageSize::ExactMatch));
         Pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
         Pdf.setResolution(static_cast<int>(Dpi));
         Pdf.setTitle(Text(Title));

@@ -49,3 +49,12 @@ std::string DrawActivityPlot(const std::string& FileName, const std::string& Tit
     if (!Entry(FileName, Title, Panels, Bytes)) throw EQuarvelError(Bytes);
     return Bytes;
 }
+
+std::string DrawOverlapPlot(const std::string& FileName, const std::string& Title, EOverlapPicture Kind,
+                            const TOverlapGroup& Group)
+{
+    static auto* const Entry = reinterpret_cast<TOverlapPlotEntry*>(LoadEntry(OverlapPlotEntryName));
+    std::string Bytes;
+    if (!Entry(FileName, Title, Kind, Group, Bytes)) throw EQuarvelError(Bytes);
+    return Bytes;
+}

@@ -28,3 +28,16 @@ extern "C" __attribute__((visibility("default"))) bool QuarvelActivityPlotBytes(
         return false;
     }
 }
+
+extern "C" __attribute__((visibility("default"))) bool QuarvelOverlapPlotBytes(
+    const std::string& FileName, const std::string& Title, EOverlapPicture Kind, const TOverlapGroup& Group,
+    std::string& Bytes) noexcept
+{
+    try {
+        Bytes = OverlapPlotBytes(FileName, Title, Kind, Group);
+        return true;
+    } catch (const std::exception& Error) {
+        Bytes = Error.what();
+        return false;
+    }
+}

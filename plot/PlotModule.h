@@ -5,6 +5,7 @@
 
 #include "plot/ActivityPlot.h"
 #include "plot/NullPlot.h"
+#include "plot/OverlapPlot.h"
 
 #include <string>
 #include <vector>
@@ -17,9 +18,12 @@ using TNullPlotEntry = bool(const std::string& FileName, const std::string& Titl
                             std::string& Bytes) noexcept;
 using TActivityPlotEntry = bool(const std::string& FileName, const std::string& Title,
                                 const std::vector<TActivityPanel>& Panels, std::string& Bytes) noexcept;
+using TOverlapPlotEntry = bool(const std::string& FileName, const std::string& Title, EOverlapPicture Kind,
+                               const TOverlapGroup& Group, std::string& Bytes) noexcept;
 }
 inline constexpr const char* NullPlotEntryName = "QuarvelNullPlotBytes";
 inline constexpr const char* ActivityPlotEntryName = "QuarvelActivityPlotBytes";
+inline constexpr const char* OverlapPlotEntryName = "QuarvelOverlapPlotBytes";
 inline constexpr const char* PlotModuleFileName = "libquarvel-plot.so";
 
 // NullPlotBytes through the module, loaded on first use: from beside the
@@ -29,3 +33,7 @@ std::string DrawNullPlot(const std::string& FileName, const std::string& Title, 
 // ActivityPlotBytes through the module.
 std::string DrawActivityPlot(const std::string& FileName, const std::string& Title,
                              const std::vector<TActivityPanel>& Panels);
+// OverlapPlotBytes through the module: Kind Pair draws the group's first pair,
+// Pairs every pair in a grid, Curves every species' curve in one panel.
+std::string DrawOverlapPlot(const std::string& FileName, const std::string& Title, EOverlapPicture Kind,
+                            const TOverlapGroup& Group);

@@ -263,6 +263,9 @@ TEST(CliGroups, PicturesNameTheFileAndTakeATitle)
               std::string::npos);
     ASSERT_EQ(RunCli(Dir, "data/zone4.txt -n 50 -o r.txt --plot b.svg --title 'Zone 4, 2009'").Code, 0);
     EXPECT_NE(ReadFile(Dir / "b.svg").find("<title>Zone 4, 2009</title>"), std::string::npos);
+    // --title names every picture of the run, the activity picture's too.
+    ASSERT_EQ(RunCli(Dir, "data/zone4.txt -n 50 -o r.txt --plot-activity c.svg --title 'Zone 4, 2009'").Code, 0);
+    EXPECT_NE(ReadFile(Dir / "c.svg").find("<title>Zone 4, 2009</title>"), std::string::npos);
 
     const TCliResult Batch =
         RunCli(Dir, "zone4.txt small.txt -n 50 -o out --plot null.svg --title Kerinci --plot-activity act.svg");
