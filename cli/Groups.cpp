@@ -145,13 +145,12 @@ std::vector<TGroup> ReadGroups(const TCommand& C, std::vector<TRunFile>& Inputs)
     return Groups;
 }
 
-void CheckObserved(const TCommand& C, const std::vector<TGroup>& Groups)
+void CheckObserved(const std::vector<TGroup>& Groups)
 {
     for (const TGroup& Group : Groups) {
         try {
             CalcNicheIndex(Group.Analysis.Matrix);
         } catch (const EQuarvelError& Error) {
-            if (!C.Several) throw;
             throw EQuarvelError("Group \"" + Group.Name + "\" (" + Group.Subject + "): " + Error.what());
         }
     }
@@ -194,10 +193,12 @@ void PlaceGroups(const TCommand& C, const TBatchPlan& Plan, std::vector<TGroup>&
     }
 }
 
-TAnalysisResult RunGroup(const TGroup& Group, uint32_t Seed, TRandomizationSink* Sink, TOutputFile& Results,
+TAnalysisResult RunGroup(const TGroup& Group, uint32_t Seed, TRandomizationSink* Sink,
+                         const std::function<void()>& Started,
                          const std::function<void(int32_t Done, int32_t Total)>& Progress)
 {
     TRunHooks Hooks;
+    if (Started) Hooks.Started = [&](const TNicheIndex&) { Started(); };
     Hooks.Sink = Sink;
     Hooks.Progress = Progress;
     TRandomSource Source{Seed};
@@ -206,6 +207,5 @@ TAnalysisResult RunGroup(const TGroup& Group, uint32_t Seed, TRandomizationSink*
     Run.Facts.Version = QUARVEL_VERSION;
     Run.Facts.Input = Group.Input;
     Run.Facts.Output = Group.ResultsFile;
-    ExportResults(Run.Randomized, Results);
     return Run;
 }

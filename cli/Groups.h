@@ -43,9 +43,9 @@ std::vector<TGroup> RecordGroups(const TInputOptions& Input, const TRecordOption
 // the names file of a lone matrix included (read first, and given to it).
 std::vector<TGroup> ReadGroups(const TCommand& C, std::vector<TRunFile>& Inputs);
 
-// The matrices' own errors (those of the observed indices) before any file is
-// touched; a batch's name the group.
-void CheckObserved(const TCommand& C, const std::vector<TGroup>& Groups);
+// A batch's matrices' own errors (those of the observed indices) before any
+// file is touched, each naming its group.
+void CheckObserved(const std::vector<TGroup>& Groups);
 
 // Where each group's results file and picture go (in a batch: a file each in
 // the results folder, named after the group), and its count and options, the
@@ -53,8 +53,10 @@ void CheckObserved(const TCommand& C, const std::vector<TGroup>& Groups);
 void PlaceGroups(const TCommand& C, const TBatchPlan& Plan, std::vector<TGroup>& Groups);
 
 // The run of one group: the analysis, with Sink (when given) seeing every
-// randomization and Progress hearing of them, then the results file.
-TAnalysisResult RunGroup(const TGroup& Group, uint32_t Seed, TRandomizationSink* Sink, TOutputFile& Results,
+// randomization and Progress hearing of them. Started, when given, is called
+// once the observed indices are known, before the first randomization.
+TAnalysisResult RunGroup(const TGroup& Group, uint32_t Seed, TRandomizationSink* Sink,
+                         const std::function<void()>& Started,
                          const std::function<void(int32_t Done, int32_t Total)>& Progress);
 
 // A file name's last part: "data/site01.csv" gives "site01.csv".

@@ -8,7 +8,6 @@
 
 void TRunFiles::Open(const TCommand& C, const std::vector<TGroup>& Groups, const std::vector<TRunFile>& Inputs)
 {
-    this->Groups.assign(Groups.size(), {});
     std::vector<TRunFile> Outputs;
     std::vector<TOutputFile**> Handles;
     const auto Add = [&](const std::string& Name, const char* Role, TOutputFile*& Handle) {

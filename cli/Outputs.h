@@ -23,7 +23,9 @@ public:
     TOutputFile* Table = nullptr;     // --table
     TOutputFile* Pairs = nullptr;     // --pairs
     TOutputFile* Activity = nullptr;  // --plot-activity
-    std::vector<TGroupOutputs> Groups;
+    std::vector<TGroupOutputs> Groups;  // one a group, filled by Open
+
+    explicit TRunFiles(size_t Groups) : Groups(Groups) {}
 
     // Checks and opens the outputs of the groups (placed by PlaceGroups) and of
     // the command, in the order of its layout, which is the order in which

@@ -25,10 +25,28 @@ void CheckBeforeRun(const TCommand& C, const TBatchPlan& Plan, const std::vector
     if (!Groups.empty()) CheckRoomForResults(C.N, *Files.Groups.front().Results, Groups.size());
 }
 
-// One group on its worker's thread: the run, its results file handed to the
-// finisher, then its statistics, after which the randomized values go unless
-// a picture needs them.
-TGroupRun RunOne(const TCommand& C, const TGroup& Group, TOutputFile& Results, TFinisher& Finisher,
+// The outputs, opened once the observed indices are known, so that an input's
+// own errors come first: a batch's after computing every group's, a lone
+// group's from its run, which computes them once.
+struct TOpening {
+    const TCommand& C;
+    const TBatchPlan& Plan;
+    const std::vector<TGroup>& Groups;
+    const std::vector<TRunFile>& Inputs;
+    TRunFiles& Files;
+
+    void operator()() const
+    {
+        Files.Open(C, Groups, Inputs);
+        CheckBeforeRun(C, Plan, Groups, Files);
+    }
+};
+
+// One group on its worker's thread: the run, its results file written and
+// handed to the finisher, then its statistics, after which the randomized
+// values go unless a picture needs them.
+TGroupRun RunOne(const TCommand& C, const TGroup& Group, const TGroupOutputs& Files, TFinisher& Finisher,
+                 const std::function<void()>& Started,
                  const std::function<void(int32_t Done, int32_t Total)>& Progress)
 {
     std::optional<TPairTestSink> Pairs;
@@ -37,34 +55,35 @@ TGroupRun RunOne(const TCommand& C, const TGroup& Group, TOutputFile& Results, T
         Pairs->TieTolerance = C.Report.TieTolerance;
     }
     TGroupRun Run;
-    Run.Result = RunGroup(Group, C.Seed, Pairs ? &*Pairs : nullptr, Results, Progress);
-    Finisher.Add(Results);
+    Run.Result = RunGroup(Group, C.Seed, Pairs ? &*Pairs : nullptr, Started, Progress);
+    ExportResults(Run.Result.Randomized, *Files.Results);
+    Finisher.Add(*Files.Results);
     Run.Stats = CalcGroupStats(C.Report, Group.Analysis, Run.Result, Pairs ? &*Pairs : nullptr);
     if (C.Report.PlotFile.empty()) Run.Result.Randomized = {};
     return Run;
 }
 
-// The groups side by side as Plan says, one thread each. A lone group's
-// progress line follows its run as the run reports; a batch's counts the
-// randomizations of every group, updated on this thread ten times a second.
+// The groups side by side as Plan says, one thread each. A lone group opens
+// the outputs from its run and its progress line follows the run as the run
+// reports; a batch's counts the randomizations of every group, updated on this
+// thread ten times a second.
 std::vector<TGroupRun> RunGroups(const TCommand& C, const TBatchPlan& Plan, const std::vector<TGroup>& Groups,
-                                 TRunFiles& Files, TProgressLine& ProgressLine)
+                                 const TOpening& Open, TProgressLine& ProgressLine)
 {
     std::vector<TGroupRun> Runs(Groups.size());
     TFinisher Finisher;
-    const bool Lone = Groups.size() == 1;
     std::atomic<int64_t> Done{0};
     const int64_t Total = static_cast<int64_t>(Groups.size()) * C.N;
     const auto Run = [&](size_t g) {
         int32_t Counted = 0;
         const auto Progress = [&](int32_t Now, int32_t All) {
-            if (Lone) return ProgressLine.Update(Now, All);
+            if (!C.Several) return ProgressLine.Update(Now, All);
             if (Now % 64 != 0 && Now != All) return;
             Done += Now - Counted;
             Counted = Now;
         };
         try {
-            Runs[g] = RunOne(C, Groups[g], *Files.Groups[g].Results, Finisher, Progress);
+            Runs[g] = RunOne(C, Groups[g], Open.Files.Groups[g], Finisher, C.Several ? std::function<void()>() : Open, Progress);
         } catch (const EQuarvelError& Error) {
             if (!C.Several) throw;
             throw EQuarvelError("Group \"" + Groups[g].Name + "\" (" + Groups[g].Subject + "): " + Error.what());
@@ -74,7 +93,7 @@ std::vector<TGroupRun> RunGroups(const TCommand& C, const TBatchPlan& Plan, cons
         const int64_t Now = Done.load();
         ProgressLine.Update(Now == Total ? Now : Now - Now % 64, Total);
     };
-    RunBatch(Groups.size(), Plan, Run, Lone ? std::function<void()>() : Poll);
+    RunBatch(Groups.size(), Plan, Run, C.Several ? Poll : std::function<void()>());
     Finisher.Wait();
     return Runs;
 }
@@ -85,18 +104,18 @@ void RunCommand(const TCommand& C, TProgressLine& ProgressLine)
 {
     std::vector<TRunFile> Inputs;
     std::vector<TGroup> Groups = ReadGroups(C, Inputs);
-    CheckObserved(C, Groups);
+    if (C.Several) CheckObserved(Groups);
     const TBatchPlan Plan = PlanBatch(Groups.size(), C.RunOptions.Threads);
     PlaceGroups(C, Plan, Groups);
     if (C.Several) PrepareForBatch();
     // Made before the files in it, removed after them when the run fails.
     std::optional<TResultsFolder> Folder;
     if (C.Several && !Groups.empty()) Folder.emplace(C.Output);
-    TRunFiles Files;
-    Files.Open(C, Groups, Inputs);
-    CheckBeforeRun(C, Plan, Groups, Files);
+    TRunFiles Files(Groups.size());
+    const TOpening Open{C, Plan, Groups, Inputs, Files};
+    if (C.Several) Open();
 
-    std::vector<TGroupRun> Runs = RunGroups(C, Plan, Groups, Files, ProgressLine);
+    std::vector<TGroupRun> Runs = RunGroups(C, Plan, Groups, Open, ProgressLine);
     // Qt draws on this thread only.
     WriteReportFiles(Files, C, Groups, Runs);
     Files.Finish();
