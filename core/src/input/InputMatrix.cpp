@@ -1,6 +1,7 @@
 #include "input/InputMatrix.h"
 
 #include "base/Files.h"
+#include "engine/PairTerms.h"
 
 #include <algorithm>
 #include <charconv>
@@ -158,13 +159,10 @@ void CheckRowSums(const TInputMatrix& In)
 void CheckMagnitudes(const TInputMatrix& In)
 {
     for (size_t r = 0; r < In.M.size(); ++r) {
-        // The sum of squares as CalcNicheIndex forms it: each addition rounded to a double.
-        double SumSq = 0.0;
+        // The sum of squares as CalcNicheIndex forms it.
+        const double SumSq = SumSquares(In.M[r].data(), In.M[r].size());
         long double Largest = 0.0L;
-        for (const long double Value : In.M[r]) {
-            SumSq = SumSq + Value * Value;
-            Largest = std::max(Largest, std::fabs(Value));
-        }
+        for (const long double Value : In.M[r]) Largest = std::max(Largest, std::fabs(Value));
         if (Largest == 0.0L || (SumSq > 0.0 && std::isfinite(SumSq))) continue;
         const bool Small = SumSq == 0.0;
         RaiseAbout(In, Capitalized(SpeciesText(In, r)) + " has values too " + (Small ? "small" : "large") +
