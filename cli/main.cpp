@@ -2,6 +2,7 @@
 #include "engine/Analysis.h"
 #include "engine/Batch.h"
 #include "base/Formats.h"
+#include "cli/FixWords.h"
 #include "cli/Groups.h"
 #include "input/InputTable.h"
 #include "base/Numbers.h"
@@ -759,7 +760,7 @@ int main(int argc, char** argv)
     } catch (const std::exception& Error) {
         ProgressLine.Clear();
         // The report's own work after the run may run out of memory too.
-        std::cerr << "quarvel-cli: " << InputHostErrorText(Error, TInputHost::Cli) << '\n';
+        std::cerr << "quarvel-cli: " << CliErrorText(Error) << '\n';
         return 1;
     }
     return 0;

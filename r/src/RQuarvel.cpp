@@ -21,17 +21,55 @@
 
 namespace {
 
+// Each fix of an input error as the argument of the package's functions that applies.
+std::string RFixWords(TInputFix Fix)
+{
+    switch (Fix) {
+    case TInputFix::None:
+        break;
+    case TInputFix::FormatCsv:
+        return "the file looks like a table as R's write.table saves one (names in quotes): read it with "
+               "format = \"csv\"";
+    case TInputFix::DropEmpty:
+        return "drop_empty = TRUE leaves such species out";
+    case TInputFix::RescaleOrAsIs:
+        return "rescale = TRUE analyses each row's shares, rescale = FALSE uses the values as they are";
+    case TInputFix::Rescale:
+        return "rescale = TRUE scales each row to sum to 100";
+    case TInputFix::Records:
+        return "make the matrix from the records with activity_matrix(species, time)";
+    case TInputFix::SpeciesColumn:
+        return "'species'";
+    case TInputFix::TimeColumn:
+        return "'time'";
+    case TInputFix::GroupColumn:
+        return "'group'";
+    case TInputFix::UnitHours:
+        return "did you mean unit = \"hours\"? (every time lies in [0, 24])";
+    }
+    return {};
+}
+
+// The program's text of an error with its fix in R's words. An input error of
+// a matrix given in memory has no file: Name, as R names the matrix, heads it.
+std::string RErrorText(const std::exception& Error, const std::string& Name = "")
+{
+    const auto* Input = dynamic_cast<const EInputError*>(&Error);
+    const std::string Text = HostErrorText(Error, RFixWords);
+    return Input && Input->File.empty() && !Name.empty() ? Name + ": " + Text : Text;
+}
+
 // The core's errors as R errors with the program's text, and the file where
-// there is one; R's interrupt passes.
+// there is one, or else Name; R's interrupt passes.
 template <class TAction>
-auto AsRError(TAction Action)
+auto AsRError(TAction Action, const std::string& Name = "")
 {
     try {
         return Action();
     } catch (const EQuarvelError& Error) {
-        throw Rcpp::exception(InputHostErrorText(Error, TInputHost::R).c_str(), false);
+        throw Rcpp::exception(RErrorText(Error, Name).c_str(), false);
     } catch (const std::bad_alloc& Error) {
-        throw Rcpp::exception(HostErrorText(Error).c_str(), false);
+        throw Rcpp::exception(RErrorText(Error).c_str(), false);
     }
 }
 
@@ -142,20 +180,21 @@ struct TROutcome {
     std::vector<std::string> Summary, StatsLines;
 };
 
-// M (species in rows) with every row scaled to sum to 100 (in 80-bit
-// arithmetic) when Rescale is set, as quarvel-cli --rescale does. Exact, when
-// not empty, holds the cells as the reader made them (80-bit, column-major); a
-// cell that still rounds to its double in M is taken from there, as
-// quarvel-cli would read it.
-TRInput InputOf(const Rcpp::NumericMatrix& M, const Rcpp::RawVector& Exact, bool Rescale)
+// M (species in rows, named by Species) with every row scaled to sum to 100
+// (in 80-bit arithmetic) when Rescale is set, as quarvel-cli --rescale does.
+// Exact, when not empty, holds the cells as the reader made them (80-bit,
+// column-major); a cell that still rounds to its double in M is taken from
+// there, as quarvel-cli would read it.
+TRInput InputOf(const Rcpp::NumericMatrix& M, const Rcpp::RawVector& Exact, const std::vector<std::string>& Species,
+                bool Rescale)
 {
     TRInput Input;
     TInputMatrix& In = Input.In;
     const auto Cells = static_cast<R_xlen_t>(M.nrow()) * M.ncol();
     const bool HasExact = Exact.size() == Cells * static_cast<R_xlen_t>(sizeof(long double));
     In.M.assign(static_cast<size_t>(M.nrow()), TExtVector(static_cast<size_t>(M.ncol())));
+    if (Species.size() == In.M.size()) In.Names = Species;
     for (int i = 0; i < M.nrow(); ++i) {
-        In.Lines.push_back(static_cast<size_t>(i) + 1);
         for (int k = 0; k < M.ncol(); ++k) {
             long double Value = M(i, k);
             if (HasExact) {
@@ -252,7 +291,8 @@ Rcpp::List OutcomeList(const TROutcome& Out, bool Pairs, double TieTolerance)
 }  // namespace
 
 // The runs of the matrices of Inputs, each a list of the matrix (values), its
-// exact cells (exact, see InputOf) and whether to rescale it (rescale), with
+// exact cells (exact, see InputOf), its species, whether to rescale it
+// (rescale) and what R calls it (name, heading its errors), with
 // the same count, seed, null model and tie rule (TieTolerance, as quarvel-cli
 // --tie-tolerance). Several run side by side, one thread
 // each while there are enough of them (PlanBatch); each gives exactly what it
@@ -268,7 +308,13 @@ Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool 
         std::vector<TRInput> In;
         for (R_xlen_t g = 0; g < Inputs.size(); ++g) {
             const Rcpp::List Input = Inputs[g];
-            In.push_back(InputOf(Input["values"], Input["exact"], Rcpp::as<bool>(Input["rescale"])));
+            const std::string Name = Rcpp::as<std::string>(Input["name"]);
+            try {
+                In.push_back(InputOf(Input["values"], Input["exact"], Rcpp::as<std::vector<std::string>>(Input["species"]),
+                                     Rcpp::as<bool>(Input["rescale"])));
+            } catch (const EInputError& Error) {
+                throw EQuarvelError(RErrorText(Error, Name));
+            }
         }
         TRSettings Settings;
         Settings.N = N;
@@ -295,7 +341,7 @@ Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool 
                     Outcomes[g] = RunOne(In[g], Settings, Plan.ThreadsPerRun, Stop);
                 } catch (const EQuarvelError& Error) {
                     if (Labels.empty()) throw;
-                    throw EQuarvelError(Labels.at(g) + ": " + InputHostErrorText(Error, TInputHost::R));
+                    throw EQuarvelError(Labels.at(g) + ": " + RErrorText(Error));
                 }
             },
             [&] {
@@ -336,16 +382,17 @@ Rcpp::List ReadMatrix(std::string FileName, std::string Format)
         Exact.attr("dim") = Rcpp::IntegerVector::create(static_cast<int>(sizeof(long double)), Rows, Columns);
         Values.attr("exact") = Exact;
         return Rcpp::List::create(Rcpp::Named("values") = Values, Rcpp::Named("names") = Rcpp::wrap(In.Names),
-                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In, true)));
+                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In)));
     });
 }
 
 // The core's checks of a matrix from R before a run, as quarvel-cli makes them
 // of a file: species without activity left out (DropEmpty) or refused, fewer
-// than two species refused; the rows that do not sum to 100 and the other
-// warnings as text, for R to word its own fix.
+// than two species refused, the errors headed by Name (what R calls the
+// matrix); the rows that do not sum to 100 and the other warnings as text,
+// for R to word its own fix.
 // [[Rcpp::export(.check_matrix)]]
-Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Species, bool DropEmpty)
+Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Species, bool DropEmpty, std::string Name)
 {
     return AsRError([&] {
         TInputMatrix In;
@@ -364,8 +411,8 @@ Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Speci
         CheckMatrix(In);
         return Rcpp::List::create(Rcpp::Named("kept") = Kept, Rcpp::Named("dropped") = Rcpp::wrap(Dropped),
                                   Rcpp::Named("row_sums") = RowSumsOff(In),
-                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In, true)));
-    });
+                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In)));
+    }, Name);
 }
 
 // quarvel-cli's limit for rows that count as summing to 100.

@@ -444,20 +444,22 @@ TRecords ReadRecordsTable(const std::string& FileName, TInputFormat Format, cons
 
     // The header names the columns.
     const TRecord& Header = Lines[0];
-    const auto ColumnNamed = [&](const std::string& Name, const char* Option) {
+    // The host names the column's role (its option or argument) after the name.
+    const auto ColumnNamed = [&](const std::string& Name, TInputFix Role) {
         for (size_t k = 0; k < Header.size(); ++k)
             if (Header[k].Text == Name) return k;
         std::string Names;
         for (const TField& Field : Header) Names += (Names.empty() ? "\"" : ", \"") + Field.Text + "\"";
-        Raise(EInputError(std::string("The header has no column \"") + Name + "\" (" + Option + "); its columns are " +
-                              Names,
-                          Header[0].Line),
-              FileName);
+        const std::string Missing = "The header has no column \"" + Name + "\"";
+        EInputError Error(Missing + "; its columns are " + Names, Header[0].Line);
+        Error.Fix = Role;
+        Error.FixAt = Missing.size();
+        Raise(Error, FileName);
     };
-    const size_t SpeciesAt = ColumnNamed(Columns.Species, "--species-column");
-    const size_t TimeAt = ColumnNamed(Columns.Time, "--time-column");
+    const size_t SpeciesAt = ColumnNamed(Columns.Species, TInputFix::SpeciesColumn);
+    const size_t TimeAt = ColumnNamed(Columns.Time, TInputFix::TimeColumn);
     const bool Grouped = !Columns.Group.empty();
-    const size_t GroupAt = Grouped ? ColumnNamed(Columns.Group, "--group-column") : 0;
+    const size_t GroupAt = Grouped ? ColumnNamed(Columns.Group, TInputFix::GroupColumn) : 0;
 
     const auto CheckText = [&](const TField& Field, size_t Column, const char* What) {
         if (Field.Text.empty())
@@ -514,11 +516,10 @@ TRecords ReadRecordsTable(const std::string& FileName, TInputFormat Format, cons
     const double Period = TimeUnitPeriod(Unit);
     const size_t Bad = FirstTimeOutsideDay(Records.Times, Period);
     if (Bad < Records.Times.size()) {
-        const bool Hours = Unit == TTimeUnit::DayFraction && TimesFitHours(Records.Times);
-        Raise(EInputError("The time is not a time of day in " + TimeUnitRangeText(Unit) +
-                              (Hours ? "; did you mean --unit hours? (every time lies in [0, 24])" : ""),
-                          TimeFields[Bad]->Line, TimeAt + 1, TimeFields[Bad]->Text),
-              FileName);
+        EInputError Error("The time is not a time of day in " + TimeUnitRangeText(Unit), TimeFields[Bad]->Line,
+                          TimeAt + 1, TimeFields[Bad]->Text);
+        if (Unit == TTimeUnit::DayFraction && TimesFitHours(Records.Times)) Error.Fix = TInputFix::UnitHours;
+        Raise(Error, FileName);
     }
 
     if (Grouped) {
