@@ -319,7 +319,9 @@ TEST(InputCheck, ErrorsSayWhichFixAppliesNotHowAHostWordsIt)
     TempFolder Dir;
     const std::string Records = Dir.Write("r.csv", "species,time\nowl,0.5\nbat,13\n");
     const auto ReadRecords = [&](const char* Time) {
-        return [&Records, Time] { ReadRecordsTable(Records, TInputFormat::Auto, {"species", Time, ""}, TTimeUnit::DayFraction); };
+        return [&Records, Time] {
+            ReadRecordsTable(Records, TInputFormat::Auto, {"species", Time, ""}, TTimeUnit::DayFraction);
+        };
     };
     TInputMatrix InMemory = Matrix({{50, 50}, {0, 0}});
     InMemory.File.clear();
@@ -365,7 +367,8 @@ TEST(InputCheck, TheCoreHoldsNoHostsWords)
     const std::regex HostWord(R"(--[a-z]|\b[a-z_]+ = (TRUE|FALSE|")|\bTInputHost\b)");
     size_t Files = 0;
     for (const auto& Entry : std::filesystem::recursive_directory_iterator(QUARVEL_CORE)) {
-        if (!Entry.is_regular_file() || (Entry.path().extension() != ".cpp" && Entry.path().extension() != ".h")) continue;
+        const std::string Extension = Entry.path().extension().string();
+        if (!Entry.is_regular_file() || (Extension != ".cpp" && Extension != ".h")) continue;
         ++Files;
         std::istringstream In(ReadFile(Entry.path().string()));
         size_t LineNumber = 0;

@@ -158,7 +158,8 @@ TRunOptions OptionsFor(const TEngineCase& Engine, const TExtMatrix& M, unsigned 
     TRunOptions Options{.Threads = Threads, .Engine = TEngine::Tables, .BlockSize = BlockSize};
     if (Engine.Tabulated == TTabulated::None) Options.Engine = TEngine::Direct;
     // The default budget holds every pair of the matrices here; this one half.
-    if (Engine.Tabulated == TTabulated::Part) Options.TableMemory = PairCount(M.size()) / 2 * PairTableBytes(M[0].size());
+    if (Engine.Tabulated == TTabulated::Part)
+        Options.TableMemory = PairCount(M.size()) / 2 * PairTableBytes(M[0].size());
     return Options;
 }
 

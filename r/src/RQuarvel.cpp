@@ -309,9 +309,9 @@ Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool 
         for (R_xlen_t g = 0; g < Inputs.size(); ++g) {
             const Rcpp::List Input = Inputs[g];
             const std::string Name = Rcpp::as<std::string>(Input["name"]);
+            const auto Species = Rcpp::as<std::vector<std::string>>(Input["species"]);
             try {
-                In.push_back(InputOf(Input["values"], Input["exact"], Rcpp::as<std::vector<std::string>>(Input["species"]),
-                                     Rcpp::as<bool>(Input["rescale"])));
+                In.push_back(InputOf(Input["values"], Input["exact"], Species, Rcpp::as<bool>(Input["rescale"])));
             } catch (const EInputError& Error) {
                 throw EQuarvelError(RErrorText(Error, Name));
             }

@@ -771,7 +771,8 @@ bool TPairTermBatch::Add(const TRowState* RowStates, const TPairTables* RunTable
     if (Complete) Taken = 0;
     if (RunTables && RunTables->TabulatesAllPairs()) {
         Tables = RunTables;
-        for (size_t i = 0; i < S; ++i) States[i * TableBlockSize + Taken] = static_cast<uint16_t>(StateIndex(RowStates[i], C));
+        for (size_t i = 0; i < S; ++i)
+            States[i * TableBlockSize + Taken] = static_cast<uint16_t>(StateIndex(RowStates[i], C));
         ++Taken;
         Complete = Taken == TableBlockSize || Last;
         return Complete;
