@@ -359,12 +359,11 @@ TEST(InputCheck, ErrorsSayWhichFixAppliesNotHowAHostWordsIt)
     }
 }
 
-// No message of the core names an option of quarvel-cli or an argument of R:
-// the core's string literals, comments left out.
+// No source of the core, messages and comments alike, names an option of
+// quarvel-cli or an argument of R.
 TEST(InputCheck, TheCoreHoldsNoHostsWords)
 {
-    const std::regex Literal(R"("(?:[^"\\\n]|\\.)*")");
-    const std::regex HostWord(R"(--[a-z]|\b[a-z_]+ = (TRUE|FALSE|")|\bTInputHost\b)");
+    const std::regex HostWord(R"(--[a-z][a-z-]+|\b[a-z_]+ = (TRUE|FALSE)\b|\bTInputHost\b)");
     size_t Files = 0;
     for (const auto& Entry : std::filesystem::recursive_directory_iterator(QUARVEL_CORE)) {
         const std::string Extension = Entry.path().extension().string();
@@ -374,11 +373,7 @@ TEST(InputCheck, TheCoreHoldsNoHostsWords)
         size_t LineNumber = 0;
         for (std::string Line; std::getline(In, Line);) {
             ++LineNumber;
-            const size_t Start = Line.find_first_not_of(" \t");
-            if (Start != std::string::npos && Line.compare(Start, 2, "//") == 0) continue;
-            for (std::sregex_iterator It(Line.begin(), Line.end(), Literal), End; It != End; ++It)
-                EXPECT_FALSE(std::regex_search(It->str(), HostWord))
-                    << Entry.path().string() << ":" << LineNumber << ": " << It->str();
+            EXPECT_FALSE(std::regex_search(Line, HostWord)) << Entry.path().string() << ":" << LineNumber << ": " << Line;
         }
     }
     EXPECT_GT(Files, 40u);

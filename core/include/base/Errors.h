@@ -31,8 +31,8 @@ enum class TInputFix {
     UnitHours,      // times of day that fit hours: read them in hours
 };
 
-// A host's words for a fix: "--rescale scales each row to sum to 100"; empty
-// for None.
+// A host's words for a fix, naming its own option or argument and what it
+// does ("... scales each row to sum to 100"); empty for None.
 using TFixWords = std::string (*)(TInputFix Fix);
 
 // An error in an input file. what() is the program's own message, all the window
