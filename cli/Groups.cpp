@@ -42,7 +42,7 @@ TGroup MatrixGroup(const TInputOptions& Options, std::vector<std::string>& Names
     CheckMatrix(In);
     // Rows that are not percentages are refused unless it is said how to take them.
     if (!Options.Rescale && !Options.AsIs) CheckRowSums(In);
-    for (const std::string& Warning : InputWarnings(In, true)) Note(Options, "warning: " + Warning);
+    for (const std::string& Warning : InputWarnings(In)) Note(Options, "warning: " + Warning);
     if (Options.Rescale) RescaleRows(In);
     CheckMagnitudes(In);
     if (!NamesFileWrong) Names = In.Names;

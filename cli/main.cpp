@@ -4,7 +4,7 @@
 #include "cli/Process.h"
 #include "cli/Progress.h"
 #include "cli/Run.h"
-#include "input/InputMatrix.h"
+#include "cli/FixWords.h"
 
 #include <exception>
 #include <iostream>
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     } catch (const std::exception& Error) {
         ProgressLine.Clear();
         // The report's own work after the run may run out of memory too.
-        std::cerr << "quarvel-cli: " << InputHostErrorText(Error, TInputHost::Cli) << '\n';
+        std::cerr << "quarvel-cli: " << CliErrorText(Error) << '\n';
         return 1;
     }
     return 0;

@@ -9,8 +9,8 @@
     .Call(`_quarvel_ReadMatrix`, FileName, Format)
 }
 
-.check_matrix <- function(M, Species, DropEmpty) {
-    .Call(`_quarvel_CheckMatrixForR`, M, Species, DropEmpty)
+.check_matrix <- function(M, Species, DropEmpty, Name) {
+    .Call(`_quarvel_CheckMatrixForR`, M, Species, DropEmpty, Name)
 }
 
 .row_sum_tolerance <- function() {

@@ -43,15 +43,16 @@ BEGIN_RCPP
 END_RCPP
 }
 // CheckMatrixForR
-Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Species, bool DropEmpty);
-RcppExport SEXP _quarvel_CheckMatrixForR(SEXP MSEXP, SEXP SpeciesSEXP, SEXP DropEmptySEXP) {
+Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Species, bool DropEmpty, std::string Name);
+RcppExport SEXP _quarvel_CheckMatrixForR(SEXP MSEXP, SEXP SpeciesSEXP, SEXP DropEmptySEXP, SEXP NameSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
     Rcpp::traits::input_parameter< Rcpp::NumericMatrix >::type M(MSEXP);
     Rcpp::traits::input_parameter< std::vector<std::string> >::type Species(SpeciesSEXP);
     Rcpp::traits::input_parameter< bool >::type DropEmpty(DropEmptySEXP);
-    rcpp_result_gen = Rcpp::wrap(CheckMatrixForR(M, Species, DropEmpty));
+    Rcpp::traits::input_parameter< std::string >::type Name(NameSEXP);
+    rcpp_result_gen = Rcpp::wrap(CheckMatrixForR(M, Species, DropEmpty, Name));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -176,7 +177,7 @@ END_RCPP
 static const R_CallMethodDef CallEntries[] = {
     {"_quarvel_OverlapRuns", (DL_FUNC) &_quarvel_OverlapRuns, 10},
     {"_quarvel_ReadMatrix", (DL_FUNC) &_quarvel_ReadMatrix, 2},
-    {"_quarvel_CheckMatrixForR", (DL_FUNC) &_quarvel_CheckMatrixForR, 3},
+    {"_quarvel_CheckMatrixForR", (DL_FUNC) &_quarvel_CheckMatrixForR, 4},
     {"_quarvel_RowSumToleranceForR", (DL_FUNC) &_quarvel_RowSumToleranceForR, 0},
     {"_quarvel_ReadNames", (DL_FUNC) &_quarvel_ReadNames, 1},
     {"_quarvel_ClockSecondsForR", (DL_FUNC) &_quarvel_ClockSecondsForR, 1},

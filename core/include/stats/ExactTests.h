@@ -21,16 +21,13 @@
 // columns counted mod C.
 struct TPlacements {
     size_t C = 0;
-    std::vector<TRowState> States;  // at StateSlot
+    std::vector<TRowState> States;  // at StateIndex (engine/PairTerms.h): unmirrored shifts first
     // Each state's probability times Denominator: whole numbers, so that the
     // P-values are sums of whole numbers divided once.
     std::vector<uint64_t> Weights;
     uint64_t Denominator = 1;
 };
 TPlacements NullPlacements(TNullModel Model, size_t C);
-
-// Where a state stands in TPlacements::States: unmirrored shifts first.
-inline size_t StateSlot(TRowState S, size_t C) { return (S.Mirrored ? C : 0) + S.Shift; }
 
 // The state G o H (H placed first, then G) and the inverse of G. A pair's
 // value is the same in every common placement of its two rows, so rows in

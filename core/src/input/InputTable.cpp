@@ -450,24 +450,26 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
 
     // The header names the columns.
     const TRecord& Header = Lines[0];
-    const auto ColumnNamed = [&](const std::string& Name, const char* Option) {
+    // The host names the column's role (its option or argument) after the name.
+    const auto ColumnNamed = [&](const std::string& Name, TInputFix Role) {
         for (size_t k = 0; k < Header.size(); ++k)
             if (Header[k].Text == Name) return k;
         std::string Names;
         for (const TField& Field : Header) Names += (Names.empty() ? "\"" : ", \"") + Field.Text + "\"";
-        Raise(EInputError(std::string("The header has no column \"") + Name + "\" (" + Option + "); its columns are " +
-                              Names,
-                          Header[0].Line),
-              FileName);
+        const std::string Missing = "The header has no column \"" + Name + "\"";
+        EInputError Error(Missing + "; its columns are " + Names, Header[0].Line);
+        Error.Fix = Role;
+        Error.FixAt = Missing.size();
+        Raise(Error, FileName);
     };
-    const size_t SpeciesAt = ColumnNamed(Columns.Species, "--species-column");
+    const size_t SpeciesAt = ColumnNamed(Columns.Species, TInputFix::SpeciesColumn);
     const bool Dated = !Columns.DateTime.empty() || !Columns.Date.empty();
-    const size_t TimeAt = Columns.DateTime.empty() ? ColumnNamed(Columns.Time, "--time-column")
-                                                   : ColumnNamed(Columns.DateTime, "--datetime-column");
-    const size_t DateAt = Columns.Date.empty() ? 0 : ColumnNamed(Columns.Date, "--date-column");
-    const size_t StationAt = Columns.Station.empty() ? 0 : ColumnNamed(Columns.Station, "--station-column");
-    const size_t LatitudeAt = Columns.Latitude.empty() ? 0 : ColumnNamed(Columns.Latitude, "--latitude-column");
-    const size_t LongitudeAt = Columns.Longitude.empty() ? 0 : ColumnNamed(Columns.Longitude, "--longitude-column");
+    const size_t TimeAt = Columns.DateTime.empty() ? ColumnNamed(Columns.Time, TInputFix::TimeColumn)
+                                                   : ColumnNamed(Columns.DateTime, TInputFix::DateTimeColumn);
+    const size_t DateAt = Columns.Date.empty() ? 0 : ColumnNamed(Columns.Date, TInputFix::DateColumn);
+    const size_t StationAt = Columns.Station.empty() ? 0 : ColumnNamed(Columns.Station, TInputFix::StationColumn);
+    const size_t LatitudeAt = Columns.Latitude.empty() ? 0 : ColumnNamed(Columns.Latitude, TInputFix::LatitudeColumn);
+    const size_t LongitudeAt = Columns.Longitude.empty() ? 0 : ColumnNamed(Columns.Longitude, TInputFix::LongitudeColumn);
     std::optional<TTimeZone> Zone, SiteZone;
     if (!Times.TimeZone.empty()) Zone = TTimeZone::Named(Times.TimeZone);
     if (!Times.SiteTimeZone.empty()) SiteZone = TTimeZone::Named(Times.SiteTimeZone);
@@ -497,7 +499,7 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
         return Value;
     };
     const bool Grouped = !Columns.Group.empty();
-    const size_t GroupAt = Grouped ? ColumnNamed(Columns.Group, "--group-column") : 0;
+    const size_t GroupAt = Grouped ? ColumnNamed(Columns.Group, TInputFix::GroupColumn) : 0;
 
     const auto CheckText = [&](const TField& Field, size_t Column, const char* What) {
         if (Field.Text.empty())
@@ -539,7 +541,7 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
             if (std::isnan(Value)) {
                 EInputError Error("The time is not a clock time (HH:MM or HH:MM:SS, at most 24:00:00)", Time.Line,
                                   TimeAt + 1, Time.Text);
-                if (OrderThatReads(Time.Text, true)) Error.Fix = TInputFix::DateTimeColumn, Error.FixValue = Columns.Time;
+                if (OrderThatReads(Time.Text, true)) Error.Fix = TInputFix::DateTimeInTimeColumn, Error.FixValue = Columns.Time;
                 Raise(std::move(Error), FileName);
             }
         } else {
@@ -549,7 +551,7 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
             if (Error != std::errc() || End != Number.data() + Number.size()) {
                 EInputError Fault("Invalid numeric input", Time.Line, TimeAt + 1, Time.Text);
                 if (!std::isnan(ClockSeconds(Time.Text))) Fault.Fix = TInputFix::ClockUnit;
-                else if (OrderThatReads(Time.Text, true)) Fault.Fix = TInputFix::DateTimeColumn, Fault.FixValue = Columns.Time;
+                else if (OrderThatReads(Time.Text, true)) Fault.Fix = TInputFix::DateTimeInTimeColumn, Fault.FixValue = Columns.Time;
                 Raise(std::move(Fault), FileName);
             }
         }
@@ -589,11 +591,10 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
     std::vector<double>& DayTimes = Columns.Date.empty() ? Records.Times : TimeValues;
     const size_t Bad = Columns.DateTime.empty() ? FirstTimeOutsideDay(DayTimes, Period) : DayTimes.size();
     if (Bad < DayTimes.size()) {
-        const bool Hours = Unit == TTimeUnit::DayFraction && TimesFitHours(DayTimes);
-        Raise(EInputError("The time is not a time of day in " + TimeUnitRangeText(Unit) +
-                              (Hours ? "; did you mean --unit hours? (every time lies in [0, 24])" : ""),
-                          TimeFields[Bad]->Line, TimeAt + 1, TimeFields[Bad]->Text),
-              FileName);
+        EInputError Error("The time is not a time of day in " + TimeUnitRangeText(Unit), TimeFields[Bad]->Line,
+                          TimeAt + 1, TimeFields[Bad]->Text);
+        if (Unit == TTimeUnit::DayFraction && TimesFitHours(DayTimes)) Error.Fix = TInputFix::UnitHours;
+        Raise(Error, FileName);
     }
     if (Dated) {
         Records.Header.clear();

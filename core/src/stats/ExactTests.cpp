@@ -38,17 +38,7 @@ TRowState InverseState(TRowState G, size_t C)
 
 namespace {
 
-constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
-
 size_t ColumnCount(const TExtMatrix& M) { return M.empty() ? 0 : M[0].size(); }
-
-// The row's sum of squares as the kernel forms it.
-double SumSquares(const long double* X, size_t C)
-{
-    double Sxx = 0.0;
-    for (size_t k = 0; k < C; ++k) Sxx = Sxx + X[k] * X[k];
-    return Sxx;
-}
 
 // The column sums of one row with every shift of another, two states a
 // vector: for states s0 ... s0 + 7 of an orientation whose values (written
@@ -185,8 +175,8 @@ public:
                 const TRowState E = P.States[Extras[x]], S = P.States[g];
                 // First row in state g, second in e: relative state e o g^-1;
                 // and the other way round, g o e^-1.
-                GivenFirst[g * Extras.size() + x] = StateSlot(ComposeStates(E, InverseState(S, P.C), P.C), P.C);
-                GivenSecond[g * Extras.size() + x] = StateSlot(ComposeStates(S, InverseState(E, P.C), P.C), P.C);
+                GivenFirst[g * Extras.size() + x] = StateIndex(ComposeStates(E, InverseState(S, P.C), P.C), P.C);
+                GivenSecond[g * Extras.size() + x] = StateIndex(ComposeStates(S, InverseState(E, P.C), P.C), P.C);
             }
     }
 
@@ -277,10 +267,7 @@ public:
                         const long double* X = Rows.Row(i, P.States[a]);
                         const long double* Y = Rows.Row(j, P.States[b]);
                         double Sxy = 0.0, D = 0.0;
-                        for (size_t k = 0; k < C; ++k) {
-                            Sxy = Sxy + X[k] * Y[k];
-                            D = D + std::fabs(X[k] - Y[k]);
-                        }
+                        for (size_t k = 0; k < C; ++k) AddColumn(Sxy, D, X[k], Y[k]);
                         Terms.Pianka[a * N + b] = PiankaTerm(Sxy, SumSq[i * N + a], SumSq[j * N + b]);
                         Terms.Czekanowski[a * N + b] = CzekanowskiTerm(D);
                     }
@@ -424,7 +411,7 @@ void EnumeratedTests(const TExtMatrix& M, const TPlacements& P, double Tolerance
 // within Limit pair terms; 0 otherwise.
 uint64_t EnumerationSize(size_t States, size_t Species, uint64_t Limit)
 {
-    const uint64_t Pairs = Species * (Species - 1) / 2;
+    const uint64_t Pairs = PairCount(Species);
     uint64_t Size = 1;
     for (size_t i = 0; i < Species; ++i) {
         if (Size > Limit / States) return 0;
@@ -450,7 +437,7 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
     for (size_t a = 0; a < N; ++a) {
         const TRowState InverseA = InverseState(P.States[a], C);
         for (size_t b = 0; b < N; ++b)
-            Relative[StateSlot(ComposeStates(P.States[b], InverseA, C), C)] += P.Weights[a] * P.Weights[b];
+            Relative[StateIndex(ComposeStates(P.States[b], InverseA, C), C)] += P.Weights[a] * P.Weights[b];
     }
     const uint64_t Total = P.Denominator * P.Denominator;
 

@@ -200,3 +200,28 @@ test_that("input problems are the core's errors, warnings and messages in R's wa
   expect_error(overlap_test(empty, n = 50, drop_empty = FALSE), "Species 3 \\(\"e\"\\) has no activity.*drop_empty = TRUE")
   expect_error(suppressMessages(overlap_test(empty[c(1, 3), ], n = 50)), "holds 1 species")
 })
+
+test_that("the core's errors name a matrix in memory as R does and its fix as an argument", {
+  # Values the overlap cannot square: the fix is an argument, the matrix is 'm', no file.
+  huge <- matrix(c(1e200, 1e200, 1e200, 1e200, 1e200, 1e200), nrow = 2)
+  e <- tryCatch(suppressWarnings(overlap_test(huge, n = 10, rescale = FALSE)), error = conditionMessage)
+  expect_identical(e, paste0("'m': Species 1 (\"1\") has values too large for the overlap (the largest is 1e+200): ",
+                             "Floating point overflow; rescale = TRUE scales each row to sum to 100."))
+  tiny <- rbind(c(1e-170, 0), c(50, 50))
+  expect_error(suppressWarnings(overlap_test(tiny, n = 10, rescale = FALSE)),
+               "^'m': Species 1 \\(\"1\"\\) has values too small .*; rescale = TRUE scales", perl = TRUE)
+  expect_error(overlap_test(rbind(c(50, 50), 0), n = 10, drop_empty = FALSE),
+               "^'m': Species 2 \\(\"2\"\\) has no activity.*; drop_empty = TRUE leaves such species out\\.$")
+  # In a list, the group names it.
+  good <- matrix(c(60, 40, 0, 40, 50, 10, 10, 10, 80), 3, byrow = TRUE)
+  expect_error(suppressWarnings(overlap_test(list(a = good, b = huge), n = 10, rescale = FALSE)),
+               "^b: Species 1 \\(\"1\"\\) has values too large .*; rescale = TRUE scales each row to sum to 100\\.$")
+  expect_error(overlap_test(list(a = good, b = rbind(good, 0)), n = 10, drop_empty = FALSE),
+               "^b: Species 4 \\(\"4\"\\) has no activity")
+  for (call in list(quote(overlap_test(huge, n = 10, rescale = FALSE)),
+                    quote(overlap_test(list(a = good, b = huge), n = 10, rescale = FALSE)))) {
+    e <- tryCatch(suppressWarnings(eval(call)), error = conditionMessage)
+    expect_false(grepl('""', e, fixed = TRUE), info = e)
+    expect_false(grepl("--", e, fixed = TRUE), info = e)
+  }
+})
