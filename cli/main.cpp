@@ -2,6 +2,7 @@
 #include "engine/Analysis.h"
 #include "engine/Batch.h"
 #include "base/Formats.h"
+#include "cli/DifferenceTests.h"
 #include "cli/Groups.h"
 #include "input/InputTable.h"
 #include "base/Numbers.h"
@@ -684,6 +685,8 @@ int main(int argc, char** argv)
                    "Run only the groups K, K+M, K+2M, ... (from 1) of the M processes of a job array;\n"
                    "only process 1 writes the headers of --table and --pairs")
         ->type_name("K/M");
+    TDifferenceCommand Differences;
+    AddDifferenceTestOptions(App, Differences);
     std::optional<size_t> TableMiB;
     try {
         App.parse(ArgumentsOf(argc, argv));
@@ -723,6 +726,7 @@ int main(int argc, char** argv)
         if (!ThreadsText.empty()) C.RunOptions.Threads = static_cast<unsigned>(std::stoul(ThreadsText));
         C.Records.Intervals = std::stoul(IntervalsText);
         C.Records.MinRecords = std::stoull(MinRecordsText);
+        CheckDifferenceTestOptions(App, Differences, C.Records);
     } catch (const CLI::ParseError& Error) {
         // --help and --version end here too, with 0; every usage error with 2.
         const int Code = App.exit(Error) == 0 ? 0 : 2;
@@ -749,7 +753,9 @@ int main(int argc, char** argv)
                                           : ::isatty(STDERR_FILENO) ? TProgressLine::TMode::Auto
                                                                     : TProgressLine::TMode::Never);
     try {
-        if (!C.Several) {
+        if (!Differences.File.empty()) {
+            RunDifferenceTestsCommand(Differences, C.Input, C.Records, C.Seed, C.RunOptions.Threads, WriteStandardOutput);
+        } else if (!C.Several) {
             C.Input.File = C.InputFiles.front();
             RunLone(C, ProgressLine);
         } else {
