@@ -84,17 +84,19 @@ activity_tests <- function(x, species, time, group = NULL,
   result
 }
 
-print.quarvel_activity_tests <- function(x, digits = 4, ...) {
+print.quarvel_activity_tests <- function(x, digits = 4, row.names = FALSE, ...) {
   s <- attr(x, "settings")
-  cat(sprintf("Tests of difference of %d pair%s of species (at least %d records each), %s\n", nrow(x),
-              if (nrow(x) == 1L) "" else "s", s$min_records,
-              if (s$permutations > 0) sprintf("%d permutations from seed %s", s$permutations, format(s$seed))
-              else "asymptotic P-values only"))
+  # A subset made by `[` keeps the class but not the settings.
+  cat(sprintf("Tests of difference of %d pair%s of species%s\n", nrow(x), if (nrow(x) == 1L) "" else "s",
+              if (is.null(s)) "" else
+                sprintf(" (at least %d records each), %s", s$min_records,
+                        if (s$permutations > 0) sprintf("%d permutations from seed %s", s$permutations, format(s$seed))
+                        else "asymptotic P-values only")))
   keep <- intersect(c("group", "species_a", "species_b", "n_a", "n_b", "watson_u2", "watson_p", "mww_w", "mww_p",
                       "delta", "delta_p", "wald_p", "watson_p_holm", "mww_p_holm"), names(x))
   shown <- as.data.frame(unclass(x)[keep], stringsAsFactors = FALSE)
   shown <- shown[, vapply(shown, function(v) !all(is.na(v)), logical(1)), drop = FALSE]
-  print(shown, digits = digits, row.names = FALSE, ...)
+  print(shown, digits = digits, row.names = row.names, ...)
   invisible(x)
 }
 

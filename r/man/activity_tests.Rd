@@ -18,7 +18,7 @@ activity_tests(x, species, time, group = NULL,
                unit = c("dayfraction", "hours", "radians", "clock"), min_records = 10,
                permutations = 9999, seed = 0, threads = NULL, levels = NULL)
 
-\method{print}{quarvel_activity_tests}(x, digits = 4, ...)
+\method{print}{quarvel_activity_tests}(x, digits = 4, row.names = FALSE, ...)
 \method{summary}{quarvel_activity_tests}(object, alpha = 0.05, ...)
 }
 \arguments{
@@ -40,7 +40,7 @@ activity_tests(x, species, time, group = NULL,
   \code{level} and \code{se} (and \code{group} when the records have groups):
   activity levels with their standard errors, for the Wald test.}
 \item{object}{a result of \code{activity_tests}.}
-\item{digits}{significant digits of the printed numbers.}
+\item{digits, row.names}{the printed numbers' significant digits, and whether to print row names.}
 \item{alpha}{the level at which \code{summary} counts P-values.}
 \item{...}{passed to \code{print.data.frame}.}
 }

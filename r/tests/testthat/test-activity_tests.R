@@ -73,6 +73,7 @@ test_that("columns or vectors, any unit: the statistics depend on the order of t
   expect_identical(in_hours$watson_p, by_name$watson_p)
   expect_output(print(by_name), "Tests of difference of 21 pairs of species \\(at least 10 records each\\), 99 permutations")
   expect_output(print(summary(by_name)), "watson_p")
+  expect_output(print(by_name[by_name$species_a == "tiger", ]), "Tests of difference of 0 pairs of species")
 })
 
 test_that("mistakes are named", {
