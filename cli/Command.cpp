@@ -1,5 +1,7 @@
 #include "cli/Command.h"
 
+#include "cli/DifferenceTests.h"
+
 #include "base/Errors.h"
 #include "base/Formats.h"
 #include "base/Numbers.h"
@@ -333,11 +335,13 @@ std::variant<TCommand, int> ReadCommand(int argc, char** argv)
     AddInputOptions(App, C, T);
     AddReportOptions(App, C);
     AddRecordOptions(App, C, T);
+    AddDifferenceTestOptions(App, C.Differences);
     try {
         App.parse(ArgumentsOf(argc, argv));
         RefuseRepeatedOptions(App);
         CheckCombinations(C, T);
         ReadNumbers(C, T);
+        CheckDifferenceTestOptions(App, C.Differences, C.Records);
     } catch (const CLI::ParseError& Error) {
         // --help and --version end here too, with 0; every usage error with 2.
         const int Code = App.exit(Error) == 0 ? 0 : 2;

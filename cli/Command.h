@@ -33,6 +33,14 @@ struct TRecordOptions {
     TRecordTimeSettings Times;  // dates, zones, independent events, sun time
 };
 
+// --difference-tests: the tests of difference of every pair of the records' species.
+struct TDifferenceCommand {
+    std::string File;                 // the table written; empty: not asked for
+    std::string PermutationsText = "9999";
+    uint64_t Permutations = 9999;
+    uint64_t MinRecords = 10;         // --min-records when given
+};
+
 // The report beyond the summary: statistics, the pair test, the picture, JSON.
 struct TReportOptions {
     bool Stats = false;
@@ -50,6 +58,7 @@ struct TCommand {
     TInputOptions Input;
     std::vector<std::string> InputFiles;
     TRecordOptions Records;
+    TDifferenceCommand Differences;
     std::string Output = "OutPutData.txt";  // a batch's default is the folder OutPutData
     int32_t N = 0;
     uint32_t Seed = 0;

@@ -1,5 +1,7 @@
 #include "cli/Run.h"
 
+#include "cli/DifferenceTests.h"
+
 #include "cli/GroupStats.h"
 #include "cli/Groups.h"
 #include "cli/Outputs.h"
@@ -102,6 +104,11 @@ std::vector<TGroupRun> RunGroups(const TCommand& C, const TBatchPlan& Plan, cons
 
 void RunCommand(const TCommand& C, TProgressLine& ProgressLine)
 {
+    if (!C.Differences.File.empty()) {
+        RunDifferenceTestsCommand(C.Differences, C.Input, C.Records, C.Seed, C.RunOptions.Threads,
+                                  WriteStandardOutput);
+        return;
+    }
     std::vector<TRunFile> Inputs;
     std::vector<TGroup> Groups = ReadGroups(C, Inputs);
     if (C.Several) CheckObserved(Groups);

@@ -10,6 +10,29 @@ Rcpp::Rostream<true>&  Rcpp::Rcout = Rcpp::Rcpp_cout_get();
 Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
+// DifferenceTestsForR
+Rcpp::List DifferenceTestsForR(std::vector<std::string> Species, std::vector<double> Times, double Period, std::vector<int> Groups, std::vector<std::string> GroupNames, double MinRecords, double Permutations, double Seed, int Threads, std::vector<std::string> LevelGroup, std::vector<std::string> LevelSpecies, std::vector<double> Level, std::vector<double> SE);
+RcppExport SEXP _quarvel_DifferenceTestsForR(SEXP SpeciesSEXP, SEXP TimesSEXP, SEXP PeriodSEXP, SEXP GroupsSEXP, SEXP GroupNamesSEXP, SEXP MinRecordsSEXP, SEXP PermutationsSEXP, SEXP SeedSEXP, SEXP ThreadsSEXP, SEXP LevelGroupSEXP, SEXP LevelSpeciesSEXP, SEXP LevelSEXP, SEXP SESEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type Species(SpeciesSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type Times(TimesSEXP);
+    Rcpp::traits::input_parameter< double >::type Period(PeriodSEXP);
+    Rcpp::traits::input_parameter< std::vector<int> >::type Groups(GroupsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type GroupNames(GroupNamesSEXP);
+    Rcpp::traits::input_parameter< double >::type MinRecords(MinRecordsSEXP);
+    Rcpp::traits::input_parameter< double >::type Permutations(PermutationsSEXP);
+    Rcpp::traits::input_parameter< double >::type Seed(SeedSEXP);
+    Rcpp::traits::input_parameter< int >::type Threads(ThreadsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type LevelGroup(LevelGroupSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type LevelSpecies(LevelSpeciesSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type Level(LevelSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type SE(SESEXP);
+    rcpp_result_gen = Rcpp::wrap(DifferenceTestsForR(Species, Times, Period, Groups, GroupNames, MinRecords, Permutations, Seed, Threads, LevelGroup, LevelSpecies, Level, SE));
+    return rcpp_result_gen;
+END_RCPP
+}
 // OverlapRuns
 Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool Pairs, std::string Null, double TieTolerance, std::string DecimalSeparator, std::string Version, std::vector<std::string> Labels);
 RcppExport SEXP _quarvel_OverlapRuns(SEXP InputsSEXP, SEXP NSEXP, SEXP SeedSEXP, SEXP ThreadsSEXP, SEXP PairsSEXP, SEXP NullSEXP, SEXP TieToleranceSEXP, SEXP DecimalSeparatorSEXP, SEXP VersionSEXP, SEXP LabelsSEXP) {
@@ -175,6 +198,7 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
+    {"_quarvel_DifferenceTestsForR", (DL_FUNC) &_quarvel_DifferenceTestsForR, 13},
     {"_quarvel_OverlapRuns", (DL_FUNC) &_quarvel_OverlapRuns, 10},
     {"_quarvel_ReadMatrix", (DL_FUNC) &_quarvel_ReadMatrix, 2},
     {"_quarvel_CheckMatrixForR", (DL_FUNC) &_quarvel_CheckMatrixForR, 4},

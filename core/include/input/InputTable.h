@@ -40,6 +40,16 @@ struct TRecordColumns {
     std::string Longitude;
 };
 
+// The columns of plain records: species, time of day and, optionally, group.
+inline TRecordColumns RecordColumns(std::string Species, std::string Time, std::string Group = "")
+{
+    TRecordColumns Columns;
+    Columns.Species = std::move(Species);
+    Columns.Time = std::move(Time);
+    Columns.Group = std::move(Group);
+    return Columns;
+}
+
 // How the records' dates and times are read. Without a zone they are the
 // site's clock as the cameras wrote it.
 struct TRecordTimeOptions {
