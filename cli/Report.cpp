@@ -109,8 +109,12 @@ void TReport::Prepare()
 
 void TReport::AddExactTests(const TAnalysisInput& Input)
 {
-    if (Options.Stats || Options.Json || !Options.PairsFile.empty() || !Options.PlotFile.empty() || Options.Table)
-        Exact = CalcExactTests(Input.Matrix, Input.Options.Model, Options.TieTolerance);
+    if (!(Options.Stats || Options.Json || !Options.PairsFile.empty() || !Options.PlotFile.empty() || Options.Table))
+        return;
+    TExactOptions With;
+    With.Threads = Input.Options.Threads;
+    With.KeepPairs = !Options.PairsFile.empty();  // the pair table's alone
+    Exact = CalcExactTests(Input.Matrix, Input.Options.Model, Options.TieTolerance, With);
 }
 
 TRandomizationSink* TReport::Sink() { return Options.PairsFile.empty() ? nullptr : &Pairs; }
