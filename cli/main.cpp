@@ -633,6 +633,9 @@ int main(int argc, char** argv)
                  "Use the values as they are, as the window does, also when rows do not sum to 100")
         ->excludes(Rescale);
     App.add_flag("--drop-empty", C.Input.DropEmpty, "Leave out species whose values are all zero");
+    App.add_flag("--intervals-as-is", C.Input.IntervalsAsIs,
+                 "Take the columns as the day's intervals as they are, also when the header's labels\n"
+                 "do not cover the day");
     App.add_flag("--quiet", C.Input.Quiet, "No notes or warnings about the input on standard error");
     bool ShowProgress = false, HideProgress = false;
     CLI::Option* Progress =
@@ -696,9 +699,10 @@ int main(int argc, char** argv)
                 throw CLI::ValidationError("--records", "needs --species-column and --time-column");
             if (C.Input.Format == TInputFormat::Matrix)
                 throw CLI::ValidationError("--format", "a table of records is csv or tsv");
-            if (C.Input.Rescale || C.Input.AsIs || C.Input.DropEmpty)
+            if (C.Input.Rescale || C.Input.AsIs || C.Input.DropEmpty || C.Input.IntervalsAsIs)
                 throw CLI::ValidationError("--records", "the records' matrices are percentages with activity in "
-                                                        "every row: --rescale, --as-is and --drop-empty do not apply");
+                                                        "every row: --rescale, --as-is, --drop-empty and "
+                                                        "--intervals-as-is do not apply");
         } else {
             for (const CLI::Option* Option : RecordOptions)
                 if (Option->count() > 0)

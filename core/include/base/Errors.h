@@ -19,6 +19,7 @@ enum class TInputFix {
     DropEmpty,      // leave out species without activity
     RescaleOrAsIs,  // rows that are not percentages
     Records,        // a table of records, not a matrix
+    IntervalsAsIs,  // a header's intervals that do not cover the day
 };
 
 // An error in an input file. what() is the program's own message, all the window

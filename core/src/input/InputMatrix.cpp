@@ -264,6 +264,9 @@ std::string InputFixText(TInputFix Fix, TInputHost Host)
     case TInputFix::RescaleOrAsIs:
         return Cli ? "add --rescale to analyse each row's shares, or --as-is to use the values as they are"
                    : "rescale = TRUE analyses each row's shares, rescale = FALSE uses the values as they are";
+    case TInputFix::IntervalsAsIs:
+        return Cli ? "or, if the columns are the day's intervals as they are, add --intervals-as-is"
+                   : "or, if the columns are the day's intervals as they are, intervals_as_is = TRUE";
     case TInputFix::Records:
         return Cli ? "read it as records with --records FILE --species-column NAME --time-column NAME, and "
                      "--group-column NAME for its sites or seasons"
