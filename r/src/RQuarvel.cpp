@@ -193,7 +193,13 @@ TROutcome RunOne(TRInput& Input, const TRSettings& Settings, unsigned Threads, c
     Out.Run = RunAnalysis(Analysis, Source, Hooks);
     Out.Run.Facts.Program = "quarvel (R package)";
     Out.Run.Facts.Version = Settings.Version;
-    const TExactTests Exact = CalcExactTests(Analysis.Matrix, Options.Model, Settings.TieTolerance);
+    TExactOptions ExactOptions;
+    ExactOptions.Threads = Threads;
+    ExactOptions.KeepPairs = Settings.Pairs;
+    ExactOptions.Poll = [&Stop] {
+        if (Stop.load(std::memory_order_relaxed)) throw EQuarvelError("interrupted");
+    };
+    const TExactTests Exact = CalcExactTests(Analysis.Matrix, Options.Model, Settings.TieTolerance, ExactOptions);
     Out.Enumerated = Exact.Enumerated;
     Out.Values = SplitIndexes(Out.Run.Randomized);
     Out.Run.Randomized = {};
