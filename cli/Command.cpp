@@ -200,6 +200,9 @@ void AddInputOptions(CLI::App& App, TCommand& C, TCommandText& T)
                  "Use the values as they are, as the window does, also when rows do not sum to 100")
         ->excludes(Rescale);
     App.add_flag("--drop-empty", C.Input.DropEmpty, "Leave out species whose values are all zero");
+    App.add_flag("--intervals-as-is", C.Input.IntervalsAsIs,
+                 "Take the columns as the day's intervals as they are, also when the header's labels\n"
+                 "do not cover the day");
     App.add_flag("--quiet", C.Input.Quiet, "No notes or warnings about the input on standard error");
     CLI::Option* Progress =
         App.add_flag("--progress", T.ShowProgress, "Show a progress line on standard error (default: on a terminal, for runs over a second)");
@@ -280,9 +283,10 @@ void CheckCombinations(TCommand& C, const TCommandText& T)
         CheckRecordTimeOptions(C.Records.Columns, C.Records.Times);
         if (C.Input.Format == TInputFormat::Matrix)
             throw CLI::ValidationError("--format", "a table of records is csv or tsv");
-        if (C.Input.Rescale || C.Input.AsIs || C.Input.DropEmpty)
+        if (C.Input.Rescale || C.Input.AsIs || C.Input.DropEmpty || C.Input.IntervalsAsIs)
             throw CLI::ValidationError("--records", "the records' matrices are percentages with activity in "
-                                                    "every row: --rescale, --as-is and --drop-empty do not apply");
+                                                    "every row: --rescale, --as-is, --drop-empty and "
+                                                    "--intervals-as-is do not apply");
     } else {
         for (const CLI::Option* Option : T.RecordOptions)
             if (Option->count() > 0) throw CLI::ValidationError(Option->get_name(), "only with --records");

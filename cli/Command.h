@@ -21,6 +21,7 @@ struct TInputOptions {
     bool Rescale = false;
     bool AsIs = false;
     bool DropEmpty = false;
+    bool IntervalsAsIs = false;
 };
 
 // --records and the options that say how to read and bin them.

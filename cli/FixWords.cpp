@@ -40,6 +40,8 @@ std::string CliFixWords(TInputFix Fix, const std::string& Value)
         return "the column holds dates and times: read it with --datetime-column " + Value;
     case TInputFix::DateOrder:
         return "--datetime-format " + Value + " reads it";
+    case TInputFix::IntervalsAsIs:
+        return "or, if the columns are the day's intervals as they are, add --intervals-as-is";
     case TInputFix::SiteTimeZone:
         return "name the zone of the site's clock with --site-time-zone (times as the cameras wrote them) or "
                "--time-zone (times stored in UTC)";

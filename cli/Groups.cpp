@@ -32,7 +32,7 @@ std::string FileNamePart(const std::string& Name)
 
 TGroup MatrixGroup(const TInputOptions& Options, std::vector<std::string>& Names)
 {
-    TInputMatrix In = ReadInputMatrix(Options.File, Options.Format);
+    TInputMatrix In = ReadInputMatrix(Options.File, Options.Format, Options.IntervalsAsIs);
     Note(Options, "Read " + MatrixSizeText(In) + " from " + Options.File);
     const bool NamesFileFits = !Names.empty() && Names.size() == In.M.size();
     const bool NamesFileWrong = !Names.empty() && !NamesFileFits;

@@ -9,8 +9,12 @@
     .Call(`_quarvel_OverlapRuns`, Inputs, N, Seed, Threads, Pairs, Null, TieTolerance, DecimalSeparator, Version, Labels)
 }
 
-.read_matrix <- function(FileName, Format) {
-    .Call(`_quarvel_ReadMatrix`, FileName, Format)
+.read_matrix <- function(FileName, Format, IntervalsAsIs) {
+    .Call(`_quarvel_ReadMatrix`, FileName, Format, IntervalsAsIs)
+}
+
+.check_interval_names <- function(Names, What) {
+    .Call(`_quarvel_CheckIntervalNamesForR`, Names, What)
 }
 
 .check_matrix <- function(M, Species, DropEmpty, Name) {

@@ -40,6 +40,8 @@ std::string RFixWords(TInputFix Fix, const std::string& Value)
         return "the column holds dates and times: read it with datetime = \"" + Value + "\"";
     case TInputFix::DateOrder:
         return "datetime_format = \"" + Value + "\" reads it";
+    case TInputFix::IntervalsAsIs:
+        return "or, if the columns are the day's intervals as they are, intervals_as_is = TRUE";
     case TInputFix::SiteTimeZone:
         return "name the zone of the site's clock with site_tz (times as the cameras wrote them) or tz "
                "(times stored in UTC)";

@@ -182,7 +182,13 @@ TROutcome RunOne(TRInput& Input, const TRSettings& Settings, unsigned Threads, c
     Out.Run = RunAnalysis(Analysis, Source, Hooks);
     Out.Run.Facts.Program = "quarvel (R package)";
     Out.Run.Facts.Version = Settings.Version;
-    const TExactTests Exact = CalcExactTests(Analysis.Matrix, Options.Model, Settings.TieTolerance);
+    TExactOptions ExactOptions;
+    ExactOptions.Threads = Threads;
+    ExactOptions.KeepPairs = Settings.Pairs;
+    ExactOptions.Poll = [&Stop] {
+        if (Stop.load(std::memory_order_relaxed)) throw EQuarvelError("interrupted");
+    };
+    const TExactTests Exact = CalcExactTests(Analysis.Matrix, Options.Model, Settings.TieTolerance, ExactOptions);
     Out.Enumerated = Exact.Enumerated;
     Out.Values = SplitIndexes(Out.Run.Randomized);
     Out.Run.Randomized = {};
@@ -313,11 +319,11 @@ Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool 
 // read (see OverlapRun); the names of the file's column of names, if any; and
 // the reader's warnings about the content.
 // [[Rcpp::export(.read_matrix)]]
-Rcpp::List ReadMatrix(std::string FileName, std::string Format)
+Rcpp::List ReadMatrix(std::string FileName, std::string Format, bool IntervalsAsIs)
 {
     return AsRError([&] {
         const TInputMatrix In =
-            ReadInputMatrix(FileName, Format == "auto" ? TInputFormat::Auto : InputFormatNamed(Format));
+            ReadInputMatrix(FileName, Format == "auto" ? TInputFormat::Auto : InputFormatNamed(Format), IntervalsAsIs);
         const int Rows = static_cast<int>(In.M.size());
         const int Columns = In.M.empty() ? 0 : static_cast<int>(In.M[0].size());
         Rcpp::NumericMatrix Values(Rows, Columns);
@@ -334,6 +340,14 @@ Rcpp::List ReadMatrix(std::string FileName, std::string Format)
         return Rcpp::List::create(Rcpp::Named("values") = Values, Rcpp::Named("names") = Rcpp::wrap(In.Names),
                                   Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In)));
     });
+}
+
+// A matrix's column names checked as quarvel-cli checks a table's header: names
+// that label hours or clock times must cover the day. What names the matrix.
+// [[Rcpp::export(.check_interval_names)]]
+bool CheckIntervalNamesForR(std::vector<std::string> Names, std::string What)
+{
+    return AsRError([&] { return CheckIntervalNames(Names, ""); }, What);
 }
 
 // The core's checks of a matrix from R before a run, as quarvel-cli makes them

@@ -54,14 +54,27 @@ BEGIN_RCPP
 END_RCPP
 }
 // ReadMatrix
-Rcpp::List ReadMatrix(std::string FileName, std::string Format);
-RcppExport SEXP _quarvel_ReadMatrix(SEXP FileNameSEXP, SEXP FormatSEXP) {
+Rcpp::List ReadMatrix(std::string FileName, std::string Format, bool IntervalsAsIs);
+RcppExport SEXP _quarvel_ReadMatrix(SEXP FileNameSEXP, SEXP FormatSEXP, SEXP IntervalsAsIsSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
     Rcpp::traits::input_parameter< std::string >::type FileName(FileNameSEXP);
     Rcpp::traits::input_parameter< std::string >::type Format(FormatSEXP);
-    rcpp_result_gen = Rcpp::wrap(ReadMatrix(FileName, Format));
+    Rcpp::traits::input_parameter< bool >::type IntervalsAsIs(IntervalsAsIsSEXP);
+    rcpp_result_gen = Rcpp::wrap(ReadMatrix(FileName, Format, IntervalsAsIs));
+    return rcpp_result_gen;
+END_RCPP
+}
+// CheckIntervalNamesForR
+bool CheckIntervalNamesForR(std::vector<std::string> Names, std::string What);
+RcppExport SEXP _quarvel_CheckIntervalNamesForR(SEXP NamesSEXP, SEXP WhatSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type Names(NamesSEXP);
+    Rcpp::traits::input_parameter< std::string >::type What(WhatSEXP);
+    rcpp_result_gen = Rcpp::wrap(CheckIntervalNamesForR(Names, What));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -200,7 +213,8 @@ END_RCPP
 static const R_CallMethodDef CallEntries[] = {
     {"_quarvel_DifferenceTestsForR", (DL_FUNC) &_quarvel_DifferenceTestsForR, 13},
     {"_quarvel_OverlapRuns", (DL_FUNC) &_quarvel_OverlapRuns, 10},
-    {"_quarvel_ReadMatrix", (DL_FUNC) &_quarvel_ReadMatrix, 2},
+    {"_quarvel_ReadMatrix", (DL_FUNC) &_quarvel_ReadMatrix, 3},
+    {"_quarvel_CheckIntervalNamesForR", (DL_FUNC) &_quarvel_CheckIntervalNamesForR, 2},
     {"_quarvel_CheckMatrixForR", (DL_FUNC) &_quarvel_CheckMatrixForR, 4},
     {"_quarvel_RowSumToleranceForR", (DL_FUNC) &_quarvel_RowSumToleranceForR, 0},
     {"_quarvel_ReadNames", (DL_FUNC) &_quarvel_ReadNames, 1},

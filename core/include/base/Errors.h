@@ -38,6 +38,7 @@ enum class TInputFix {
     DateTimeInTimeColumn, // a date and a time in the column of times of day; FixValue: the column
     DateOrder,      // a date another order reads; FixValue: that order's name ("dmy")
     SiteTimeZone,   // sunrise and sunset need the zone of the site's clock
+    IntervalsAsIs,  // a header's intervals that do not cover the day: take the columns as they are
 };
 
 // A host's words for a fix, naming its own option or argument and what it

@@ -14,6 +14,7 @@ struct TInputMatrix {
     std::vector<size_t> Lines;       // the line of each species in the file, from 1; empty when not from a file
     std::vector<std::string> Names;  // from the file's column of names; empty when it has none
     size_t FirstValueColumn = 1;     // the column of a row's first value: 2 after a column of names
+    bool IntervalLabels = false;     // a header labelled the columns as intervals of the day
 };
 
 // Raises EInputError naming File when Text is not text in an 8-bit encoding

@@ -85,7 +85,8 @@ test_that("the result holds values, tallies and statistics that agree with each 
     # The null model's own mean and SD, which the 2000 randomizations estimate.
     expect_lt(abs(s$mean - s$exact_mean), 4 * s$exact_sd / sqrt(2000))
     expect_lt(abs(s$sd - s$exact_sd), 5 * s$exact_sd / sqrt(4000))
-    expect_true(is.na(s$exact_p_two_sided))  # six species: too many placements to enumerate
+    # Six species at 24 intervals: every placement enumerated.
+    expect_true(s$exact_p_two_sided >= 0 && s$exact_p_two_sided <= 1)
   }
   expect_equal(nrow(as.data.frame(r)), choose(6, 2))
   expect_identical(unique(as.data.frame(r)$species1), rownames(m)[1:5])
@@ -105,7 +106,7 @@ test_that("print is a compact table of both indices and summary has every statis
   expect_identical(sum(unlist(tallies[1, 4:6])), 100)
   stats <- capture.output(summary(r))
   expect_lte(length(stats), 40)
-  expect_match(stats, "^exact_sd +0\\.[0-9]+ +0\\.[0-9]+", all = FALSE)
+  expect_match(stats, "^exact_sd +[0-9.]+e-0[0-9] +[0-9.]+e-0[0-9]", all = FALSE)
   withr::with_options(list(OutDec = ","), expect_match(capture.output(overlap_test(kerinci_zone4(), n = 10)),
                                                        "^Pianka +0,[0-9]+", all = FALSE))
 })
