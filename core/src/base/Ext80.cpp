@@ -131,15 +131,16 @@ TExt80 Invalid()
 
 // The result of an operation with a NaN or unsupported operand, as x87 gives
 // it: an unsupported operand is invalid; of two NaNs the one with the larger
-// significand (the first on a tie), quieted; a signalling NaN raises Invalid.
+// significand as it is (the first on a tie), quieted; a signalling NaN raises
+// Invalid.
 TExt80 PropagateNaN(TExt80 A, TExt80 B, const TUnpacked& Ua, const TUnpacked& Ub)
 {
     if (Ua.Kind == EKind::Unsupported || Ub.Kind == EKind::Unsupported) return Invalid();
     if (IsSignalling(A) || IsSignalling(B)) Ext80RaiseFlags(Ext80Invalid);
     if (Ua.Kind == EKind::NaN && Ub.Kind == EKind::NaN) {
-        const uint64_t Ma = A.Significand() | QuietBit, Mb = B.Significand() | QuietBit;
-        if (Ma != Mb) return Quiet(Ma > Mb ? A : B);
-        return Quiet(A);
+        // As they are: a quiet NaN wins over a signalling one.
+        const uint64_t Ma = A.Significand(), Mb = B.Significand();
+        return Quiet(Mb > Ma ? B : A);
     }
     return Quiet(Ua.Kind == EKind::NaN ? A : B);
 }
@@ -672,7 +673,14 @@ TExt80 DecimalToExt80(bool Negative, const char* Digits, size_t Count, long long
         return Pack(Negative, Q, Exp - Lz + static_cast<int>(Exp10));
     }
     TBig N;
-    for (size_t i = 0; i < Count; ++i) MulSmall(N, 10, static_cast<uint32_t>(Digits[i] - '0'));
+    for (size_t i = 0; i < Count;) {
+        uint32_t Chunk = 0, Scale = 1;
+        for (int d = 0; d < 9 && i < Count; ++d, ++i) {
+            Chunk = Chunk * 10 + static_cast<uint32_t>(Digits[i] - '0');
+            Scale *= 10;
+        }
+        MulSmall(N, Scale, Chunk);
+    }
     Trim(N);
     if (Exp10 >= 0) {
         MulPow5(N, Exp10);
