@@ -116,11 +116,12 @@ std::string DecimalToken(std::mt19937_64& R)
                                                                       : Kind == 2 ? 1 + static_cast<int>(R() % 400)
                                                                                   : 1 + static_cast<int>(R() % 30);
     for (int i = 0; i < Digits; ++i) S += static_cast<char>('0' + R() % 10);
-    if (R() % 2) S.insert(S.size() - R() % (S.size() + 1 > 1 ? S.size() : 1), ".");
+    if (R() % 2) S.insert(S.size() - R() % S.size(), 1, '.');
     if (S.find_first_of("0123456789") == std::string::npos) S += "7";
     if (R() % 2) {
         const int Range = Kind == 3 ? 5100 : 60;
-        S += "e" + std::to_string(static_cast<int>(R() % (2 * Range)) - Range);
+        S += 'e';
+        S += std::to_string(static_cast<int>(R() % (2 * Range)) - Range);
     }
     return S;
 }
@@ -624,7 +625,7 @@ TEST(Ext80Mpfr, ParsingIsCorrectlyRounded)
         std::string Below = T, Above = T;
         const size_t Pos = T.find('e') - 1;
         Below[Pos] = static_cast<char>(Below[Pos] - 1);
-        Above.insert(Pos + 1, "1");
+        Above.insert(Pos + 1, 1, '1');
         Check(Below);
         Check(Above);
     }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 
 // The sticky flags of the calling thread's TExt80 arithmetic. An operation
 // sets the flags x87 would set for it (with every exception masked) and never
@@ -130,28 +132,50 @@ inline void TwoSum(double A, double B, double& S, double& E)
     E = (A - (S - Bv)) + (B - Bv);
 }
 
+// Whether A + B, the sum S + T = E + Lo + S, is exactly a midpoint between
+// two doubles (as two doubles of neighbouring binades often give): then it is
+// exact in 64 bits too, and A, its rounding to even, is the x87 result.
+inline bool ExactTie(double E, double Lo, double T, double A, double B)
+{
+    const double V = T - E;
+    if ((E - (T - V)) + (Lo - V) != 0) return false;
+    const int Ea = BiasedExp(A);
+    const bool Below = (Bits(A) & 0x000fffffffffffffu) == 0 && (B < 0) != (A < 0);
+    return std::fabs(B) == Pow2(Ea - 1023 - (Below ? 54 : 53));
+}
+
 // Old + (Hi + Lo) rounded to 64 bits and then to 53, when Hi + Lo is the exact
-// term; false where the fast path cannot be sure (zero result, a sum near a
-// 53-bit midpoint or a power of two, the ends of the range).
+// term; false where the fast path cannot be sure (a zero result, a sum near a
+// 53-bit midpoint, cancellation, the ends of the range).
 inline bool TryAddPair(double Old, double Hi, double Lo, double& Out)
 {
-    double S, E, T, F, A, B;
-    TwoSum(Old, Hi, S, E);
-    TwoSum(E, Lo, T, F);
-    TwoSum(S, T, A, B);
-    B = B + F;
-    const int Ea = BiasedExp(A);
-    // 2^-960 <= |A| < 2^1023: no subnormal and no overflow on the way, and
-    // every error term above is exact.
-    if (Ea < 63 || Ea > 2045) return false;
-    const double HalfUlp = Pow2(Ea - 1023 - 53);
-    // |B| must stay one 64-bit ulp (HalfUlp / 2^10) away from the midpoint;
-    // below a power of two the midpoint is nearer.
-    const bool PowerOfTwo = (Bits(A) & 0x000fffffffffffffu) == 0;
-    const double Limit = PowerOfTwo && (B < 0) != (A < 0) ? HalfUlp * 0x1.ffp-2 : HalfUlp * 0x1.ffp-1;
-    if (!(B < Limit && B > -Limit)) return false;
+    // Old + Hi + Lo = S + E + Lo = A + B + F exactly, where F, the error of
+    // E + Lo, is below 2^-39 of the 64-bit ulp of A, so it cannot move the
+    // 64-bit rounding across a 53-bit midpoint when B keeps clear of it.
+    // Two-sum of Old and Hi in three operations from the larger of the two.
+    const bool OldLarger = std::fabs(Old) >= std::fabs(Hi);
+    const double Big = OldLarger ? Old : Hi, Small = OldLarger ? Hi : Old;
+    const double S = Big + Small;
+    const double E = Small - (S - Big);
+    const double T = E + Lo;
+    const double A = S + T;
+    const double B = T - (A - S);  // exact when |T| <= |S|
+    // 2^-960 <= |A| < 2^1022: no subnormal or overflow on the way.
+    if (!(std::fabs(T) <= std::fabs(S) && std::fabs(A) >= 0x1p-960 && std::fabs(A) < 0x1p1022)) return false;
+    // A + (1 + 2^-10) B still rounds to A: B is at least one 64-bit ulp
+    // away from the midpoint above and below A, and from the nearer one below
+    // a power of two (two of the finer ulps there).
+    if (A + B * 0x1.004p0 != A && !ExactTie(E, Lo, T, A, B)) return false;
     Out = A;
     return true;
+}
+
+// Old + 0: Old itself, for finite nonzero Old (no flag can arise).
+inline bool OldPlusZero(double Old) { return (Bits(Old) & 0x7fffffffffffffffu) - 1 < 0x7fefffffffffffffu; }
+inline bool IsZero(TExt80 X) { return (X.SignExponent() & 0x7fff) == 0 && X.Significand() == 0; }
+inline bool IsNormal(TExt80 X)
+{
+    return (X.Significand() >> 63) && X.Exponent() != 0 && X.Exponent() != 0x7fff;
 }
 
 // A finite, normal TExt80 within double's normal range as Hi + Lo, both
@@ -215,15 +239,79 @@ inline bool TryProduct(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& SignExp)
     return true;
 }
 
+// |X - Y| rounded to 64 bits, for zeros and normal operands of one sign whose
+// exponents differ by less than 63; Sig == 0 for a zero. False otherwise.
+inline bool TryAbsDiff(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& SignExp)
+{
+    const bool Zx = IsZero(X), Zy = IsZero(Y);
+    if (Zx || Zy) {
+        if (Zx && Zy) {
+            Sig = 0;
+            return true;
+        }
+        const TExt80 Other = Zx ? Y : X;
+        if (!IsNormal(Other)) return false;
+        Sig = Other.Significand();
+        SignExp = Other.Exponent();
+        return true;
+    }
+    if (!IsNormal(X) || !IsNormal(Y) || X.Negative() != Y.Negative()) return false;
+    int Ex = X.Exponent(), Ey = Y.Exponent();
+    uint64_t Mx = X.Significand(), My = Y.Significand();
+    if (Ex < Ey || (Ex == Ey && Mx < My)) {
+        std::swap(Ex, Ey);
+        std::swap(Mx, My);
+    }
+    const int D = Ex - Ey;
+    if (D > 62) return false;
+    if (D == 0) {
+        const uint64_t Diff = Mx - My;
+        if (Diff == 0) {
+            Sig = 0;
+            return true;
+        }
+        const int Lz = std::countl_zero(Diff);
+        if (Ex - Lz < 1) return false;
+        Sig = Diff << Lz;
+        SignExp = static_cast<uint16_t>(Ex - Lz);
+        return true;
+    }
+    // Mx:0 - (My:0 >> D) in 128 bits, exact.
+    const uint64_t YLo = My << (64 - D), YHi = My >> D;
+    uint64_t Lo = 0 - YLo;
+    uint64_t Hi = Mx - YHi - (YLo != 0);
+    // Nonzero, as |X| > |Y|; below 2^126 only for D == 1, and then exact.
+    const int Lz = Hi ? std::countl_zero(Hi) : 64 + std::countl_zero(Lo);
+    if (Lz >= 64) {
+        Hi = Lo << (Lz - 64);
+        Lo = 0;
+    } else if (Lz > 0) {
+        Hi = Hi << Lz | Lo >> (64 - Lz);
+        Lo <<= Lz;
+    }
+    int E = Ex - Lz;
+    const uint64_t Half = 0x8000000000000000u;
+    if (Lo > Half || (Lo == Half && (Hi & 1))) {
+        if (++Hi == 0) {
+            Hi = Half;
+            ++E;
+        }
+    }
+    if (E < 1) return false;
+    Sig = Hi;
+    SignExp = static_cast<uint16_t>(E);
+    return true;
+}
+
 double AddSlow(double Old, TExt80 Term);
 
 }  // namespace Ext80Detail
 
 inline double Ext80AddToDouble(double Old, TExt80 Term)
 {
+    if (Ext80Detail::IsZero(Term) && Ext80Detail::OldPlusZero(Old)) return Old;
     double Hi, Lo, Out;
-    const int Eo = Ext80Detail::BiasedExp(Old);
-    if (Eo < 2045 && Ext80Detail::SplitExact(Term.Significand(), Term.SignExponent(), Hi, Lo) &&
+    if (Ext80Detail::SplitExact(Term.Significand(), Term.SignExponent(), Hi, Lo) &&
         Ext80Detail::TryAddPair(Old, Hi, Lo, Out))
         return Out;
     return Ext80Detail::AddSlow(Old, Term);
@@ -231,17 +319,32 @@ inline double Ext80AddToDouble(double Old, TExt80 Term)
 
 inline double Ext80AddProductToDouble(double Old, TExt80 X, TExt80 Y)
 {
+    using namespace Ext80Detail;
+    // A zero cell: the product is a zero, which leaves a nonzero Old as it is.
+    if ((IsZero(X) || IsZero(Y)) && (IsZero(X) || IsNormal(X)) && (IsZero(Y) || IsNormal(Y)) && OldPlusZero(Old))
+        return Old;
     uint64_t Sig;
     uint16_t SignExp;
     double Hi, Lo, Out;
-    const int Eo = Ext80Detail::BiasedExp(Old);
-    if (Eo < 2045 && Ext80Detail::TryProduct(X, Y, Sig, SignExp) &&
+    if (Ext80Detail::TryProduct(X, Y, Sig, SignExp) &&
         Ext80Detail::SplitExact(Sig, SignExp, Hi, Lo) && Ext80Detail::TryAddPair(Old, Hi, Lo, Out))
         return Out;
     return Ext80Detail::AddSlow(Old, X * Y);
 }
 
-inline double Ext80AddAbsDiffToDouble(double Old, TExt80 X, TExt80 Y) { return Ext80AddToDouble(Old, Abs(X - Y)); }
+inline double Ext80AddAbsDiffToDouble(double Old, TExt80 X, TExt80 Y)
+{
+    using namespace Ext80Detail;
+    uint64_t Sig;
+    uint16_t SignExp;
+    double Hi, Lo, Out;
+    if (TryAbsDiff(X, Y, Sig, SignExp)) {
+        if (Sig == 0 && OldPlusZero(Old)) return Old;
+        if (Sig != 0 && SplitExact(Sig, SignExp, Hi, Lo) && TryAddPair(Old, Hi, Lo, Out))
+            return Out;
+    }
+    return AddSlow(Old, Abs(X - Y));
+}
 
 inline double Ext80AddJoinedToDouble(double Old, double Hi, float Lo)
 {
@@ -252,7 +355,7 @@ inline double Ext80AddJoinedToDouble(double Old, double Hi, float Lo)
     const uint32_t L = std::bit_cast<uint32_t>(Lo);
     const int El = static_cast<int>(L >> 23 & 0xff);
     double Out;
-    if (Eh >= 63 && Eh <= 2000 && Ext80Detail::BiasedExp(Old) < 2045) {
+    if (Eh >= 63 && Eh <= 2000) {
         if ((L & 0x7fffffffu) == 0) {
             if (Ext80Detail::TryAddPair(Old, Hi, 0.0, Out)) return Out;
         } else if (El != 0 && El != 0xff) {
