@@ -46,23 +46,37 @@ struct TOperands {
     std::mt19937_64 R;
     explicit TOperands(uint64_t Seed) : R(Seed) {}
 
+    // One draw per statement: the order of a call's arguments is the
+    // compiler's, and the cases must be the same on every machine.
     uint64_t Bits() { return R(); }
-    TExt80 AnyBits() { return TExt80::FromBits(R() & 1, static_cast<uint16_t>(R()), R()); }
+    TExt80 Make(uint64_t Sign, uint64_t Exponent, uint64_t Significand)
+    {
+        return TExt80::FromBits(Sign & 1, static_cast<uint16_t>(Exponent), Significand);
+    }
+    TExt80 AnyBits()
+    {
+        const uint64_t S = R(), E = R();
+        return Make(S, E, R());
+    }
     TExt80 Special()
     {
-        const bool Neg = R() & 1;
-        switch (R() % 8) {
-        case 0: return TExt80::FromBits(Neg, 0, 0);
-        case 1: return TExt80::Infinity(Neg);
-        case 2: return TExt80::FromBits(Neg, 0x7fff, 0xc000000000000000u | (R() >> 2));  // quiet NaN
-        case 3: return TExt80::FromBits(Neg, 0x7fff, 0x8000000000000000u | (R() >> 2 | 1));  // signalling
-        case 4: return TExt80::FromBits(Neg, 0, R() >> (1 + R() % 63));  // denormal
-        case 5: return TExt80::FromBits(Neg, 0, R() | 0x8000000000000000u);  // pseudo-denormal
-        case 6: return TExt80::FromBits(Neg, static_cast<uint16_t>(32766 - R() % 64), R() | 0x8000000000000000u);
-        default: return TExt80::FromBits(Neg, static_cast<uint16_t>(1 + R() % 64), R() | 0x8000000000000000u);
+        const uint64_t Neg = R(), Kind = R() % 8, M = R(), More = R();
+        switch (Kind) {
+        case 0: return Make(Neg, 0, 0);
+        case 1: return TExt80::Infinity(Neg & 1);
+        case 2: return Make(Neg, 0x7fff, 0xc000000000000000u | (M >> 2));  // quiet NaN
+        case 3: return Make(Neg, 0x7fff, 0x8000000000000000u | (M >> 2 | 1));  // signalling
+        case 4: return Make(Neg, 0, M >> (1 + More % 63));  // denormal
+        case 5: return Make(Neg, 0, M | 0x8000000000000000u);  // pseudo-denormal
+        case 6: return Make(Neg, 32766 - More % 64, M | 0x8000000000000000u);
+        default: return Make(Neg, 1 + More % 64, M | 0x8000000000000000u);
         }
     }
-    TExt80 Valid() { return TExt80::FromBits(R() & 1, static_cast<uint16_t>(1 + R() % 32766), R() | 0x8000000000000000u); }
+    TExt80 Valid()
+    {
+        const uint64_t S = R(), E = 1 + R() % 32766;
+        return Make(S, E, R() | 0x8000000000000000u);
+    }
     // A value near X: within a few binades, often with the same high bits.
     TExt80 Near(TExt80 X)
     {
@@ -72,7 +86,7 @@ struct TOperands {
         const int Keep = static_cast<int>(R() % 64);
         M = (Keep ? M & ~(~uint64_t{0} >> Keep) : 0) | (R() >> Keep) | 0x8000000000000000u;
         if (R() % 4 == 0) M &= ~uint64_t{0} << (R() % 64);
-        return TExt80::FromBits(R() & 1, static_cast<uint16_t>(E), M | 0x8000000000000000u);
+        return Make(R(), static_cast<uint64_t>(E), M | 0x8000000000000000u);
     }
     TExt80 One()
     {
@@ -85,16 +99,17 @@ struct TOperands {
     std::pair<TExt80, TExt80> Pair()
     {
         const TExt80 A = One();
-        return {A, R() % 2 ? Near(A) : One()};
+        const TExt80 B = R() % 2 ? Near(A) : One();
+        return {A, B};
     }
     double AnyDouble() { return std::bit_cast<double>(R()); }
-    // A double of Kind: any bits, or near X.
+    // A double near X, or any bits where X is far from double's range.
     double DoubleNear(TExt80 X)
     {
         const int E = X.Exponent() - 16383 + 1023 + static_cast<int>(R() % 80) - 40;
         if (E < 1 || E > 2046) return AnyDouble();
-        return std::bit_cast<double>(static_cast<uint64_t>(R() & 1) << 63 | static_cast<uint64_t>(E) << 52 |
-                                     (R() & 0x000fffffffffffffu));
+        const uint64_t Sign = R() & 1;
+        return std::bit_cast<double>(Sign << 63 | static_cast<uint64_t>(E) << 52 | (R() & 0x000fffffffffffffu));
     }
 };
 
@@ -124,6 +139,64 @@ std::string DecimalToken(std::mt19937_64& R)
         S += std::to_string(static_cast<int>(R() % (2 * Range)) - Range);
     }
     return S;
+}
+
+// The results of a seeded set of cases, every operation and step with its
+// flags, folded into one number: on x86 the number the x87 unit gives (checked
+// there case by case), so that a machine without x87 checks its bits too.
+struct TFold {
+    uint64_t Hash = 1469598103934665603u;
+    void Add(uint64_t V)
+    {
+        for (int i = 0; i < 8; ++i) Hash = (Hash ^ (V >> (8 * i) & 0xff)) * 1099511628211u;
+    }
+    void Add(TExt80 X) { Add(uint64_t{X.SignExponent()} << 48 ^ X.Significand()); Add(X.Significand()); }
+    void Add(double D) { Add(std::bit_cast<uint64_t>(D)); }
+};
+
+constexpr uint64_t X87Fold = 912480696898218895u;  // recorded from the x87 unit
+
+template <class TSoftOps>
+uint64_t FoldCases(TSoftOps&& Ops)
+{
+    TOperands Gen(314159);
+    TFold Fold;
+    for (int n = 0; n < 200000; ++n) {
+        const auto [A, B] = Gen.Pair();
+        const double Old = n % 2 ? Gen.DoubleNear(A) : Gen.AnyDouble();
+        Ops(A, B, Old, Fold);
+    }
+    return Fold.Hash;
+}
+
+// Each result, then the flags it raised from clear flags.
+void SoftOps(TExt80 A, TExt80 B, double Old, TFold& Fold)
+{
+    const auto Flags = [&](auto Value) {
+        Fold.Add(Value);
+        Fold.Add(uint64_t{Ext80TestFlags(Ext80AllFlags)});
+        Ext80ClearFlags(Ext80AllFlags);
+    };
+    Ext80ClearFlags(Ext80AllFlags);
+    Flags(A + B);
+    Flags(A - B);
+    Flags(A * B);
+    Flags(A / B);
+    Flags(Sqrt(A));
+    Flags(static_cast<double>(A));
+    Flags(TExt80(Old));
+    Flags(Ext80AddToDouble(Old, A));
+    Flags(Ext80AddProductToDouble(Old, A, B));
+    Flags(Ext80AddAbsDiffToDouble(Old, A, B));
+    const double Hi = static_cast<double>(B);
+    const auto Lo = static_cast<float>(A);
+    Ext80ClearFlags(Ext80AllFlags);
+    Flags(Ext80AddJoinedToDouble(Old, Hi, Lo));
+}
+
+TEST(Ext80, SameBitsAsTheX87UnitOnEveryMachine)
+{
+    EXPECT_EQ(FoldCases(SoftOps), X87Fold);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -426,6 +499,37 @@ TEST(Ext80Native, ParsingMatchesStrtold)
     }
 }
 
+// The folded results of the x87 unit itself: the number recorded above.
+TEST(Ext80Native, FoldedResultsAreTheRecordedOnes)
+{
+    const auto NativeOps = [](TExt80 A, TExt80 B, double Old, TFold& Fold) {
+        const auto Flags = [&](auto Value) {
+            asm volatile("" : "+m"(Value));
+            Fold.Add(FromResult(Value));
+            Fold.Add(uint64_t{NativeFlags()});
+            std::feclearexcept(FE_ALL_EXCEPT);
+        };
+        const long double La = Native(A), Lb = Native(B);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        Flags(Opaque(La) + Opaque(Lb));
+        Flags(Opaque(La) - Opaque(Lb));
+        Flags(Opaque(La) * Opaque(Lb));
+        Flags(Opaque(La) / Opaque(Lb));
+        Flags(std::sqrt(Opaque(La)));
+        Flags(static_cast<double>(Opaque(La)));
+        Flags(static_cast<long double>(Opaque(Old)));
+        Flags(static_cast<double>(Opaque(Old) + Opaque(La)));
+        Flags(static_cast<double>(Opaque(Old) + Opaque(La) * Opaque(Lb)));
+        Flags(static_cast<double>(Opaque(Old) + std::fabs(Opaque(La) - Opaque(Lb))));
+        const double Hi = Opaque(static_cast<double>(Opaque(Lb)));
+        const auto Lo = Opaque(static_cast<float>(Opaque(La)));
+        std::feclearexcept(FE_ALL_EXCEPT);  // the split's own conversions are not the step's
+        Ext80ClearFlags(Ext80AllFlags);
+        Flags(static_cast<double>(Opaque(Old) + (static_cast<long double>(Opaque(Hi)) + Opaque(Lo))));
+    };
+    EXPECT_EQ(FoldCases(NativeOps), X87Fold);
+}
+
 #endif  // x86
 
 TEST(Ext80, ParseTakesExactlyTheValueGrammar)
@@ -599,8 +703,9 @@ TEST(Ext80Mpfr, ParsingIsCorrectlyRounded)
         // Midpoints of values from 2^-70 to 2^70, and of denormals, made in
         // MPFR's full exponent range.
         mpfr_set_emin(mpfr_get_emin_min());
-        const TExt80 X = n % 32 ? TExt80::FromBits(false, static_cast<uint16_t>(16383 - 70 + R() % 140), R() | 1ull << 63)
-                               : TExt80::FromBits(false, 0, R() >> (R() % 64));
+        const uint64_t Draw = R(), M = R();
+        const TExt80 X = n % 32 ? TExt80::FromBits(false, static_cast<uint16_t>(16383 - 70 + Draw % 140), M | 1ull << 63)
+                               : TExt80::FromBits(false, 0, M >> (Draw % 64));
         ToMpfr(X, Mid);
         mpfr_nextabove(Mid);  // with 66 bits: a quarter of the 64-bit ulp above
         mpfr_nextabove(Mid);  // the midpoint

@@ -630,7 +630,9 @@ bool operator<=(TExt80 A, TExt80 B)
     return C == -1 || C == 0;
 }
 
-double Ext80Detail::AddSlow(double Old, TExt80 Term) { return static_cast<double>(TExt80(Old) + Term); }
+// The term first: x87 code adds the double from memory to the term in a
+// register, and of two NaNs with one significand the register's is the result.
+double Ext80Detail::AddSlow(double Old, TExt80 Term) { return static_cast<double>(Term + TExt80(Old)); }
 
 namespace {
 
