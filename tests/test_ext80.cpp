@@ -154,7 +154,7 @@ struct TFold {
     void Add(double D) { Add(std::bit_cast<uint64_t>(D)); }
 };
 
-constexpr uint64_t X87Fold = 912480696898218895u;  // recorded from the x87 unit
+constexpr uint64_t X87Fold = 2759473698174647240u;  // recorded from the x87 unit
 
 template <class TSoftOps>
 uint64_t FoldCases(TSoftOps&& Ops)
@@ -188,7 +188,7 @@ void SoftOps(TExt80 A, TExt80 B, double Old, TFold& Fold)
     Flags(Ext80AddToDouble(Old, A));
     Flags(Ext80AddProductToDouble(Old, A, B));
     Flags(Ext80AddAbsDiffToDouble(Old, A, B));
-    const double Hi = static_cast<double>(B);
+    const double Hi = IsNaN(B) ? 1.0 : static_cast<double>(B);  // not two NaNs (see the step test)
     const auto Lo = static_cast<float>(A);
     Ext80ClearFlags(Ext80AllFlags);
     Flags(Ext80AddJoinedToDouble(Old, Hi, Lo));
@@ -479,7 +479,10 @@ TEST(Ext80Native, StepsToDoubleOnRandomOperands)
         double Hi = static_cast<double>(Lx);
         auto Lo = static_cast<float>(Lx - Hi);
         if (n % 3 == 0) {
+            // Not two NaNs: which of them x87 code keeps depends on whether
+            // the compiler takes the float from memory or from a register.
             Hi = Gen.DoubleNear(X);
+            if (std::isnan(Hi)) Hi = 1.0;
             Lo = std::bit_cast<float>(static_cast<uint32_t>(Gen.Bits()));
         }
         Join.Check(Twice([&] { return static_cast<double>(Opaque(Old) + (static_cast<long double>(Opaque(Hi)) + Opaque(Lo))); },
@@ -521,7 +524,7 @@ TEST(Ext80Native, FoldedResultsAreTheRecordedOnes)
         Flags(static_cast<double>(Opaque(Old) + Opaque(La)));
         Flags(static_cast<double>(Opaque(Old) + Opaque(La) * Opaque(Lb)));
         Flags(static_cast<double>(Opaque(Old) + std::fabs(Opaque(La) - Opaque(Lb))));
-        const double Hi = Opaque(static_cast<double>(Opaque(Lb)));
+        const double Hi = Opaque(std::isnan(Lb) ? 1.0 : static_cast<double>(Opaque(Lb)));
         const auto Lo = Opaque(static_cast<float>(Opaque(La)));
         std::feclearexcept(FE_ALL_EXCEPT);  // the split's own conversions are not the step's
         Ext80ClearFlags(Ext80AllFlags);
