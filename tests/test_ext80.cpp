@@ -332,6 +332,20 @@ TEST(Ext80Native, SqrtConversionsAndComparisons)
     }
 }
 
+// The fixed layout of the bytes is the x87 unit's own in memory.
+TEST(Ext80Native, BytesAreTheX87Layout)
+{
+    TOperands Gen(8);
+    for (int n = 0; n < 1000; ++n) {
+        const TExt80 X = Gen.AnyBits();
+        const long double L = Native(X);
+        unsigned char Bytes[10];
+        Ext80ToBytes(X, Bytes);
+        ASSERT_EQ(std::memcmp(Bytes, &L, 10), 0) << Hex(X);
+        ASSERT_TRUE(Same(Ext80FromBytes(Bytes), X)) << Hex(X);
+    }
+}
+
 // The faults the program meets, each with its flags and the value x87 gives
 // (the default NaN is negative).
 TEST(Ext80Native, FaultCases)

@@ -94,6 +94,22 @@ private:
     uint16_t SignExp = 0;
 };
 
+// The value in 10 bytes, little-endian: the significand, then sign and
+// exponent (the x87 memory layout), the same on every machine.
+inline void Ext80ToBytes(TExt80 X, unsigned char* Out)
+{
+    for (int i = 0; i < 8; ++i) Out[i] = static_cast<unsigned char>(X.Significand() >> (8 * i));
+    Out[8] = static_cast<unsigned char>(X.SignExponent());
+    Out[9] = static_cast<unsigned char>(X.SignExponent() >> 8);
+}
+inline TExt80 Ext80FromBytes(const unsigned char* In)
+{
+    uint64_t Sig = 0;
+    for (int i = 0; i < 8; ++i) Sig |= uint64_t{In[i]} << (8 * i);
+    const auto SignExp = static_cast<uint16_t>(In[8] | In[9] << 8);
+    return TExt80::FromBits(SignExp >> 15, SignExp & 0x7fff, Sig);
+}
+
 TExt80 Sqrt(TExt80 X);
 TExt80 Trunc(TExt80 X);  // toward zero, in the format (as std::trunc of a long double)
 inline TExt80 Abs(TExt80 X) { return TExt80::FromBits(false, X.Exponent(), X.Significand()); }
