@@ -176,8 +176,9 @@ inline bool TryAddPair(double Old, double Hi, double Lo, double& Out)
     const double T = E + Lo;
     const double A = S + T;
     const double B = T - (A - S);  // exact when |T| <= |S|
-    // 2^-960 <= |A| < 2^1022: no subnormal or overflow on the way.
-    if (!(std::fabs(T) <= std::fabs(S) && std::fabs(A) >= 0x1p-960 && std::fabs(A) < 0x1p1022)) return false;
+    // 2^-960 <= |A| < 2^1022 (biased exponent 63 to 2044): no subnormal or
+    // overflow on the way; zeros, infinities and NaNs go the slow way.
+    if (!(std::fabs(T) <= std::fabs(S)) || (Bits(A) >> 52 & 0x7ff) - 63u > 2044u - 63u) return false;
     // A + (1 + 2^-10) B still rounds to A: B is at least one 64-bit ulp
     // away from the midpoint above and below A, and from the nearer one below
     // a power of two (two of the finer ulps there).
