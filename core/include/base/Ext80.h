@@ -141,13 +141,6 @@ inline uint64_t Bits(double X) { return std::bit_cast<uint64_t>(X); }
 inline int BiasedExp(double X) { return static_cast<int>(Bits(X) >> 52 & 0x7ff); }
 inline double Pow2(int E) { return std::bit_cast<double>(static_cast<uint64_t>(E + 1023) << 52); }  // normal E only
 
-inline void TwoSum(double A, double B, double& S, double& E)
-{
-    S = A + B;
-    const double Bv = S - A;
-    E = (A - (S - Bv)) + (B - Bv);
-}
-
 // Whether A + B, the sum S + T = E + Lo + S, is exactly a midpoint between
 // two doubles (as two doubles of neighbouring binades often give): then it is
 // exact in 64 bits too, and A, its rounding to even, is the x87 result.
