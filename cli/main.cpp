@@ -3,6 +3,7 @@
 #include "engine/Batch.h"
 #include "base/Formats.h"
 #include "cli/Groups.h"
+#include "cli/KernelOverlap.h"
 #include "input/InputTable.h"
 #include "base/Numbers.h"
 #include "base/OutputFile.h"
@@ -211,6 +212,8 @@ struct TCommand {
     bool Sharded = false;
     bool Several = false;  // the layout of a batch: a folder of results files, tables with a group column
     std::string DecimalSeparator;
+    TKernelCommand Kernel;
+    bool KernelRun = false;
 };
 
 // "K/M" with 1 <= K <= M.
@@ -679,6 +682,7 @@ int main(int argc, char** argv)
             ->capture_default_str()
             ->type_name("UINT")
             ->check(DecimalRange(1ull, 2147483647ull))};
+    AddKernelOptions(App, C.Kernel, RecordOptions.back());
     std::string Shard;
     App.add_option("--shard", Shard,
                    "Run only the groups K, K+M, K+2M, ... (from 1) of the M processes of a job array;\n"
@@ -723,6 +727,7 @@ int main(int argc, char** argv)
         if (!ThreadsText.empty()) C.RunOptions.Threads = static_cast<unsigned>(std::stoul(ThreadsText));
         C.Records.Intervals = std::stoul(IntervalsText);
         C.Records.MinRecords = std::stoull(MinRecordsText);
+        C.KernelRun = KernelAsked(C.Kernel, C.Records);
     } catch (const CLI::ParseError& Error) {
         // --help and --version end here too, with 0; every usage error with 2.
         const int Code = App.exit(Error) == 0 ? 0 : 2;
@@ -749,7 +754,9 @@ int main(int argc, char** argv)
                                           : ::isatty(STDERR_FILENO) ? TProgressLine::TMode::Auto
                                                                     : TProgressLine::TMode::Never);
     try {
-        if (!C.Several) {
+        if (C.KernelRun) {
+            RunKernelOverlap(C.Kernel, C.Input, C.Records, C.RunOptions.Threads, C.Seed);
+        } else if (!C.Several) {
             C.Input.File = C.InputFiles.front();
             RunLone(C, ProgressLine);
         } else {

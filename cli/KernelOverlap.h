@@ -1,0 +1,37 @@
+// quarvel-cli's kernel overlap: --kernel-overlap, the table of every pair's
+// Dhat1, Dhat4, Dhat5 and bootstrap interval from a table of records, and
+// --density, each species' curve.
+#pragma once
+
+#include "cli/Groups.h"
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+struct TKernelCommand {
+    std::string TableFile;    // --kernel-overlap
+    std::string DensityFile;  // --density
+    std::string BootstrapText = "0";
+    std::string Ci = "basic0";
+    std::string ConfText = "0.95";
+    std::string Estimator;  // empty: the recommended one
+    std::string BwText;
+    std::string AdjustText = "1";
+    bool Exact = false;
+    bool Plain = false;
+    bool Logit = false;
+    CLI::Option* MinRecords = nullptr;
+    std::vector<CLI::Option*> Options;  // every option of its own, meaningless without a kernel output
+};
+
+// Adds the options; MinRecords is the records' --min-records.
+void AddKernelOptions(CLI::App& App, TKernelCommand& Kernel, CLI::Option* MinRecords);
+
+// True when the command asks for a kernel output; refuses, as CLI11 usage
+// errors, its options without one and an output without --records.
+bool KernelAsked(const TKernelCommand& Kernel, const TRecordOptions& Records);
+
+// Reads the records and writes the asked outputs; errors are exceptions.
+void RunKernelOverlap(const TKernelCommand& Kernel, const TInputOptions& Input, const TRecordOptions& Records,
+                      unsigned Threads, uint64_t Seed);
