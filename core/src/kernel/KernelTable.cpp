@@ -83,10 +83,20 @@ void SetBandwidths(std::vector<TGroupTimes>& Groups, const TOverlapTableOptions&
                 continue;
             }
             S.Bw = KernelBandwidth(S.Times, Options.Estimation.KMax);
-            if (std::isnan(S.Bw))
-                throw EQuarvelError("The bandwidth of the " + Whose(G.Name, S.Name) +
-                                    " cannot be estimated: its activity is too concentrated for the plug-in "
-                                    "rule; give its bandwidth (a von Mises concentration)");
+            if (std::isnan(S.Bw)) {
+                // No moment has a root: either every one is near 1 (all records at
+                // about one time) or near 0 (records spread evenly round the clock).
+                double C = 0, Sn = 0;
+                for (double X : S.Times) {
+                    C += std::cos(X);
+                    Sn += std::sin(X);
+                }
+                const bool Even = std::hypot(C, Sn) / double(S.Times.size()) < 0.5;
+                throw EQuarvelError("The bandwidth of the " + Whose(G.Name, S.Name) + " cannot be estimated: " +
+                                    (Even ? "its activity is too even round the clock"
+                                          : "its activity is too concentrated") +
+                                    " for the plug-in rule; give its bandwidth (a von Mises concentration)");
+            }
         }
 }
 
