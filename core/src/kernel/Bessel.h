@@ -10,7 +10,7 @@
 // expansion above (its terms fall below 1e-17 before they diverge).
 void ScaledBesselI(double X, int Orders, double* Out);
 
-// I_p(kappa) / I_0(kappa) for p = 0, 1, ... up to the last above 1e-18 (and
-// at least MinOrders - 1): the von Mises kernel's Fourier coefficients, by the
+// I_p(kappa) / I_0(kappa) for p = 0, 1, ... up to the last above Cut (and at
+// least MinOrders - 1): the von Mises kernel's Fourier coefficients, by the
 // backward recurrence of the ratios I_p / I_p-1, which is stable.
-std::vector<double> BesselRatios(double Kappa, size_t MinOrders = 0);
+std::vector<double> BesselRatios(double Kappa, size_t MinOrders = 0, double Cut = 1e-18);

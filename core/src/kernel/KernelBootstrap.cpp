@@ -62,6 +62,12 @@ private:
 struct TSupport {
     bool Grid = false;
     std::vector<double> Angle;
+    // cos(p x), sin(p x) of point K at [K * TrigTerms + p], p < TrigTerms: the
+    // moments' loop then runs over p in contiguous memory (vectorised). Shared
+    // by every pair for the grid.
+    const double* TrigCos = nullptr;
+    const double* TrigSin = nullptr;
+    std::vector<double> OwnCos, OwnSin;
     std::vector<double> Threshold;  // alias method
     std::vector<uint32_t> Alias;
     // Where each point falls in the 128-point grid, for the interpolation.
@@ -71,6 +77,35 @@ struct TSupport {
 };
 
 namespace {
+
+// Terms of the moments' tables: enough for a concentration of about 780 at
+// the 1e-18 cut-off; beyond, the moments are computed term by term.
+constexpr size_t TrigTerms = 256;
+
+void FillTrig(const std::vector<double>& Angle, std::vector<double>& Cos, std::vector<double>& Sin, bool Grid) {
+    Cos.resize(Angle.size() * TrigTerms);
+    Sin.resize(Angle.size() * TrigTerms);
+    for (size_t K = 0; K < Angle.size(); ++K)
+        for (size_t P = 0; P < TrigTerms; ++P) {
+            // On the grid by the exact residue, so that large p lose nothing.
+            const double A = Grid ? 2 * M_PI * double((P * (K + 1)) % 511) / 511.0 : double(P) * Angle[K];
+            Cos[K * TrigTerms + P] = std::cos(A);
+            Sin[K * TrigTerms + P] = std::sin(A);
+        }
+}
+
+struct TGridTrig {
+    TGridTrig() {
+        std::vector<double> Angle(511);
+        FillTrig(Angle, Cos, Sin, true);
+    }
+    std::vector<double> Cos, Sin;
+};
+
+const TGridTrig& GridTrig() {
+    static const TGridTrig Table;
+    return Table;
+}
 
 void SetCells(TSupport& S) {
     const std::vector<double> Grid = OverlapGrid(GridPoints);
@@ -140,10 +175,6 @@ const TRootTable& Roots511() {
     static const TRootTable Table(SmoothPoints);
     return Table;
 }
-const TRootTable& Roots127() {
-    static const TRootTable Table(GridPoints - 1);
-    return Table;
-}
 
 }  // namespace
 
@@ -166,8 +197,13 @@ TPairBootstrap::TPairBootstrap(const std::vector<double>& A, const std::vector<d
                 S->Angle[J] = double(J + 1) * Step;
             S->Angle.back() = 2 * M_PI;
             SetAlias(*S, KernelDensity(X, Bw, S->Angle));
+            S->TrigCos = GridTrig().Cos.data();
+            S->TrigSin = GridTrig().Sin.data();
         } else {
             S->Angle = X;
+            FillTrig(S->Angle, S->OwnCos, S->OwnSin, false);
+            S->TrigCos = S->OwnCos.data();
+            S->TrigSin = S->OwnSin.data();
         }
         SetCells(*S);
         return S;
@@ -190,8 +226,11 @@ void Draw(const TSupport& S, size_t N, TStream& Stream, std::vector<uint32_t>& C
     for (size_t I = 0; I < N; ++I) {
         size_t K;
         if (S.Grid) {
-            K = Stream.Below(S.Angle.size());
-            if (Stream.Uniform() >= S.Threshold[K])
+            // One draw for both: the column from its high half, the alias
+            // threshold's test from its low half (to 2^-32).
+            const uint64_t X = Stream.Next();
+            K = size_t(((X >> 32) * uint64_t(S.Angle.size())) >> 32);
+            if (double(X & 0xFFFFFFFFu) * 0x1.0p-32 >= S.Threshold[K])
                 K = S.Alias[K];
         } else {
             K = Stream.Below(S.Angle.size());
@@ -206,7 +245,20 @@ void Moments(const TSupport& S, const std::vector<uint32_t>& Counts, const std::
              size_t From, size_t To, std::vector<double>& C, std::vector<double>& Sn) {
     C.resize(To, 0.0);
     Sn.resize(To, 0.0);
-    if (S.Grid) {
+    if (To <= TrigTerms) {
+        // Nothing else reaches the sums: the loops vectorise without checks.
+        double* __restrict Cp = C.data();
+        double* __restrict Sp = Sn.data();
+        for (uint32_t K : Occupied) {
+            const double W = Counts[K];
+            const double* Tc = S.TrigCos + size_t(K) * TrigTerms;
+            const double* Ts = S.TrigSin + size_t(K) * TrigTerms;
+            for (size_t P = From; P < To; ++P) {
+                Cp[P] += W * Tc[P];
+                Sp[P] += W * Ts[P];
+            }
+        }
+    } else if (S.Grid) {
         const TRootTable& R = Roots511();
         for (uint32_t K : Occupied) {
             const double W = Counts[K];
@@ -235,26 +287,68 @@ void Moments(const TSupport& S, const std::vector<uint32_t>& Counts, const std::
     }
 }
 
-// The density on the 128-point grid.
-void OnGrid(const TFourierDensity& F, double* Out) {
-    const TRootTable& R = Roots127();
-    const size_t M = GridPoints - 1;
-    for (size_t I = 0; I < M; ++I) {
-        double Sum = 0;
-        size_t Index = 0;
-        for (size_t P = 1; P < F.A.size(); ++P) {
-            Index += I;
-            if (Index >= M)
-                Index -= M;
-            Sum += F.A[P] * (F.C[P] * R.Cos[Index] + F.S[P] * R.Sin[Index]);
-        }
-        Out[I] = (1 + 2 * Sum) / (2 * M_PI);
+// cos and sin of 2 pi m i / 127 at [m * 127 + i].
+struct TGrid127 {
+    TGrid127() : Cos(127 * 127), Sin(127 * 127) {
+        for (size_t M = 0; M < 127; ++M)
+            for (size_t I = 0; I < 127; ++I) {
+                Cos[M * 127 + I] = std::cos(2 * M_PI * double((M * I) % 127) / 127.0);
+                Sin[M * 127 + I] = std::sin(2 * M_PI * double((M * I) % 127) / 127.0);
+            }
     }
+    std::vector<double> Cos, Sin;
+};
+
+// The density on the 128-point grid: the coefficients folded modulo 127 (the
+// grid cannot tell p from p + 127), then one pass over the points per term,
+// in contiguous memory.
+void OnGrid(const TFourierDensity& F, double* Out) {
+    static const TGrid127 T;
+    constexpr size_t M = GridPoints - 1;
+    double A[M] = {0}, B[M] = {0};
+    for (size_t P = 1; P < F.A.size(); ++P) {
+        A[P % M] += F.A[P] * F.C[P];
+        B[P % M] += F.A[P] * F.S[P];
+    }
+    // The terms present, two at a time: half the loads and stores of the sums.
+    size_t Used[M], NUsed = 0;
+    for (size_t Q = 0; Q < M; ++Q)
+        if (A[Q] != 0 || B[Q] != 0)
+            Used[NUsed++] = Q;
+    double Sum[M] = {0};
+    size_t J = 0;
+    for (; J + 2 <= NUsed; J += 2) {
+        const size_t Q0 = Used[J], Q1 = Used[J + 1];
+        const double A0 = A[Q0], B0 = B[Q0], A1 = A[Q1], B1 = B[Q1];
+        const double* C0 = T.Cos.data() + Q0 * M;
+        const double* S0 = T.Sin.data() + Q0 * M;
+        const double* C1 = T.Cos.data() + Q1 * M;
+        const double* S1 = T.Sin.data() + Q1 * M;
+        for (size_t I = 0; I < M; ++I)
+            Sum[I] += (A0 * C0[I] + B0 * S0[I]) + (A1 * C1[I] + B1 * S1[I]);
+    }
+    for (; J < NUsed; ++J) {
+        const size_t Q = Used[J];
+        const double* Tc = T.Cos.data() + Q * M;
+        const double* Ts = T.Sin.data() + Q * M;
+        for (size_t I = 0; I < M; ++I)
+            Sum[I] += A[Q] * Tc[I] + B[Q] * Ts[I];
+    }
+    for (size_t I = 0; I < M; ++I)
+        Out[I] = (1 + 2 * Sum[I]) / (2 * M_PI);
     Out[M] = Out[0];
 }
 
 // The density at support point K.
 double AtPoint(const TFourierDensity& F, const TSupport& S, uint32_t K) {
+    if (F.A.size() <= TrigTerms) {
+        const double* Tc = S.TrigCos + size_t(K) * TrigTerms;
+        const double* Ts = S.TrigSin + size_t(K) * TrigTerms;
+        double Sum = 0;
+        for (size_t P = 1; P < F.A.size(); ++P)
+            Sum += F.A[P] * (F.C[P] * Tc[P] + F.S[P] * Ts[P]);
+        return (1 + 2 * Sum) / (2 * M_PI);
+    }
     if (!S.Grid)
         return F.At(S.Angle[K]);
     const TRootTable& R = Roots511();
@@ -298,7 +392,7 @@ bool TPairBootstrap::Fit(const TSupport& Support, const std::vector<uint32_t>& C
             return false;
     }
     const double Kappa = Bw / (Options.Adjust * EstimatorFactor[int(Estimator)]);
-    Out.F.A = BesselRatios(Kappa);
+    Out.F.A = BesselRatios(Kappa, 0, 1e-15);
     if (Out.F.A.size() > KMax + 1)
         Moments(Support, Counts, Occupied, N, KMax + 1, Out.F.A.size(), C, S);
     C.resize(Out.F.A.size(), 0.0);

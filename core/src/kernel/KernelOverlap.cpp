@@ -15,22 +15,56 @@ constexpr double KappaLow = 1e-4, KappaHigh = 345;
 // Above this the bandwidth's I_2(2 kappa) leaves double range unscaled; the
 // bracket is the usual one, so that the same samples fail.
 
-// A_k(kappa) = I_k / I_0 - Rho and its derivative.
+// A_k(kappa) = I_k / I_0 - Rho and its derivative. From kappa = 8 up the
+// higher orders come from I_0 and I_1 by the upward recurrence of the ratios
+// r_j = I_j / I_j-1, r_j+1 = 1 / r_j - 2 j / kappa, which loses less than a
+// digit there for the orders used (each step multiplies a relative error by
+// 1 / (r_j r_j+1), below 2); below, every order by its own series.
 void RatioAndSlope(double Kappa, int K, double Rho, double& F, double& Slope) {
-    double I[8];
-    ScaledBesselI(Kappa, K + 2, I);
-    const double Ak = I[K] / I[0], A1 = I[1] / I[0];
-    F = Ak - Rho;
+    double Ratio[8];  // I_j / I_0
+    if (Kappa >= 8) {
+        double I[2];
+        ScaledBesselI(Kappa, 2, I);
+        Ratio[0] = 1;
+        Ratio[1] = I[1] / I[0];
+        double R = Ratio[1];
+        for (int J = 1; J <= K; ++J) {
+            R = 1 / R - 2.0 * J / Kappa;
+            Ratio[J + 1] = Ratio[J] * R;
+        }
+    } else {
+        double I[8];
+        ScaledBesselI(Kappa, K + 2, I);
+        for (int J = 0; J <= K + 1; ++J)
+            Ratio[J] = I[J] / I[0];
+    }
+    F = Ratio[K] - Rho;
     // I_k' = (I_k-1 + I_k+1) / 2, I_0' = I_1.
-    Slope = (I[K - 1] + I[K + 1]) / (2 * I[0]) - Ak * A1;
+    Slope = (Ratio[K - 1] + Ratio[K + 1]) / 2 - Ratio[K] * Ratio[1];
 }
 
 }  // namespace
 
+namespace {
+
+// A_k at the bracket's ends, once: every bootstrap replicate checks them.
+struct TBracketEnds {
+    TBracketEnds() {
+        for (int K = 1; K <= 6; ++K) {
+            double Slope;
+            RatioAndSlope(KappaLow, K, 0, Low[K], Slope);
+            RatioAndSlope(KappaHigh, K, 0, High[K], Slope);
+        }
+    }
+    double Low[7] = {0}, High[7] = {0};
+};
+
+}  // namespace
+
 double MomentConcentration(double Rho, int K) {
-    double Lo = KappaLow, Hi = KappaHigh, FLo, FHi, Slope;
-    RatioAndSlope(Lo, K, Rho, FLo, Slope);
-    RatioAndSlope(Hi, K, Rho, FHi, Slope);
+    static const TBracketEnds Ends;
+    double Lo = KappaLow, Hi = KappaHigh, Slope;
+    const double FLo = Ends.Low[K] - Rho, FHi = Ends.High[K] - Rho;
     if (FLo * FHi > 0 || std::isnan(FLo * FHi))
         return 0;
     if (FLo == 0)
@@ -54,7 +88,9 @@ double MomentConcentration(double Rho, int K) {
         double Next = X - F / Slope;
         if (!(Next > Lo && Next < Hi))
             Next = Lo + (Hi - Lo) / 2;
-        if (std::fabs(Next - X) <= 2e-16 * X || Hi - Lo <= 4e-16 * X)
+        // Newton's error squares at each step: after a step below 1e-8 of the
+        // root, the next is already at the last bits.
+        if (std::fabs(Next - X) <= 1e-8 * X || Hi - Lo <= 4e-16 * X)
             return Next;
         X = Next;
     }
