@@ -39,9 +39,20 @@ TFourierDensity FourierDensityOf(const std::vector<double>& Times, double Kappa)
     F.C.assign(P, 0.0);
     F.S.assign(P, 0.0);
     for (double X : Times) {
+        // cos(kX), sin(kX) by rotation, restarted exactly every 32 terms.
+        const double C1 = std::cos(X), S1 = std::sin(X);
+        double Ck = 1, Sk = 0;
         for (size_t K = 1; K < P; ++K) {
-            F.C[K] += std::cos(double(K) * X);
-            F.S[K] += std::sin(double(K) * X);
+            if (K % 32 == 0) {
+                Ck = std::cos(double(K) * X);
+                Sk = std::sin(double(K) * X);
+            } else {
+                const double Cn = Ck * C1 - Sk * S1;
+                Sk = Sk * C1 + Ck * S1;
+                Ck = Cn;
+            }
+            F.C[K] += Ck;
+            F.S[K] += Sk;
         }
     }
     const double N = double(Times.size());

@@ -226,45 +226,86 @@ double Dhat5FromValues(const double* FAatA, const double* FBatA, size_t NA, cons
 
 const double EstimatorFactor[3] = {0.8, 1.0, 4.0};
 
+namespace {
+
+// The densities of Times at Points for the concentrations Kappa, 4 Kappa and
+// 5 Kappa at once (null outputs skipped): the three estimators' kernels stand
+// as 1/4 : 1 : 5/4, so one exponential serves all three, its powers by squaring.
+void KernelPowers(const std::vector<double>& Times, double Kappa, const std::vector<double>& Points, double* Out1,
+                  double* Out4, double* Out5) {
+    std::vector<double> CosX(Times.size()), SinX(Times.size());
+    for (size_t J = 0; J < Times.size(); ++J) {
+        CosX[J] = std::cos(Times[J]);
+        SinX[J] = std::sin(Times[J]);
+    }
+    const double N = double(Times.size());
+    const double Norm1 = KernelNorm(Kappa), Norm4 = KernelNorm(4 * Kappa), Norm5 = KernelNorm(5 * Kappa);
+    for (size_t I = 0; I < Points.size(); ++I) {
+        const double Ct = std::cos(Points[I]), St = std::sin(Points[I]);
+        double S1 = 0, S4 = 0, S5 = 0;
+        for (size_t J = 0; J < Times.size(); ++J) {
+            const double E = std::exp(Kappa * ((Ct * CosX[J] + St * SinX[J]) - 1));
+            const double E2 = E * E, E4 = E2 * E2;
+            S1 += E;
+            S4 += E4;
+            S5 += E4 * E;
+        }
+        if (Out1)
+            Out1[I] = S1 / N / Norm1;
+        if (Out4)
+            Out4[I] = S4 / N / Norm4;
+        if (Out5)
+            Out5[I] = S5 / N / Norm5;
+    }
+}
+
+}  // namespace
+
 TOverlapEstimates OverlapEstimates(const std::vector<double>& A, const std::vector<double>& B, double BwA, double BwB,
                                    const TOverlapOptions& Options) {
     TOverlapEstimates Out;
-    const size_t NA = A.size(), NB = B.size();
+    const size_t NA = A.size(), NB = B.size(), N = NA + NB;
     if (NA < 2 || NB < 2)
         throw EQuarvelError("The overlap needs at least two times of each species");
     std::vector<double> All(A);
     All.insert(All.end(), B.begin(), B.end());
-    const double KA[3] = {BwA / (Options.Adjust * EstimatorFactor[0]), BwA / (Options.Adjust * EstimatorFactor[1]),
-                          BwA / (Options.Adjust * EstimatorFactor[2])};
-    const double KB[3] = {BwB / (Options.Adjust * EstimatorFactor[0]), BwB / (Options.Adjust * EstimatorFactor[1]),
-                          BwB / (Options.Adjust * EstimatorFactor[2])};
-    if (Options.Exact) {
-        Out.Dhat1 = IntegralOfMinimum(FourierDensityOf(A, KA[0]), FourierDensityOf(B, KB[0]));
-    } else {
-        const std::vector<double> Grid = OverlapGrid(GridPoints);
-        const std::vector<double> FA = KernelDensity(A, KA[0], Grid), FB = KernelDensity(B, KB[0], Grid);
-        Out.Dhat1 = Dhat1FromGrid(FA.data(), FB.data(), GridPoints);
-    }
-    const bool Interpolated = !Options.Exact && double(NA + NB) > double(GridPoints) * 1.1;
-    for (int E = 1; E <= 2; ++E) {
-        std::vector<double> FA, FB;
-        if (Interpolated) {
-            const std::vector<double> Grid = OverlapGrid(GridPoints);
-            const std::vector<double> GA = KernelDensity(A, KA[E], Grid), GB = KernelDensity(B, KB[E], Grid);
-            FA.resize(All.size());
-            FB.resize(All.size());
-            for (size_t I = 0; I < All.size(); ++I) {
-                FA[I] = Interpolate(Grid, GA, All[I]);
-                FB[I] = Interpolate(Grid, GB, All[I]);
-            }
-        } else {
-            FA = KernelDensity(A, KA[E], All);
-            FB = KernelDensity(B, KB[E], All);
+    // Dhat5's kernel, the smoothest; Dhat4's is four times, Dhat1's five times as concentrated.
+    const double KA = BwA / (Options.Adjust * EstimatorFactor[2]), KB = BwB / (Options.Adjust * EstimatorFactor[2]);
+    const bool Interpolated = !Options.Exact && double(N) > double(GridPoints) * 1.1;
+    const std::vector<double> Grid = OverlapGrid(GridPoints);
+    std::vector<double> GA[3], GB[3];  // on the grid: Dhat1, Dhat4, Dhat5's kernels
+    if (!Options.Exact || Interpolated) {
+        for (int E = 0; E < 3; ++E) {
+            GA[E].resize(GridPoints);
+            GB[E].resize(GridPoints);
         }
-        const double V = (E == 1 ? Dhat4FromValues : Dhat5FromValues)(FA.data(), FB.data(), NA, FA.data() + NA,
-                                                                      FB.data() + NA, NB);
-        (E == 1 ? Out.Dhat4 : Out.Dhat5) = V;
+        KernelPowers(A, KA, Grid, Interpolated ? GA[2].data() : nullptr, Interpolated ? GA[1].data() : nullptr,
+                     GA[0].data());
+        KernelPowers(B, KB, Grid, Interpolated ? GB[2].data() : nullptr, Interpolated ? GB[1].data() : nullptr,
+                     GB[0].data());
     }
+    if (Options.Exact)
+        Out.Dhat1 = IntegralOfMinimum(FourierDensityOf(A, KA * 5), FourierDensityOf(B, KB * 5));
+    else
+        Out.Dhat1 = Dhat1FromGrid(GA[0].data(), GB[0].data(), GridPoints);
+    // Each species' density at every record, Dhat4's kernel [1], Dhat5's [2].
+    std::vector<double> FA[3], FB[3];
+    for (int E = 1; E <= 2; ++E) {
+        FA[E].resize(N);
+        FB[E].resize(N);
+    }
+    if (Interpolated) {
+        for (int E = 1; E <= 2; ++E)
+            for (size_t I = 0; I < N; ++I) {
+                FA[E][I] = Interpolate(Grid, GA[E], All[I]);
+                FB[E][I] = Interpolate(Grid, GB[E], All[I]);
+            }
+    } else {
+        KernelPowers(A, KA, All, FA[2].data(), FA[1].data(), nullptr);
+        KernelPowers(B, KB, All, FB[2].data(), FB[1].data(), nullptr);
+    }
+    Out.Dhat4 = Dhat4FromValues(FA[1].data(), FB[1].data(), NA, FA[1].data() + NA, FB[1].data() + NA, NB);
+    Out.Dhat5 = Dhat5FromValues(FA[2].data(), FB[2].data(), NA, FA[2].data() + NA, FB[2].data() + NA, NB);
     return Out;
 }
 
