@@ -249,7 +249,21 @@ void Moments(const TSupport& S, const std::vector<uint32_t>& Counts, const std::
         // Nothing else reaches the sums: the loops vectorise without checks.
         double* __restrict Cp = C.data();
         double* __restrict Sp = Sn.data();
-        for (uint32_t K : Occupied) {
+        // Two points at a time: half the loads and stores of the sums.
+        size_t J = 0;
+        for (; J + 2 <= Occupied.size(); J += 2) {
+            const double W0 = Counts[Occupied[J]], W1 = Counts[Occupied[J + 1]];
+            const double* __restrict C0 = S.TrigCos + size_t(Occupied[J]) * TrigTerms;
+            const double* __restrict S0 = S.TrigSin + size_t(Occupied[J]) * TrigTerms;
+            const double* __restrict C1 = S.TrigCos + size_t(Occupied[J + 1]) * TrigTerms;
+            const double* __restrict S1 = S.TrigSin + size_t(Occupied[J + 1]) * TrigTerms;
+            for (size_t P = From; P < To; ++P) {
+                Cp[P] += W0 * C0[P] + W1 * C1[P];
+                Sp[P] += W0 * S0[P] + W1 * S1[P];
+            }
+        }
+        for (; J < Occupied.size(); ++J) {
+            const uint32_t K = Occupied[J];
             const double W = Counts[K];
             const double* Tc = S.TrigCos + size_t(K) * TrigTerms;
             const double* Ts = S.TrigSin + size_t(K) * TrigTerms;
@@ -310,12 +324,15 @@ void OnGrid(const TFourierDensity& F, double* Out) {
         A[P % M] += F.A[P] * F.C[P];
         B[P % M] += F.A[P] * F.S[P];
     }
-    // The terms present, two at a time: half the loads and stores of the sums.
+    // Points i and 127 - i share their cosines and negate their sines: the
+    // even and odd parts at i = 0 ... 63 give all 127 values. The terms present
+    // two at a time: half the loads and stores of the sums.
+    constexpr size_t H = M / 2 + 1;
     size_t Used[M], NUsed = 0;
     for (size_t Q = 0; Q < M; ++Q)
         if (A[Q] != 0 || B[Q] != 0)
             Used[NUsed++] = Q;
-    double Sum[M] = {0};
+    double Even[H] = {0}, Odd[H] = {0};
     size_t J = 0;
     for (; J + 2 <= NUsed; J += 2) {
         const size_t Q0 = Used[J], Q1 = Used[J + 1];
@@ -324,18 +341,25 @@ void OnGrid(const TFourierDensity& F, double* Out) {
         const double* S0 = T.Sin.data() + Q0 * M;
         const double* C1 = T.Cos.data() + Q1 * M;
         const double* S1 = T.Sin.data() + Q1 * M;
-        for (size_t I = 0; I < M; ++I)
-            Sum[I] += (A0 * C0[I] + B0 * S0[I]) + (A1 * C1[I] + B1 * S1[I]);
+        for (size_t I = 0; I < H; ++I) {
+            Even[I] += A0 * C0[I] + A1 * C1[I];
+            Odd[I] += B0 * S0[I] + B1 * S1[I];
+        }
     }
     for (; J < NUsed; ++J) {
         const size_t Q = Used[J];
         const double* Tc = T.Cos.data() + Q * M;
         const double* Ts = T.Sin.data() + Q * M;
-        for (size_t I = 0; I < M; ++I)
-            Sum[I] += A[Q] * Tc[I] + B[Q] * Ts[I];
+        for (size_t I = 0; I < H; ++I) {
+            Even[I] += A[Q] * Tc[I];
+            Odd[I] += B[Q] * Ts[I];
+        }
     }
-    for (size_t I = 0; I < M; ++I)
-        Out[I] = (1 + 2 * Sum[I]) / (2 * M_PI);
+    for (size_t I = 0; I < H; ++I) {
+        Out[I] = (1 + 2 * (Even[I] + Odd[I])) / (2 * M_PI);
+        if (I > 0)
+            Out[M - I] = (1 + 2 * (Even[I] - Odd[I])) / (2 * M_PI);
+    }
     Out[M] = Out[0];
 }
 
