@@ -62,12 +62,13 @@ private:
 struct TSupport {
     bool Grid = false;
     std::vector<double> Angle;
-    // cos(p x), sin(p x) of point K at [K * TrigTerms + p], p < TrigTerms: the
+    // cos(p x) of point K at TrigCos[K * TrigStride + p], sin(p x) at
+    // TrigSin[...] (p < TrigTerms), a point's row of both together: the
     // moments' loop then runs over p in contiguous memory (vectorised). Shared
     // by every pair for the grid.
     const double* TrigCos = nullptr;
     const double* TrigSin = nullptr;
-    std::vector<double> OwnCos, OwnSin;
+    std::vector<double> OwnTrig;
     std::vector<double> Threshold;  // alias method
     std::vector<uint32_t> Alias;
     // Where each point falls in the 128-point grid, for the interpolation.
@@ -78,28 +79,28 @@ struct TSupport {
 
 namespace {
 
-// Terms of the moments' tables: enough for a concentration of about 780 at
-// the 1e-18 cut-off; beyond, the moments are computed term by term.
-constexpr size_t TrigTerms = 256;
+// Terms of the moments' tables: enough for a concentration of about 240 at
+// the 1e-15 cut-off (a kernel of a few minutes); beyond, the moments are
+// computed term by term. Small enough for the grid's table to stay in cache.
+constexpr size_t TrigTerms = 128, TrigStride = 2 * TrigTerms;
 
-void FillTrig(const std::vector<double>& Angle, std::vector<double>& Cos, std::vector<double>& Sin, bool Grid) {
-    Cos.resize(Angle.size() * TrigTerms);
-    Sin.resize(Angle.size() * TrigTerms);
+void FillTrig(const std::vector<double>& Angle, std::vector<double>& Trig, bool Grid) {
+    Trig.resize(Angle.size() * TrigStride);
     for (size_t K = 0; K < Angle.size(); ++K)
         for (size_t P = 0; P < TrigTerms; ++P) {
             // On the grid by the exact residue, so that large p lose nothing.
             const double A = Grid ? 2 * M_PI * double((P * (K + 1)) % 511) / 511.0 : double(P) * Angle[K];
-            Cos[K * TrigTerms + P] = std::cos(A);
-            Sin[K * TrigTerms + P] = std::sin(A);
+            Trig[K * TrigStride + P] = std::cos(A);
+            Trig[K * TrigStride + TrigTerms + P] = std::sin(A);
         }
 }
 
 struct TGridTrig {
     TGridTrig() {
         std::vector<double> Angle(511);
-        FillTrig(Angle, Cos, Sin, true);
+        FillTrig(Angle, Trig, true);
     }
-    std::vector<double> Cos, Sin;
+    std::vector<double> Trig;
 };
 
 const TGridTrig& GridTrig() {
@@ -197,13 +198,13 @@ TPairBootstrap::TPairBootstrap(const std::vector<double>& A, const std::vector<d
                 S->Angle[J] = double(J + 1) * Step;
             S->Angle.back() = 2 * M_PI;
             SetAlias(*S, KernelDensity(X, Bw, S->Angle));
-            S->TrigCos = GridTrig().Cos.data();
-            S->TrigSin = GridTrig().Sin.data();
+            S->TrigCos = GridTrig().Trig.data();
+            S->TrigSin = S->TrigCos + TrigTerms;
         } else {
             S->Angle = X;
-            FillTrig(S->Angle, S->OwnCos, S->OwnSin, false);
-            S->TrigCos = S->OwnCos.data();
-            S->TrigSin = S->OwnSin.data();
+            FillTrig(S->Angle, S->OwnTrig, false);
+            S->TrigCos = S->OwnTrig.data();
+            S->TrigSin = S->TrigCos + TrigTerms;
         }
         SetCells(*S);
         return S;
@@ -253,10 +254,10 @@ void Moments(const TSupport& S, const std::vector<uint32_t>& Counts, const std::
         size_t J = 0;
         for (; J + 2 <= Occupied.size(); J += 2) {
             const double W0 = Counts[Occupied[J]], W1 = Counts[Occupied[J + 1]];
-            const double* __restrict C0 = S.TrigCos + size_t(Occupied[J]) * TrigTerms;
-            const double* __restrict S0 = S.TrigSin + size_t(Occupied[J]) * TrigTerms;
-            const double* __restrict C1 = S.TrigCos + size_t(Occupied[J + 1]) * TrigTerms;
-            const double* __restrict S1 = S.TrigSin + size_t(Occupied[J + 1]) * TrigTerms;
+            const double* __restrict C0 = S.TrigCos + size_t(Occupied[J]) * TrigStride;
+            const double* __restrict S0 = S.TrigSin + size_t(Occupied[J]) * TrigStride;
+            const double* __restrict C1 = S.TrigCos + size_t(Occupied[J + 1]) * TrigStride;
+            const double* __restrict S1 = S.TrigSin + size_t(Occupied[J + 1]) * TrigStride;
             for (size_t P = From; P < To; ++P) {
                 Cp[P] += W0 * C0[P] + W1 * C1[P];
                 Sp[P] += W0 * S0[P] + W1 * S1[P];
@@ -265,8 +266,8 @@ void Moments(const TSupport& S, const std::vector<uint32_t>& Counts, const std::
         for (; J < Occupied.size(); ++J) {
             const uint32_t K = Occupied[J];
             const double W = Counts[K];
-            const double* Tc = S.TrigCos + size_t(K) * TrigTerms;
-            const double* Ts = S.TrigSin + size_t(K) * TrigTerms;
+            const double* Tc = S.TrigCos + size_t(K) * TrigStride;
+            const double* Ts = S.TrigSin + size_t(K) * TrigStride;
             for (size_t P = From; P < To; ++P) {
                 Cp[P] += W * Tc[P];
                 Sp[P] += W * Ts[P];
@@ -366,8 +367,8 @@ void OnGrid(const TFourierDensity& F, double* Out) {
 // The density at support point K.
 double AtPoint(const TFourierDensity& F, const TSupport& S, uint32_t K) {
     if (F.A.size() <= TrigTerms) {
-        const double* Tc = S.TrigCos + size_t(K) * TrigTerms;
-        const double* Ts = S.TrigSin + size_t(K) * TrigTerms;
+        const double* Tc = S.TrigCos + size_t(K) * TrigStride;
+        const double* Ts = S.TrigSin + size_t(K) * TrigStride;
         double Sum = 0;
         for (size_t P = 1; P < F.A.size(); ++P)
             Sum += F.A[P] * (F.C[P] * Tc[P] + F.S[P] * Ts[P]);
