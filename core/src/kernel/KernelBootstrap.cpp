@@ -222,23 +222,31 @@ namespace {
 
 void Draw(const TSupport& S, size_t N, TStream& Stream, std::vector<uint32_t>& Counts,
           std::vector<uint32_t>& Occupied) {
-    Counts.assign(S.Angle.size(), 0);
-    Occupied.clear();
+    const size_t M = S.Angle.size();
+    Counts.assign(M, 0);
+    // Without branches on the draws, which no predictor could guess.
     for (size_t I = 0; I < N; ++I) {
         size_t K;
         if (S.Grid) {
             // One draw for both: the column from its high half, the alias
             // threshold's test from its low half (to 2^-32).
             const uint64_t X = Stream.Next();
-            K = size_t(((X >> 32) * uint64_t(S.Angle.size())) >> 32);
-            if (double(X & 0xFFFFFFFFu) * 0x1.0p-32 >= S.Threshold[K])
-                K = S.Alias[K];
+            K = size_t(((X >> 32) * uint64_t(M)) >> 32);
+            const bool Alias = double(X & 0xFFFFFFFFu) * 0x1.0p-32 >= S.Threshold[K];
+            K = Alias ? S.Alias[K] : K;
         } else {
-            K = Stream.Below(S.Angle.size());
+            K = Stream.Below(M);
         }
-        if (Counts[K]++ == 0)
-            Occupied.push_back(uint32_t(K));
+        ++Counts[K];
     }
+    // The points drawn, in their order: the moments' tables are read forwards.
+    Occupied.resize(M);
+    size_t Used = 0;
+    for (size_t K = 0; K < M; ++K) {
+        Occupied[Used] = uint32_t(K);
+        Used += Counts[K] != 0 ? 1 : 0;
+    }
+    Occupied.resize(Used);
 }
 
 // Mean cos(p x), sin(p x) of the replicate for p = From ... To - 1.
