@@ -140,7 +140,12 @@ void RunKernelOverlap(const TKernelCommand& K, const TInputOptions& Input, const
     if (!K.DensityFile.empty())
         DensityOut = std::make_unique<TOutputFile>(K.DensityFile, "density table");
     if (TableOut) {
-        const TOverlapTable T = OverlapTable(R, TimeUnitPeriod(Unit), O);
+        TOverlapTable T;
+        try {
+            T = OverlapTable(R, TimeUnitPeriod(Unit), O);
+        } catch (const EBandwidthError& E) {
+            throw EQuarvelError(std::string(E.what()) + " with --bw");
+        }
         for (const TLeftOutSpecies& L : T.LeftOut)
             Note(Input, (Grouped ? "group " + L.Group + ": " : std::string()) + "left out (fewer than " +
                             std::to_string(O.MinRecords) + " records): " + L.Species + " (" +
@@ -177,7 +182,13 @@ void RunKernelOverlap(const TKernelCommand& K, const TInputOptions& Input, const
         std::string Text = Line(Grouped ? std::vector<std::string>{"group", "species", "time", "density"}
                                         : std::vector<std::string>{"species", "time", "density"},
                                 D);
-        for (const TDensityRow& Row : KernelDensityTable(R, TimeUnitPeriod(Unit), O)) {
+        std::vector<TDensityRow> Rows;
+        try {
+            Rows = KernelDensityTable(R, TimeUnitPeriod(Unit), O);
+        } catch (const EBandwidthError& E) {
+            throw EQuarvelError(std::string(E.what()) + " with --bw");
+        }
+        for (const TDensityRow& Row : Rows) {
             std::vector<std::string> F;
             if (Grouped)
                 F.push_back(Row.Group);

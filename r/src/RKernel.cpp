@@ -16,6 +16,8 @@ auto KernelRError(TAction Action)
 {
     try {
         return Action();
+    } catch (const EBandwidthError& Error) {
+        throw Rcpp::exception(ErrorDisplayText(std::string(Error.what()) + " with bw =").c_str(), false);
     } catch (const EQuarvelError& Error) {
         throw Rcpp::exception(ErrorDisplayText(Error.what()).c_str(), false);
     } catch (const std::bad_alloc& Error) {

@@ -8,6 +8,7 @@
 // values are an option.
 #pragma once
 
+#include "base/Errors.h"
 #include "input/Records.h"
 
 #include <cstddef>
@@ -134,10 +135,19 @@ struct TOverlapTable {
     std::vector<TLeftOutSpecies> LeftOut;
 };
 
+// A species whose bandwidth cannot be estimated: hosts name their own way of
+// giving one.
+class EBandwidthError : public EQuarvelError {
+public:
+    EBandwidthError(const std::string& Message, const std::string& Group_, const std::string& Species_)
+        : EQuarvelError(Message), Group(Group_), Species(Species_) {}
+    std::string Group, Species;
+};
+
 // Every pair of every group of Records (times in the unit of Period), the
 // pairs' estimates and bootstraps spread over Options.Boot.Threads threads.
-// A species with fewer than two records, or whose bandwidth cannot be
-// estimated, is an EQuarvelError naming it.
+// A species with fewer than two records is an EQuarvelError naming it; one
+// whose bandwidth cannot be estimated, an EBandwidthError.
 TOverlapTable OverlapTable(const TRecords& Records, double Period, const TOverlapTableOptions& Options);
 
 struct TDensityRow {

@@ -92,10 +92,11 @@ void SetBandwidths(std::vector<TGroupTimes>& Groups, const TOverlapTableOptions&
                     Sn += std::sin(X);
                 }
                 const bool Even = std::hypot(C, Sn) / double(S.Times.size()) < 0.5;
-                throw EQuarvelError("The bandwidth of the " + Whose(G.Name, S.Name) + " cannot be estimated: " +
-                                    (Even ? "its activity is too even round the clock"
-                                          : "its activity is too concentrated") +
-                                    " for the plug-in rule; give its bandwidth (a von Mises concentration)");
+                throw EBandwidthError("The bandwidth of the " + Whose(G.Name, S.Name) + " cannot be estimated: " +
+                                          (Even ? "its activity is too even round the clock"
+                                                : "its activity is too concentrated") +
+                                          " for the plug-in rule; give its bandwidth (a von Mises concentration)",
+                                      G.Name, S.Name);
             }
         }
 }

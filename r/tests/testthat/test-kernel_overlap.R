@@ -63,7 +63,7 @@ test_that("kernel_density() gives each species' curve per hour", {
 
 test_that("bad records are named with their fix", {
   owl <- data.frame(sp = rep(c("owl", "bat"), each = 20), t = c(0.5 + 1e-5 * 1:20, 0.03 * 1:20))
-  expect_error(kernel_overlap(owl, "sp", "t"), "\"owl\" cannot be estimated: its activity is too concentrated.*give its bandwidth")
+  expect_error(kernel_overlap(owl, "sp", "t"), "\"owl\" cannot be estimated: its activity is too concentrated.*give its bandwidth.*with bw =")
   even <- data.frame(sp = rep(c("owl", "bat"), each = 20), t = c(0.03 * 1:20, 0.05 * 1:20))
   expect_error(kernel_overlap(even, "sp", "t"), "\"bat\" cannot be estimated: its activity is too even")
   expect_equal(nrow(kernel_overlap(owl, "sp", "t", bw = c(owl = 300))), 1L)
