@@ -71,9 +71,9 @@ std::vector<double> BesselRatios(double Kappa, size_t MinOrders, double Cut) {
     std::vector<double> A{1.0};
     if (!(Kappa > 0))
         return A;
-    // exp(-p^2 / 2 kappa) < 1e-18 by p = 9.1 sqrt(kappa); 40 more steps damp
-    // the recurrence's start to nothing.
-    size_t N = size_t(std::ceil(9.5 * std::sqrt(Kappa))) + 30;
+    // exp(-p^2 / 2 kappa) < Cut by p = sqrt(2 kappa ln(1 / Cut)); 30 more steps
+    // damp the recurrence's start to nothing.
+    size_t N = size_t(std::ceil(std::sqrt(2 * Kappa * std::log(1 / Cut)))) + 30;
     if (N < MinOrders + 30)
         N = MinOrders + 30;
     std::vector<double> Ratio(N + 2, 0.0);

@@ -73,7 +73,9 @@ double MomentConcentration(double Rho, int K) {
         return Hi;
     // A_k rises with kappa: safeguarded Newton, every step keeping the root
     // bracketed, to the last bits.
-    double X = std::clamp(-double(K * K) / (2 * std::log(std::max(Rho, 1e-300))), Lo, Hi);
+    // Start from the large-kappa form A_k ~ exp(-k^2 / 2 kappa), which falls
+    // short of the root by about 1/2 there.
+    double X = std::clamp(0.5 - double(K * K) / (2 * std::log(std::max(Rho, 1e-300))), Lo, Hi);
     if (!(X > Lo && X < Hi))
         X = Lo + (Hi - Lo) / 2;
     for (int It = 0; It < 200; ++It) {
