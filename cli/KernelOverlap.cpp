@@ -91,7 +91,7 @@ void AddKernelOptions(CLI::App& App, TKernelCommand& K, CLI::Option* MinRecords)
                    "in place of the null-model test, with --records");
 }
 
-bool KernelAsked(const TKernelCommand& K, const TRecordOptions& Records) {
+bool KernelAsked(const CLI::App& App, const TKernelCommand& K, const TRecordOptions& Records) {
     const bool Asked = !K.TableFile.empty() || !K.DensityFile.empty();
     if (!Asked) {
         for (const CLI::Option* O : K.Options)
@@ -99,9 +99,16 @@ bool KernelAsked(const TKernelCommand& K, const TRecordOptions& Records) {
                 throw CLI::ValidationError(O->get_name(), "only with --kernel-overlap or --density");
         return false;
     }
+    const std::string Own = K.TableFile.empty() ? "--density" : "--kernel-overlap";
     if (Records.File.empty())
-        throw CLI::ValidationError(K.TableFile.empty() ? "--density" : "--kernel-overlap",
-                                   "needs --records, a table of records");
+        throw CLI::ValidationError(Own, "needs --records, a table of records");
+    for (const char* Name : {"--iterations", "--output", "--table", "--plot-activity", "--null", "--shard",
+                             "--intervals", "--table-memory", "--stats", "--pairs", "--names", "--plot", "--json",
+                             "--tie-tolerance"}) {
+        const CLI::Option* O = App.get_option_no_throw(Name);
+        if (O && O->count() > 0)
+            throw CLI::ValidationError(Name, "belongs to the null-model test, which " + Own + " replaces");
+    }
     return true;
 }
 

@@ -29,8 +29,9 @@ struct TKernelCommand {
 void AddKernelOptions(CLI::App& App, TKernelCommand& Kernel, CLI::Option* MinRecords);
 
 // True when the command asks for a kernel output; refuses, as CLI11 usage
-// errors, its options without one and an output without --records.
-bool KernelAsked(const TKernelCommand& Kernel, const TRecordOptions& Records);
+// errors, its options without one, an output without --records, and the null
+// model's options with one (they would be ignored).
+bool KernelAsked(const CLI::App& App, const TKernelCommand& Kernel, const TRecordOptions& Records);
 
 // Reads the records and writes the asked outputs; errors are exceptions.
 void RunKernelOverlap(const TKernelCommand& Kernel, const TInputOptions& Input, const TRecordOptions& Records,

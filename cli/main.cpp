@@ -727,7 +727,7 @@ int main(int argc, char** argv)
         if (!ThreadsText.empty()) C.RunOptions.Threads = static_cast<unsigned>(std::stoul(ThreadsText));
         C.Records.Intervals = std::stoul(IntervalsText);
         C.Records.MinRecords = std::stoull(MinRecordsText);
-        C.KernelRun = KernelAsked(C.Kernel, C.Records);
+        C.KernelRun = KernelAsked(App, C.Kernel, C.Records);
     } catch (const CLI::ParseError& Error) {
         // --help and --version end here too, with 0; every usage error with 2.
         const int Code = App.exit(Error) == 0 ? 0 : 2;

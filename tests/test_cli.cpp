@@ -563,6 +563,9 @@ TEST_F(Cli, KernelOverlapTable)
 
     EXPECT_EQ(Run(Columns + "--bootstrap 10").Code, 2);
     EXPECT_EQ(Run("--kernel-overlap k.tsv").Code, 2);
+    Result = Run(Columns + "--kernel-overlap k2.csv -n 100");
+    EXPECT_EQ(Result.Code, 2);
+    EXPECT_NE(Result.Err.find("--iterations"), std::string::npos) << Result.Err;
     Dir.Write("c.csv", "sp,t\nowl,0.5\nowl,0.50001\nowl,0.50002\nbat,0.1\nbat,0.4\nbat,0.7\n");
     Result = Run("--records c.csv --species-column sp --time-column t --min-records 2 --kernel-overlap c.tsv");
     EXPECT_EQ(Result.Code, 1);
