@@ -93,7 +93,7 @@ Ridout, M. S. & Linkie, M. (2009) Estimating overlap of daily activity patterns
 from camera trap data. \emph{Journal of Agricultural, Biological and
 Environmental Statistics} 14, 322--337.
 
-Meredith, M. & Ridout, M. (2024) Overview of the overlap package. R package
+Meredith, M. & Ridout, M. Overview of the overlap package. R package
 vignette.
 
 Schmid, F. & Schmidt, A. (2006) Nonparametric estimation of the coefficient of
