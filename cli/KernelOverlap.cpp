@@ -117,7 +117,7 @@ bool KernelAsked(const CLI::App& App, const TKernelCommand& K, const TRecordOpti
 void RunKernelOverlap(const TKernelCommand& K, const TInputOptions& Input, const TRecordOptions& Records,
                       unsigned Threads, uint64_t Seed) {
     TOverlapTableOptions O;
-    O.MinRecords = K.MinRecords && K.MinRecords->count() > 0 ? Records.MinRecords : SparseRecords;
+    O.MinRecords = K.MinRecordsGiven ? Records.MinRecords : SparseRecords;
     if (!K.Estimator.empty()) {
         O.EstimatorGiven = true;
         O.Estimator = OverlapEstimatorNamed(K.Estimator);
