@@ -49,6 +49,8 @@ Rcpp::List StatsList(const TNullStats& S)
     List["n"] = S.N;
     List["observed"] = S.Observed;
     const auto Add = [&](const char* Key, const char*, const TFieldValue& V) { List[Key] = FieldR(V); };
+    ForEachField(CountFields, S.Count, Add);
+    ForEachField(CountExactlyFields, S.CountExactly, Add);
     ForEachField(TestFields, S, Add);
     ForEachField(TailFields, S, Add);
     ForEachField(QuantileFields, S, Add);

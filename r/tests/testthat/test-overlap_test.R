@@ -106,7 +106,11 @@ test_that("print is a compact table of both indices and summary has every statis
   expect_identical(sum(unlist(tallies[1, 4:6])), 100)
   stats <- capture.output(summary(r))
   expect_lte(length(stats), 40)
-  expect_match(stats, "^exact_sd +[0-9.]+e-0[0-9] +[0-9.]+e-0[0-9]", all = FALSE)
+  # Row by row: the smallest attainable P in scientific notation, the rest not.
+  expect_match(stats, "^exact_sd +0\\.0[0-9]+ +0\\.0[0-9]+$", all = FALSE)
+  expect_match(stats, "^exact_p_two_sided_min +[0-9.]+e-[0-9]+ +[0-9.]+e-[0-9]+$", all = FALSE)
+  expect_match(stats, "^p_two_sided +0\\.[0-9]+ +0\\.[0-9]+$", all = FALSE)
+  expect_false(any(grepl("^(less|equal|higher)", stats)))
   withr::with_options(list(OutDec = ","), expect_match(capture.output(overlap_test(kerinci_zone4(), n = 10)),
                                                        "^Pianka +0,[0-9]+", all = FALSE))
 })
