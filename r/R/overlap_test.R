@@ -163,6 +163,8 @@ check_whole <- function(x, what, lo, hi) {
 # what quarvel-cli would refuse or warn about; name, what the core's errors
 # call the matrix ("'m'", or "" where its group heads them).
 check_activity <- function(m, rescale, drop_empty, name, intervals_as_is = FALSE) {
+  # read.csv(header = FALSE) names the columns V1, V2, ...: no labels.
+  unlabelled <- if (is.data.frame(m)) identical(names(m), paste0("V", seq_along(m))) else is.null(colnames(m))
   if (is.data.frame(m)) {
     bad <- names(m)[!vapply(m, is.numeric, logical(1))]
     if (length(bad))
@@ -192,6 +194,11 @@ check_activity <- function(m, rescale, drop_empty, name, intervals_as_is = FALSE
   storage.mode(m) <- "double"
   checked <- .check_matrix(unname(m), species, drop_empty, name)
   for (w in checked$warnings) warning(w, call. = FALSE)
+  # Nothing says how the columns divide the day: say how they were taken (the
+  # reader of a file has said it for its matrix).
+  if (unlabelled && !intervals_as_is && ncol(m) != 24L && !inherits(m, "quarvel_matrix"))
+    message(sprintf("%s has no column names: its %d columns are taken as %s",
+                    if (nzchar(name)) name else "the matrix", ncol(m), checked$intervals))
   dropped <- species[!checked$kept]
   if (length(dropped)) {
     message(sprintf("Dropped species without activity: %s", paste(checked$dropped, collapse = ", ")))
