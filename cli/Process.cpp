@@ -84,6 +84,11 @@ TResultsFolder::TResultsFolder(const std::string& Name)
         OnSignal.emplace(Name);
     } else if (errno != EEXIST) {
         RaiseInOutError(errno, Name, "results folder");
+    } else if (struct stat Info; ::stat(Name.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode)) {
+        // Else each group's file would fail in turn as "Invalid filename".
+        throw EFileError("results folder", Name, "Not a folder",
+                         "It is a file, and a batch's -o must be a folder, for one results file per group; "
+                         "name a new or existing folder");
     }
 }
 
