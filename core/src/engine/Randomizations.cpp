@@ -145,6 +145,8 @@ public:
     }
 
     size_t BlockSize() const { return Capacity; }
+    // Whether the run is a single block of the tables.
+    bool OneBlock() const { return Tables && Capacity >= N; }
 
     // The size of the next block, with Left randomizations to draw: the
     // last blocks of a run that has more blocks than threads get smaller, so
@@ -387,8 +389,18 @@ private:
         const TPulseScope Scope(Stop);
         std::unique_lock Guard(Lock);
         try {
-            while (!Stopping)
-                if (!Step(Guard)) Changed.wait(Guard);
+            while (!Stopping) {
+                if (Step(Guard)) continue;
+                // A run of one block shares it as soon as it is drawn: a
+                // thread asleep meanwhile would wake too late to help much.
+                if (Drawing && Run.OneBlock()) {
+                    Guard.unlock();
+                    std::this_thread::yield();
+                    Guard.lock();
+                } else {
+                    Changed.wait(Guard);
+                }
+            }
         } catch (const TStopped&) {
         }
     }
