@@ -1,7 +1,7 @@
 // The methods paragraph of an analysis: the settings a run actually used,
 // in words a paper can take, and the references of each method. quarvel-cli
-// (--methods) and R (methods_text()) fill the same facts from what their runs
-// returned, so both write the same text.
+// and R fill the same facts from what their runs returned, so both write the
+// same text.
 #pragma once
 
 #include <cstdint>
