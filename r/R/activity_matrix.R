@@ -7,6 +7,8 @@ activity_matrix <- function(species, time, intervals = 24,
                             independence_from = c("independent", "last"), tz = NULL, site_tz = NULL,
                             datetime_format = "ymd", sun_time = NULL, latitude = NULL, longitude = NULL) {
   unit <- match.arg(unit)
+  # Before group is replaced by the dated records' own.
+  group_label <- group_label_of(substitute(group))
   dated <- prepare_dated(species, time, group, unit, date, station, independence, independence_from, tz, site_tz,
                          datetime_format, sun_time, latitude, longitude, na.rm)
   if (!is.null(dated)) {
@@ -15,9 +17,9 @@ activity_matrix <- function(species, time, intervals = 24,
     group <- dated$group
     unit <- "dayfraction"
   }
-  out <- bin_activity(species, time, intervals, unit, min_records, na.rm, group, group_label_of(substitute(group)))
+  out <- bin_activity(species, time, intervals, unit, min_records, na.rm, group, group_label)
   facts <- if (is.null(dated)) list(read = length(species)) else dated$facts
-  facts$group <- group_label_of(substitute(group))
+  facts$group <- group_label
   with_records_facts(out, facts, intervals, min_records)
 }
 
