@@ -31,7 +31,7 @@ T Get(const Rcpp::List& L, const char* Name, T Default)
 // Each list holds the fields of its part by the core's names in lower case
 // (given = TRUE for a part to appear); see r/R/methods_text.R.
 // [[Rcpp::export(.methods_text)]]
-std::string MethodsTextForR(Rcpp::List Records, Rcpp::List NullModel, Rcpp::List Kernel, Rcpp::List Difference,
+Rcpp::String MethodsTextForR(Rcpp::List Records, Rcpp::List NullModel, Rcpp::List Kernel, Rcpp::List Difference,
                             Rcpp::List Level, std::string Version)
 {
     TMethodsFacts F;
@@ -90,5 +90,6 @@ std::string MethodsTextForR(Rcpp::List Records, Rcpp::List NullModel, Rcpp::List
     A.Conf = Get(Level, "conf", 0.95);
     A.Seed = Get<uint64_t>(Level, "seed", 0);
     A.MinRecords = Get<uint64_t>(Level, "min_records", 0);
-    return MethodsText(F);
+    // UTF-8 (U², für), marked so in any locale.
+    return Rcpp::String(MethodsText(F), CE_UTF8);
 }

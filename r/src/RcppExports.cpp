@@ -84,7 +84,7 @@ BEGIN_RCPP
 END_RCPP
 }
 // MethodsTextForR
-std::string MethodsTextForR(Rcpp::List Records, Rcpp::List NullModel, Rcpp::List Kernel, Rcpp::List Difference, Rcpp::List Level, std::string Version);
+Rcpp::String MethodsTextForR(Rcpp::List Records, Rcpp::List NullModel, Rcpp::List Kernel, Rcpp::List Difference, Rcpp::List Level, std::string Version);
 RcppExport SEXP _quarvel_MethodsTextForR(SEXP RecordsSEXP, SEXP NullModelSEXP, SEXP KernelSEXP, SEXP DifferenceSEXP, SEXP LevelSEXP, SEXP VersionSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;

@@ -14,7 +14,7 @@ const std::map<std::string, std::string>& ReferenceTexts()
                           "powerful approach to multiple testing. Journal of the Royal Statistical Society B 57, "
                           "289-300."},
         {"Czekanowski1909", "Czekanowski, J. (1909) Zur differentialdiagnose der Neandertalgruppe. "
-                            "Korrespondenzblatt der Deutschen Gesellschaft fur Anthropologie, Ethnologie und "
+                            "Korrespondenzblatt der Deutschen Gesellschaft für Anthropologie, Ethnologie und "
                             "Urgeschichte 40, 44-47."},
         {"Davison1997", "Davison, A. C. & Hinkley, D. V. (1997) Bootstrap Methods and their Application. Cambridge "
                         "University Press."},
@@ -215,7 +215,7 @@ std::string MethodsText(const TMethodsFacts& F)
         std::string S = "Differences between the activity times of each pair of species";
         if (D.Pairs > 0) S += " (" + Count(D.Pairs) + " " + Plural(D.Pairs, "pair", "pairs") + ", species with at least " +
                               Count(D.MinRecords) + " records)";
-        S += " were tested by Watson's U2 (Watson 1962) and by the Mardia-Watson-Wheeler test (Wheeler & Watson "
+        S += " were tested by Watson's U² (Watson 1962) and by the Mardia-Watson-Wheeler test (Wheeler & Watson "
              "1964; Mardia 1972; tied times given the mean of their ranks)";
         if (D.Permutations > 0) {
             Cited.insert("North2002");
