@@ -29,7 +29,8 @@ overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NUL
   runs <- .overlap_runs(inputs, as.integer(n), seed, as.integer(threads), pairs, null, as.numeric(tie_tolerance),
                         getOption("OutDec", "."), as.character(utils::packageVersion("quarvel")),
                         if (several) vapply(names(inputs), function(g) label_of(m[[g]], g), "") else character(0))
-  settings <- list(n = n, seed = seed, null = null, pairs = pairs, tie_tolerance = as.numeric(tie_tolerance))
+  settings <- list(n = n, seed = seed, null = null, pairs = pairs, tie_tolerance = as.numeric(tie_tolerance),
+                   records = attr(m, "records_facts"))
   if (!several) return(new_test(runs[[1L]], inputs[[1L]], settings, label_of(m, label), label_of(m, NULL)))
   tests <- Map(function(run, input, g) new_test(run, input, settings, label_of(m[[g]], g), label_of(m[[g]], g)),
                runs, inputs, names(inputs))
@@ -72,8 +73,12 @@ records_activity <- function(records, species, time, group, ...) {
     group_of <- prepared$group
     unit <- "dayfraction"
   }
-  bin_activity(species_of, time_of, if (is.null(args$intervals)) 24 else args$intervals, unit,
-               if (is.null(args$min_records)) 1 else args$min_records, na.rm, group_of, group)
+  intervals <- if (is.null(args$intervals)) 24 else args$intervals
+  min_records <- if (is.null(args$min_records)) 1 else args$min_records
+  m <- bin_activity(species_of, time_of, intervals, unit, min_records, na.rm, group_of, group)
+  facts <- if (is.null(prepared)) list(read = length(species_of)) else prepared$facts
+  facts$group <- group
+  with_records_facts(m, facts, intervals, min_records)
 }
 
 # What a test's title names: a matrix's group ("Zone 4"), or the expression
@@ -142,6 +147,7 @@ new_test <- function(run, input, settings, label, group) {
     rescaled = input$rescale,
     n = settings$n, seed = settings$seed, null = settings$null, threads = run$facts$threads,
     tie_tolerance = settings$tie_tolerance,
+    records = settings$records,
     facts = run$facts,
     data_name = label,
     group = group,

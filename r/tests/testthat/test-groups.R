@@ -173,10 +173,11 @@ test_that("plots take the usual graphical arguments, one index into the user's l
   expect_silent(plot(m[["4"]], main = "Zone 4"))
 })
 
-test_that("citation() names the two indices' papers", {
+test_that("citation() names the package and the two indices' papers", {
   cited <- utils::citation("quarvel")
-  expect_length(cited, 2L)
+  expect_length(cited, 3L)
   text <- format(cited, style = "text")
-  expect_match(text[1], "Pianka.*1973.*lizard communities")
-  expect_match(text[2], "Czekanowski.*1909.*Neandertal")
+  expect_match(text[1], "Quarvel maintainers \\(2027\\).*quarvel.*R package version")
+  expect_match(text[2], "Pianka.*1973.*lizard communities")
+  expect_match(text[3], "Czekanowski.*1909.*Neandertal")
 })
