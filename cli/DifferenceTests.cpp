@@ -72,7 +72,8 @@ void CheckDifferenceTestOptions(const CLI::App& App, TDifferenceCommand& Command
 
 void RunDifferenceTestsCommand(const TDifferenceCommand& Command, const TInputOptions& Input,
                                const TRecordOptions& Records, uint32_t Seed, unsigned Threads,
-                               const std::function<void(const std::string&)>& Print)
+                               const std::function<void(const std::string&)>& Print,
+                               const std::vector<TLevelEstimate>& Levels)
 {
     const TTimeUnit Unit = TimeUnitNamed(Records.Unit);
     // The table is opened before the work, so that an output that cannot be written fails at once.
@@ -85,6 +86,7 @@ void RunDifferenceTestsCommand(const TDifferenceCommand& Command, const TInputOp
     Options.Permutations = Command.Permutations;
     Options.Seed = Seed;
     Options.Threads = Threads;
+    Options.Levels = Levels;
     const TDifferenceTests Tests = RunDifferenceTests(Read, Options);
 
     Note(Input, "Read " + std::to_string(Read.Species.size()) + " records" +

@@ -134,18 +134,13 @@ void Slopes(const TFourierDensity& F, double T, double& D1, double& D2) {
     D2 = S2 / M_PI;
 }
 
-// The maximum of F in [Lo, Hi] around T from a grid: Newton's steps on f',
-// kept inside the bracket where f' changes sign; the grid's value when f'
-// does not change sign there (a maximum at the bracket's end, which the
-// neighbouring cell holds).
+// The maximum of F in [Lo, Hi] around T, a grid point not below its two
+// neighbours Lo and Hi: Newton's steps on f', each kept inside the part of
+// the bracket where f' changes sign (halved when a step would leave it),
+// until a step below 1e-9 (f then within 1e-17 relative of its maximum).
 void Refine(const TFourierDensity& F, double Lo, double Hi, double T, double& Best, double& BestT) {
-    double D1Lo, D1Hi, D2;
-    Slopes(F, Lo, D1Lo, D2);
-    Slopes(F, Hi, D1Hi, D2);
-    if (!(D1Lo > 0 && D1Hi < 0))
-        return;
     for (int It = 0; It < 100; ++It) {
-        double D1;
+        double D1, D2;
         Slopes(F, T, D1, D2);
         if (D1 == 0)
             break;
@@ -153,7 +148,7 @@ void Refine(const TFourierDensity& F, double Lo, double Hi, double T, double& Be
         double Next = D2 < 0 ? T - D1 / D2 : Lo + (Hi - Lo) / 2;
         if (!(Next > Lo && Next < Hi))
             Next = Lo + (Hi - Lo) / 2;
-        const bool Done = std::fabs(Next - T) <= 4e-16 * (1 + std::fabs(T)) || Hi - Lo <= 4e-16 * (1 + std::fabs(T));
+        const bool Done = std::fabs(Next - T) <= 1e-9 || Hi - Lo <= 4e-16 * (1 + std::fabs(T));
         T = Next;
         if (Done)
             break;
@@ -390,7 +385,7 @@ namespace {
 class TLevelResampler {
 public:
     TLevelResampler(const std::vector<double>& Times_, double Bw, const TActivityLevelOptions& Options_, uint64_t Key_)
-        : Times(Times_), Options(Options_), Key(Key_), Cos0(Times_.size()), Sin0(Times_.size()) {
+        : Times(Times_), Options(Options_), Key(Key_) {
         // Model: the fitted curve on the activity package's grid, each cell by
         // its trapezoid mass.
         if (Options.Sample == TLevelSample::Model) {
@@ -400,9 +395,43 @@ public:
                 Mass[J] = (Y[J] + Y[J + 1]) / 2;
             BuildAlias(Mass, Threshold, Alias);
         }
-        for (size_t J = 0; J < Times.size(); ++J) {
-            Cos0[J] = std::cos(Times[J]);
-            Sin0[J] = std::sin(Times[J]);
+        if (Options.Sample == TLevelSample::Data) {
+            // cos(p x), sin(p x) of every record for p < TableTerms, a record's
+            // row in contiguous memory: the replicates' moments then vectorise.
+            Trig.resize(Times.size() * 2 * TableTerms);
+            for (size_t J = 0; J < Times.size(); ++J)
+                for (size_t P = 0; P < TableTerms; ++P) {
+                    Trig[J * 2 * TableTerms + P] = std::cos(double(P) * Times[J]);
+                    Trig[J * 2 * TableTerms + TableTerms + P] = std::sin(double(P) * Times[J]);
+                }
+        }
+    }
+
+    // The data's moments p = 1 ... Terms - 1 from the counts of its records.
+    void DataMoments(const std::vector<uint32_t>& Index, const std::vector<double>& W, size_t Terms,
+                     std::vector<double>& C, std::vector<double>& S) const {
+        C.assign(Terms, 0.0);
+        S.assign(Terms, 0.0);
+        const size_t Upto = std::min(Terms, TableTerms);
+        double* __restrict Cp = C.data();
+        double* __restrict Sp = S.data();
+        for (size_t K = 0; K < Index.size(); ++K) {
+            const double* __restrict Tc = Trig.data() + size_t(Index[K]) * 2 * TableTerms;
+            const double* __restrict Ts = Tc + TableTerms;
+            const double Wk = W[K];
+            for (size_t P = 1; P < Upto; ++P) {
+                Cp[P] += Wk * Tc[P];
+                Sp[P] += Wk * Ts[P];
+            }
+            for (size_t P = Upto; P < Terms; ++P) {
+                Cp[P] += Wk * std::cos(double(P) * Times[Index[K]]);
+                Sp[P] += Wk * std::sin(double(P) * Times[Index[K]]);
+            }
+        }
+        const double N = double(Times.size());
+        for (size_t P = 1; P < Terms; ++P) {
+            Cp[P] /= N;
+            Sp[P] /= N;
         }
     }
 
@@ -410,16 +439,16 @@ public:
         const size_t N = Times.size();
         TStream Stream(Options.Seed, Key, R);
         std::vector<double> Cos1, Sin1, Angle, W;
-        if (Options.Sample == TLevelSample::Data) {
+        std::vector<uint32_t> Index;
+        const bool Data = Options.Sample == TLevelSample::Data;
+        if (Data) {
             // The counts of each record drawn: its cos and sin are known.
             std::vector<uint32_t> Counts(N, 0);
             for (size_t I = 0; I < N; ++I)
                 ++Counts[Stream.Below(N)];
             for (size_t J = 0; J < N; ++J)
                 if (Counts[J] != 0) {
-                    Cos1.push_back(Cos0[J]);
-                    Sin1.push_back(Sin0[J]);
-                    Angle.push_back(Times[J]);
+                    Index.push_back(uint32_t(J));
                     W.push_back(double(Counts[J]));
                 }
         } else {
@@ -438,7 +467,10 @@ public:
         }
         TFourierDensity F;
         const size_t KMax = size_t(Options.KMax);
-        Moments(Cos1, Sin1, Angle, W, double(N), KMax + 1, F.C, F.S);
+        if (Data)
+            DataMoments(Index, W, KMax + 1, F.C, F.S);
+        else
+            Moments(Cos1, Sin1, Angle, W, double(N), KMax + 1, F.C, F.S);
         double Rho[7] = {0};
         for (size_t K = 1; K <= KMax; ++K)
             Rho[K] = std::hypot(F.C[K], F.S[K]);
@@ -446,10 +478,14 @@ public:
         if (std::isnan(B))
             return std::nan("");
         F.A = BesselRatios(B * Options.Adj, KMax + 1, 1e-15);
-        Moments(Cos1, Sin1, Angle, W, double(N), F.A.size(), F.C, F.S);
-        // A grid of at least four points per period of the highest term.
+        if (Data)
+            DataMoments(Index, W, F.A.size(), F.C, F.S);
+        else
+            Moments(Cos1, Sin1, Angle, W, double(N), F.A.size(), F.C, F.S);
+        // A grid of at least two points per period of the highest term: the
+        // bound on f'' picks the cells the maximum can be in.
         size_t Level = 0;
-        while (Level < 3 && (size_t(64) << Level) < 4 * F.A.size())
+        while (Level < 3 && (size_t(64) << Level) < 2 * F.A.size())
             ++Level;
         std::vector<double> Y, Scratch;
         OnGrid(F, Level, Y, Scratch);
@@ -462,7 +498,8 @@ private:
     const std::vector<double>& Times;
     TActivityLevelOptions Options;
     uint64_t Key;
-    std::vector<double> Cos0, Sin0;
+    static constexpr size_t TableTerms = 96;
+    std::vector<double> Trig;
     std::vector<double> Threshold;
     std::vector<uint32_t> Alias;
 };
