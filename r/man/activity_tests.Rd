@@ -38,7 +38,8 @@ activity_tests(x, species, time, group = NULL,
   \code{getOption("quarvel.threads", 0)}, 0 every core.}
 \item{levels}{\code{NULL}, or a data frame with columns \code{species},
   \code{level} and \code{se} (and \code{group} when the records have groups):
-  activity levels with their standard errors, for the Wald test.}
+  activity levels with their standard errors, for the Wald test; the result
+  of \code{\link{activity_level}} with a bootstrap is one.}
 \item{object}{a result of \code{activity_tests}.}
 \item{digits, row.names}{the printed numbers' significant digits, and whether to print row names.}
 \item{alpha}{the level at which \code{summary} counts P-values.}
