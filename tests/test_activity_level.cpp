@@ -111,7 +111,8 @@ TEST(ActivityLevel, ExactMaximumBeatsAFineScan) {
 // minimiser's tolerance; a given bandwidth is used as it is.
 TEST(ActivityLevel, BandwidthRules) {
     const std::vector<double> T = TimesOf("2", "macaque");
-    const double Min = LevelBandwidth(T, TLevelBandwidth::Minimised), Exact = LevelBandwidth(T, TLevelBandwidth::ExactRoot);
+    const double Min = LevelBandwidth(T, TLevelBandwidth::Minimised);
+    const double Exact = LevelBandwidth(T, TLevelBandwidth::ExactRoot);
     EXPECT_NEAR(Min / Exact, 1.0, 2e-5);
     EXPECT_EQ(Exact, KernelBandwidth(T));
     TActivityLevelOptions O;

@@ -51,8 +51,8 @@ print.quarvel_activity_level <- function(x, digits = 4, ...) {
                 format(s$seed, scientific = FALSE)))
     ex <- which(x$ci_excludes_estimate %in% TRUE)
     if (length(ex))
-      cat(sprintf("The interval excludes the estimate for: %s (small samples: interval = \"basic0\" or\nsample = \"model\")\n",
-                  paste(x$species[ex], collapse = ", ")))
+      cat(sprintf(paste0("The interval excludes the estimate for: %s (small samples: interval = \"basic0\" or\n",
+                         "sample = \"model\")\n"), paste(x$species[ex], collapse = ", ")))
   }
   left <- attr(x, "left_out")
   if (!is.null(left) && nrow(left))

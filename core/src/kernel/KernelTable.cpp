@@ -48,7 +48,8 @@ std::vector<TGroupTimes> GroupTimes(const TRecords& Records, double Period, uint
                 continue;
             }
             if (S.Times.size() < 2)
-                throw EQuarvelError("The " + SpeciesWhose(Group.Name, S.Name) + " has " + std::to_string(S.Times.size()) +
+                throw EQuarvelError("The " + SpeciesWhose(Group.Name, S.Name) + " has " +
+                                    std::to_string(S.Times.size()) +
                                     " record: a kernel density needs at least two; leave it out by the minimum "
                                     "number of records");
             Group.Species.push_back(std::move(S));
@@ -82,7 +83,8 @@ void SetBandwidths(std::vector<TGroupTimes>& Groups, const TOverlapTableOptions&
                     Sn += std::sin(X);
                 }
                 const bool Even = std::hypot(C, Sn) / double(S.Times.size()) < 0.5;
-                throw EBandwidthError("The bandwidth of the " + SpeciesWhose(G.Name, S.Name) + " cannot be estimated: " +
+                throw EBandwidthError("The bandwidth of the " + SpeciesWhose(G.Name, S.Name) +
+                                          " cannot be estimated: " +
                                           (Even ? "its activity is too even round the clock"
                                                 : "its activity is too concentrated") +
                                           " for the plug-in rule; give its bandwidth (a von Mises concentration)",
