@@ -1,6 +1,7 @@
 #include "cli/Command.h"
 
 #include "cli/DifferenceTests.h"
+#include "cli/ActivityLevel.h"
 #include "cli/KernelOverlap.h"
 
 #include "base/Errors.h"
@@ -268,6 +269,7 @@ void AddRecordOptions(CLI::App& App, TCommand& C, TCommandText& T)
             ->type_name("UINT")
             ->check(DecimalRange(1ull, 2147483647ull))};
     AddKernelOptions(App, C.Kernel, T.RecordOptions.back());  // --min-records
+    AddActivityLevelOptions(App, C.Level);
     AddRecordTimeOptions(App, C.Records.Columns, C.Records.Times, T.RecordOptions);
     App.add_option("--shard", T.Shard,
                    "Run only the groups K, K+M, K+2M, ... (from 1) of the M processes of a job array;\n"
@@ -348,6 +350,7 @@ std::variant<TCommand, int> ReadCommand(int argc, char** argv)
         CheckCombinations(C, T);
         ReadNumbers(C, T);
         CheckDifferenceTestOptions(App, C.Differences, C.Records);
+        C.LevelRun = ActivityLevelAsked(App, C.Level, C.Kernel, C.Records);
         C.KernelRun = KernelAsked(App, C.Kernel, C.Records);
         // The options go with the parser.
         C.Kernel.MinRecordsGiven = C.Kernel.MinRecords && C.Kernel.MinRecords->count() > 0;

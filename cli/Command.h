@@ -55,6 +55,15 @@ struct TKernelCommand {
     bool MinRecordsGiven = false;
 };
 
+// --activity-level: each species' activity level; it shares --bootstrap and
+// --conf with the kernel overlap.
+struct TLevelCommand {
+    std::string File;
+    std::string Sample = "data";
+    std::string Interval = "perc";
+    std::string Bandwidth = "minimised";
+};
+
 // --difference-tests: the tests of difference of every pair of the records' species.
 struct TDifferenceCommand {
     std::string File;                 // the table written; empty: not asked for
@@ -83,6 +92,8 @@ struct TCommand {
     TDifferenceCommand Differences;
     TKernelCommand Kernel;
     bool KernelRun = false;
+    TLevelCommand Level;
+    bool LevelRun = false;
     std::string Output = "OutPutData.txt";  // a batch's default is the folder OutPutData
     int32_t N = 0;
     uint32_t Seed = 0;

@@ -75,14 +75,14 @@ void CheckDifferenceTestOptions(const CLI::App& App, TDifferenceCommand& Command
 
 void RunDifferenceTestsCommand(const TDifferenceCommand& Command, const TInputOptions& Input,
                                const TRecordOptions& Records, uint32_t Seed, unsigned Threads,
-                               const std::function<void(const std::string&)>& Print)
+                               const std::function<void(const std::string&)>& Print,
+                               const std::vector<TLevelEstimate>& Levels)
 {
     const TTimeUnit Unit = TimeUnitNamed(Records.Unit);
     // The table is opened before the work, so that an output that cannot be written fails at once.
     TOutputFile Table(Command.File, "difference tests file");
-    TRecords Read = ReadRecordsTable(Records.File, Input.Format, Records.Columns, Unit, Records.Times.Times);
-    const TPreparedRecords Prepared =
-        PrepareRecords(Read, TimeUnitPeriod(Unit), Records.Times, [&Input](const std::string& Line) { Note(Input, Line); });
+    TPreparedRecords Prepared;
+    TRecords Read = ReadPreparedRecords(Input, Records, &Prepared);
     const bool Grouped = !Records.Columns.Group.empty();
     TDifferenceOptions Options;
     Options.Period = TimeUnitPeriod(Unit);
@@ -91,6 +91,7 @@ void RunDifferenceTestsCommand(const TDifferenceCommand& Command, const TInputOp
     Options.Seed = Seed;
     Options.Threads = Threads;
     Options.Delta = KernelOverlapStatistic();
+    Options.Levels = Levels;
     const TDifferenceTests Tests = RunDifferenceTests(Read, Options);
 
     Note(Input, "Read " + std::to_string(Read.Species.size()) + " records" +

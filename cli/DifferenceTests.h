@@ -4,6 +4,8 @@
 
 #include "cli/Command.h"
 
+#include "circular/DifferenceTests.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
@@ -18,9 +20,11 @@ void AddDifferenceTestOptions(CLI::App& App, TDifferenceCommand& Command);
 // when given (10 otherwise: a test of fewer records per species says little).
 void CheckDifferenceTestOptions(const CLI::App& App, TDifferenceCommand& Command, const TRecordOptions& Records);
 
-// Reads the records, runs the tests, writes the table (comma-separated for a
+// Reads the records, runs the tests (the Wald test of Levels' pairs, from
+// --activity-level of the same run), writes the table (comma-separated for a
 // name ending in .csv, else tab-separated) and a summary through Print; the
 // table replaces its file only once Print has succeeded.
 void RunDifferenceTestsCommand(const TDifferenceCommand& Command, const TInputOptions& Input,
                                const TRecordOptions& Records, uint32_t Seed, unsigned Threads,
-                               const std::function<void(const std::string&)>& Print);
+                               const std::function<void(const std::string&)>& Print,
+                               const std::vector<TLevelEstimate>& Levels = {});

@@ -72,11 +72,20 @@ std::string SpeciesList(const std::vector<TSpeciesRecords>& Species)
 
 }  // namespace
 
-std::vector<TGroup> RecordGroups(const TInputOptions& Input, const TRecordOptions& Options)
+TRecords ReadPreparedRecords(const TInputOptions& Input, const TRecordOptions& Options, TPreparedRecords* Prepared)
 {
     const TTimeUnit Unit = TimeUnitNamed(Options.Unit);
     TRecords Records = ReadRecordsTable(Options.File, Input.Format, Options.Columns, Unit, Options.Times.Times);
-    PrepareRecords(Records, TimeUnitPeriod(Unit), Options.Times, [&Input](const std::string& Line) { Note(Input, Line); });
+    TPreparedRecords Done =
+        PrepareRecords(Records, TimeUnitPeriod(Unit), Options.Times, [&Input](const std::string& Line) { Note(Input, Line); });
+    if (Prepared) *Prepared = std::move(Done);
+    return Records;
+}
+
+std::vector<TGroup> RecordGroups(const TInputOptions& Input, const TRecordOptions& Options)
+{
+    const TTimeUnit Unit = TimeUnitNamed(Options.Unit);
+    TRecords Records = ReadPreparedRecords(Input, Options);
     const bool Grouped = !Options.Columns.Group.empty();
     std::vector<TActivityGroup> Binned =
         BinRecords(Records, {Options.Intervals, TimeUnitPeriod(Unit), Options.MinRecords});

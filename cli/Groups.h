@@ -38,6 +38,12 @@ TGroup MatrixGroup(const TInputOptions& Options, std::vector<std::string>& Names
 // a lone group is checked as a matrix is.
 std::vector<TGroup> RecordGroups(const TInputOptions& Input, const TRecordOptions& Records);
 
+// The records of --records as every analysis of them takes them: read in the
+// unit of --unit, with their dates, independent events and sun time applied
+// and noted; Prepared, when given, receives what was kept and dropped.
+TRecords ReadPreparedRecords(const TInputOptions& Input, const TRecordOptions& Records,
+                             TPreparedRecords* Prepared = nullptr);
+
 // The groups of the command, in order: each input matrix of this process's
 // shard, or the groups of the records in it. Inputs gets every file they read,
 // the names file of a lone matrix included (read first, and given to it).

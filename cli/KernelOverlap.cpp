@@ -141,9 +141,8 @@ void RunKernelOverlap(const TKernelCommand& K, const TInputOptions& Input, const
         O.Bandwidth = PositiveNumber(K.BwText, "--bw");
 
     const TTimeUnit Unit = TimeUnitNamed(Records.Unit);
-    TRecords R = ReadRecordsTable(Records.File, Input.Format, Records.Columns, Unit, Records.Times.Times);
-    const TPreparedRecords Prepared =
-        PrepareRecords(R, TimeUnitPeriod(Unit), Records.Times, [&Input](const std::string& Line) { Note(Input, Line); });
+    TPreparedRecords Prepared;
+    const TRecords R = ReadPreparedRecords(Input, Records, &Prepared);
     const bool Grouped = !Records.Columns.Group.empty();
     // Both outputs open before the work, so that one that cannot be written fails at once.
     std::unique_ptr<TOutputFile> TableOut, DensityOut;

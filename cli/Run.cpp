@@ -1,6 +1,7 @@
 #include "cli/Run.h"
 
 #include "cli/DifferenceTests.h"
+#include "cli/ActivityLevel.h"
 #include "cli/KernelOverlap.h"
 #include "cli/Methods.h"
 
@@ -106,13 +107,19 @@ std::vector<TGroupRun> RunGroups(const TCommand& C, const TBatchPlan& Plan, cons
 
 void RunCommand(const TCommand& C, TProgressLine& ProgressLine)
 {
+    // The levels first: --difference-tests of the same run takes them for its Wald test.
+    std::vector<TLevelEstimate> Levels;
+    if (C.LevelRun) {
+        Levels = RunActivityLevel(C.Level, C.Kernel, C.Input, C.Records, C.RunOptions.Threads, C.Seed);
+        if (!C.KernelRun && C.Differences.File.empty()) return;
+    }
     if (C.KernelRun) {
         RunKernelOverlap(C.Kernel, C.Input, C.Records, C.RunOptions.Threads, C.Seed);
         return;
     }
     if (!C.Differences.File.empty()) {
         RunDifferenceTestsCommand(C.Differences, C.Input, C.Records, C.Seed, C.RunOptions.Threads,
-                                  WriteStandardOutput);
+                                  WriteStandardOutput, Levels);
         return;
     }
     std::vector<TRunFile> Inputs;

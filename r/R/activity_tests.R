@@ -69,6 +69,9 @@ activity_tests <- function(x, species, time, group = NULL,
   # level, se (and group when the records have groups).
   lg <- character(0); ls <- character(0); lv <- numeric(0); lse <- numeric(0)
   if (!is.null(levels)) {
+    if (inherits(levels, "quarvel_activity_level") && !"se" %in% names(levels))
+      stop("'levels' from activity_level() needs its bootstrap (bootstrap > 0) for the Wald test's SEs",
+           call. = FALSE)
     if (!is.data.frame(levels) || !all(c("species", "level", "se") %in% names(levels)))
       stop("'levels' must be a data frame with columns species, level and se", call. = FALSE)
     if (!is.null(gr) && !"group" %in% names(levels))

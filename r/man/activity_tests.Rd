@@ -41,7 +41,8 @@ activity_tests(x, species, time, group = NULL,
   \code{getOption("quarvel.threads", 0)}, 0 every core.}
 \item{levels}{\code{NULL}, or a data frame with columns \code{species},
   \code{level} and \code{se} (and \code{group} when the records have groups):
-  activity levels with their standard errors, for the Wald test.}
+  activity levels with their standard errors, for the Wald test; the result
+  of \code{\link{activity_level}} with a bootstrap is one.}
 \item{date, station, independence, independence_from, tz, site_tz, datetime_format, sun_time, latitude, longitude}{the
   records' dates, stations, independent events and sun time, as for
   \code{\link{activity_matrix}}: \code{date}, \code{station}, \code{latitude}

@@ -10,6 +10,30 @@ Rcpp::Rostream<true>&  Rcpp::Rcout = Rcpp::Rcpp_cout_get();
 Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
+// ActivityLevelForR
+Rcpp::List ActivityLevelForR(std::vector<std::string> Species, std::vector<double> Times, double Period, std::vector<int> Groups, std::vector<std::string> GroupNames, double MinRecords, double Bootstrap, std::string Sample, std::string Interval, double Conf, std::string Bandwidth, double Adj, double Seed, int Threads);
+RcppExport SEXP _quarvel_ActivityLevelForR(SEXP SpeciesSEXP, SEXP TimesSEXP, SEXP PeriodSEXP, SEXP GroupsSEXP, SEXP GroupNamesSEXP, SEXP MinRecordsSEXP, SEXP BootstrapSEXP, SEXP SampleSEXP, SEXP IntervalSEXP, SEXP ConfSEXP, SEXP BandwidthSEXP, SEXP AdjSEXP, SEXP SeedSEXP, SEXP ThreadsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type Species(SpeciesSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type Times(TimesSEXP);
+    Rcpp::traits::input_parameter< double >::type Period(PeriodSEXP);
+    Rcpp::traits::input_parameter< std::vector<int> >::type Groups(GroupsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type GroupNames(GroupNamesSEXP);
+    Rcpp::traits::input_parameter< double >::type MinRecords(MinRecordsSEXP);
+    Rcpp::traits::input_parameter< double >::type Bootstrap(BootstrapSEXP);
+    Rcpp::traits::input_parameter< std::string >::type Sample(SampleSEXP);
+    Rcpp::traits::input_parameter< std::string >::type Interval(IntervalSEXP);
+    Rcpp::traits::input_parameter< double >::type Conf(ConfSEXP);
+    Rcpp::traits::input_parameter< std::string >::type Bandwidth(BandwidthSEXP);
+    Rcpp::traits::input_parameter< double >::type Adj(AdjSEXP);
+    Rcpp::traits::input_parameter< double >::type Seed(SeedSEXP);
+    Rcpp::traits::input_parameter< int >::type Threads(ThreadsSEXP);
+    rcpp_result_gen = Rcpp::wrap(ActivityLevelForR(Species, Times, Period, Groups, GroupNames, MinRecords, Bootstrap, Sample, Interval, Conf, Bandwidth, Adj, Seed, Threads));
+    return rcpp_result_gen;
+END_RCPP
+}
 // DifferenceTestsForR
 Rcpp::List DifferenceTestsForR(std::vector<std::string> Species, std::vector<double> Times, double Period, std::vector<int> Groups, std::vector<std::string> GroupNames, double MinRecords, double Permutations, double Seed, int Threads, std::vector<std::string> LevelGroup, std::vector<std::string> LevelSpecies, std::vector<double> Level, std::vector<double> SE);
 RcppExport SEXP _quarvel_DifferenceTestsForR(SEXP SpeciesSEXP, SEXP TimesSEXP, SEXP PeriodSEXP, SEXP GroupsSEXP, SEXP GroupNamesSEXP, SEXP MinRecordsSEXP, SEXP PermutationsSEXP, SEXP SeedSEXP, SEXP ThreadsSEXP, SEXP LevelGroupSEXP, SEXP LevelSpeciesSEXP, SEXP LevelSEXP, SEXP SESEXP) {
@@ -277,6 +301,7 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
+    {"_quarvel_ActivityLevelForR", (DL_FUNC) &_quarvel_ActivityLevelForR, 14},
     {"_quarvel_DifferenceTestsForR", (DL_FUNC) &_quarvel_DifferenceTestsForR, 13},
     {"_quarvel_KernelOverlapForR", (DL_FUNC) &_quarvel_KernelOverlapForR, 19},
     {"_quarvel_KernelDensityForR", (DL_FUNC) &_quarvel_KernelDensityForR, 11},

@@ -105,6 +105,16 @@ double BandwidthFromMoments(size_t N, const double* Rho, int KMax) {
         KappaHat = std::max(KappaHat, MomentConcentration(Rho[K], K));
     if (!(KappaHat > 0))
         return std::nan("");
+    return PluginBandwidth(N, KappaHat);
+}
+
+double MomentRatio(double Kappa, int K) {
+    double F, Slope;
+    RatioAndSlope(Kappa, K, 0, F, Slope);
+    return F;
+}
+
+double PluginBandwidth(size_t N, double KappaHat) {
     double I0[1], I2[3];
     ScaledBesselI(KappaHat, 1, I0);
     ScaledBesselI(2 * KappaHat, 3, I2);

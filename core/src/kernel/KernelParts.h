@@ -13,6 +13,10 @@ extern const double EstimatorFactor[3];
 double MomentConcentration(double Rho, int K);
 // The plug-in bandwidth from Rho[1 .. KMax]; NaN when no moment has a root.
 double BandwidthFromMoments(size_t N, const double* Rho, int KMax);
+// I_k(kappa) / I_0(kappa), K from 1 to 6.
+double MomentRatio(double Kappa, int K);
+// Ridout & Linkie's bandwidth of N times from the largest moment concentration.
+double PluginBandwidth(size_t N, double KappaHat);
 // 2 pi e^-kappa I_0(kappa), the scaled kernel's norm.
 double KernelNorm(double Kappa);
 // Points equally spaced from 0 to 2 pi, both ends included.

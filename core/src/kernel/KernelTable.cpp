@@ -1,26 +1,14 @@
 // Every pair of every group of a table of records.
 #include "base/Errors.h"
 #include "kernel/KernelBootstrap.h"
+#include "kernel/KernelGroups.h"
 #include "kernel/KernelOverlap.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-namespace {
-
-struct TSpeciesTimes {
-    std::string Name;
-    std::vector<double> Times;  // radians
-    double Bw = 0;
-};
-
-struct TGroupTimes {
-    std::string Name;
-    std::vector<TSpeciesTimes> Species;
-};
-
-std::string Whose(const std::string& Group, const std::string& Species) {
+std::string SpeciesWhose(const std::string& Group, const std::string& Species) {
     return "species \"" + Species + "\"" + (Group.empty() ? "" : " of group \"" + Group + "\"");
 }
 
@@ -33,7 +21,7 @@ std::vector<TGroupTimes> GroupTimes(const TRecords& Records, double Period, uint
         throw EQuarvelError("The records' species, times and groups differ in number");
     const size_t Bad = FirstTimeOutsideDay(Records.Times, Period);
     if (Bad < Records.Times.size())
-        throw EQuarvelError("Record " + std::to_string(Bad + 1) + " (" + Whose("", Records.Species[Bad]) +
+        throw EQuarvelError("Record " + std::to_string(Bad + 1) + " (" + SpeciesWhose("", Records.Species[Bad]) +
                             ") has a time outside the day or none");
     const size_t NGroups = Records.Groups.empty() ? 1 : std::max<size_t>(Records.GroupNames.size(), 1);
     std::vector<std::vector<std::pair<std::string, double>>> ByGroup(NGroups);
@@ -60,7 +48,8 @@ std::vector<TGroupTimes> GroupTimes(const TRecords& Records, double Period, uint
                 continue;
             }
             if (S.Times.size() < 2)
-                throw EQuarvelError("The " + Whose(Group.Name, S.Name) + " has " + std::to_string(S.Times.size()) +
+                throw EQuarvelError("The " + SpeciesWhose(Group.Name, S.Name) + " has " +
+                                    std::to_string(S.Times.size()) +
                                     " record: a kernel density needs at least two; leave it out by the minimum "
                                     "number of records");
             Group.Species.push_back(std::move(S));
@@ -70,6 +59,8 @@ std::vector<TGroupTimes> GroupTimes(const TRecords& Records, double Period, uint
     return Out;
 }
 
+namespace {
+
 void SetBandwidths(std::vector<TGroupTimes>& Groups, const TOverlapTableOptions& Options) {
     for (TGroupTimes& G : Groups)
         for (TSpeciesTimes& S : G.Species) {
@@ -77,7 +68,7 @@ void SetBandwidths(std::vector<TGroupTimes>& Groups, const TOverlapTableOptions&
             const double Bw = Given != Options.SpeciesBandwidths.end() ? Given->second : Options.Bandwidth;
             if (!std::isnan(Bw)) {
                 if (!(Bw > 0) || !std::isfinite(Bw))
-                    throw EQuarvelError("The bandwidth of the " + Whose(G.Name, S.Name) +
+                    throw EQuarvelError("The bandwidth of the " + SpeciesWhose(G.Name, S.Name) +
                                         " must be a positive number");
                 S.Bw = Bw;
                 continue;
@@ -92,7 +83,8 @@ void SetBandwidths(std::vector<TGroupTimes>& Groups, const TOverlapTableOptions&
                     Sn += std::sin(X);
                 }
                 const bool Even = std::hypot(C, Sn) / double(S.Times.size()) < 0.5;
-                throw EBandwidthError("The bandwidth of the " + Whose(G.Name, S.Name) + " cannot be estimated: " +
+                throw EBandwidthError("The bandwidth of the " + SpeciesWhose(G.Name, S.Name) +
+                                          " cannot be estimated: " +
                                           (Even ? "its activity is too even round the clock"
                                                 : "its activity is too concentrated") +
                                           " for the plug-in rule; give its bandwidth (a von Mises concentration)",
