@@ -115,8 +115,12 @@ bool KernelAsked(const CLI::App& App, const TKernelCommand& K, const TRecordOpti
     return true;
 }
 
-void RunKernelOverlap(const TKernelCommand& K, const TInputOptions& Input, const TRecordOptions& Records,
-                      unsigned Threads, uint64_t Seed) {
+namespace {
+
+// The options of the command as the core's settings; numbers that cannot be
+// read are usage errors naming their option.
+TOverlapTableOptions KernelSettings(const TKernelCommand& K, const TRecordOptions& Records, unsigned Threads,
+                                    uint64_t Seed) {
     TOverlapTableOptions O;
     O.MinRecords = K.MinRecordsGiven ? Records.MinRecords : SparseRecords;
     if (!K.Estimator.empty()) {
@@ -139,8 +143,86 @@ void RunKernelOverlap(const TKernelCommand& K, const TInputOptions& Input, const
     O.Estimation.Adjust = PositiveNumber(K.AdjustText, "--adjust");
     if (!K.BwText.empty())
         O.Bandwidth = PositiveNumber(K.BwText, "--bw");
+    return O;
+}
 
-    const TTimeUnit Unit = TimeUnitNamed(Records.Unit);
+// A bandwidth that cannot be estimated, with quarvel-cli's way of giving one.
+template <class TCompute>
+auto WithBandwidthFix(TCompute&& Compute) {
+    try {
+        return Compute();
+    } catch (const EBandwidthError& E) {
+        throw EQuarvelError(std::string(E.what()) + " with --bw");
+    }
+}
+
+std::string OverlapTableText(const TOverlapTable& T, bool Grouped, char D) {
+    std::vector<std::string> Head;
+    if (Grouped)
+        Head.push_back("group");
+    for (const char* H : {"species_a", "species_b", "n_a", "n_b", "bw_a", "bw_b", "dhat1", "dhat4", "dhat5",
+                          "estimator", "estimate"})
+        Head.push_back(H);
+    if (T.Bootstrapped)
+        for (const char* H : {"boot_n", "boot_mean", "se", "bias", "lower", "upper", "boot_failed"})
+            Head.push_back(H);
+    std::string Text = Line(Head, D);
+    for (const TOverlapRow& Row : T.Rows) {
+        std::vector<std::string> F;
+        if (Grouped)
+            F.push_back(Row.Group);
+        F.insert(F.end(), {Row.SpeciesA, Row.SpeciesB, std::to_string(Row.NA), std::to_string(Row.NB),
+                           Number(Row.BwA), Number(Row.BwB), Number(Row.Estimates.Dhat1),
+                           Number(Row.Estimates.Dhat4), Number(Row.Estimates.Dhat5),
+                           OverlapEstimatorName(Row.Estimator), Number(Row.Estimate)});
+        if (T.Bootstrapped)
+            F.insert(F.end(), {std::to_string(Row.Boot.N), Number(Row.Boot.Mean), Number(Row.Boot.Se),
+                               Number(Row.Boot.Bias), Number(Row.Boot.Lower), Number(Row.Boot.Upper),
+                               std::to_string(Row.BootFailed)});
+        Text += Line(F, D);
+    }
+    return Text;
+}
+
+std::string DensityTableText(const std::vector<TDensityRow>& Rows, bool Grouped, char D) {
+    std::string Text = Line(Grouped ? std::vector<std::string>{"group", "species", "time", "density"}
+                                    : std::vector<std::string>{"species", "time", "density"},
+                            D);
+    for (const TDensityRow& Row : Rows) {
+        std::vector<std::string> F;
+        if (Grouped)
+            F.push_back(Row.Group);
+        F.insert(F.end(), {Row.Species, Number(Row.Hours), Number(Row.Density)});
+        Text += Line(F, D);
+    }
+    return Text;
+}
+
+// What --methods says of the kernel overlap.
+TMethodsKernel KernelMethods(const TOverlapTableOptions& O, const TOverlapTable& T) {
+    TMethodsKernel M;
+    M.Given = true;
+    M.Estimator = O.EstimatorGiven ? OverlapEstimatorName(O.Estimator) : "";
+    M.Exact = O.Estimation.Exact;
+    M.Adjust = O.Estimation.Adjust;
+    M.BandwidthGiven = !std::isnan(O.Bandwidth);
+    M.MinRecords = O.MinRecords;
+    M.Pairs = T.Rows.size();
+    M.Bootstrap = O.Boot.Replicates;
+    M.Smooth = O.Boot.Smooth;
+    M.Interval = IntervalTypeName(O.Interval);
+    M.Conf = O.Conf;
+    M.Logit = O.Logit;
+    M.Seed = O.Boot.Seed;
+    return M;
+}
+
+}  // namespace
+
+void RunKernelOverlap(const TKernelCommand& K, const TInputOptions& Input, const TRecordOptions& Records,
+                      unsigned Threads, uint64_t Seed) {
+    const TOverlapTableOptions O = KernelSettings(K, Records, Threads, Seed);
+    const double Period = TimeUnitPeriod(TimeUnitNamed(Records.Unit));
     TPreparedRecords Prepared;
     const TRecords R = ReadPreparedRecords(Input, Records, &Prepared);
     const bool Grouped = !Records.Columns.Group.empty();
@@ -151,81 +233,22 @@ void RunKernelOverlap(const TKernelCommand& K, const TInputOptions& Input, const
     if (!K.DensityFile.empty())
         DensityOut = std::make_unique<TOutputFile>(K.DensityFile, "density table");
     if (TableOut) {
-        TOverlapTable T;
-        try {
-            T = OverlapTable(R, TimeUnitPeriod(Unit), O);
-        } catch (const EBandwidthError& E) {
-            throw EQuarvelError(std::string(E.what()) + " with --bw");
-        }
+        const TOverlapTable T = WithBandwidthFix([&] { return OverlapTable(R, Period, O); });
         for (const TLeftOutSpecies& L : T.LeftOut)
             Note(Input, (Grouped ? "group " + L.Group + ": " : std::string()) + "left out (fewer than " +
                             std::to_string(O.MinRecords) + " records): " + L.Species + " (" +
                             std::to_string(L.Records) + ")");
-        const char D = EndsWithCsv(K.TableFile) ? ',' : '\t';
-        std::vector<std::string> Head;
-        if (Grouped)
-            Head.push_back("group");
-        for (const char* H : {"species_a", "species_b", "n_a", "n_b", "bw_a", "bw_b", "dhat1", "dhat4", "dhat5",
-                              "estimator", "estimate"})
-            Head.push_back(H);
-        if (T.Bootstrapped)
-            for (const char* H : {"boot_n", "boot_mean", "se", "bias", "lower", "upper", "boot_failed"})
-                Head.push_back(H);
-        std::string Text = Line(Head, D);
-        for (const TOverlapRow& Row : T.Rows) {
-            std::vector<std::string> F;
-            if (Grouped)
-                F.push_back(Row.Group);
-            F.insert(F.end(), {Row.SpeciesA, Row.SpeciesB, std::to_string(Row.NA), std::to_string(Row.NB),
-                               Number(Row.BwA), Number(Row.BwB), Number(Row.Estimates.Dhat1),
-                               Number(Row.Estimates.Dhat4), Number(Row.Estimates.Dhat5),
-                               OverlapEstimatorName(Row.Estimator), Number(Row.Estimate)});
-            if (T.Bootstrapped)
-                F.insert(F.end(), {std::to_string(Row.Boot.N), Number(Row.Boot.Mean), Number(Row.Boot.Se),
-                                   Number(Row.Boot.Bias), Number(Row.Boot.Lower), Number(Row.Boot.Upper),
-                                   std::to_string(Row.BootFailed)});
-            Text += Line(F, D);
-        }
-        TableOut->Write(Text);
+        TableOut->Write(OverlapTableText(T, Grouped, EndsWithCsv(K.TableFile) ? ',' : '\t'));
         if (!Records.Times.MethodsFile.empty()) {
             TMethodsFacts Facts;
             Facts.Records = MethodsOfRecords(Records, Prepared, std::max<size_t>(R.GroupNames.size(), 1));
-            TMethodsKernel& M = Facts.Kernel;
-            M.Given = true;
-            M.Estimator = O.EstimatorGiven ? OverlapEstimatorName(O.Estimator) : "";
-            M.Exact = O.Estimation.Exact;
-            M.Adjust = O.Estimation.Adjust;
-            M.BandwidthGiven = !std::isnan(O.Bandwidth);
-            M.MinRecords = O.MinRecords;
-            M.Pairs = T.Rows.size();
-            M.Bootstrap = O.Boot.Replicates;
-            M.Smooth = O.Boot.Smooth;
-            M.Interval = IntervalTypeName(O.Interval);
-            M.Conf = O.Conf;
-            M.Logit = O.Logit;
-            M.Seed = O.Boot.Seed;
+            Facts.Kernel = KernelMethods(O, T);
             WriteMethods(Records.Times.MethodsFile, Facts);
         }
     }
     if (DensityOut) {
-        const char D = EndsWithCsv(K.DensityFile) ? ',' : '\t';
-        std::string Text = Line(Grouped ? std::vector<std::string>{"group", "species", "time", "density"}
-                                        : std::vector<std::string>{"species", "time", "density"},
-                                D);
-        std::vector<TDensityRow> Rows;
-        try {
-            Rows = KernelDensityTable(R, TimeUnitPeriod(Unit), O);
-        } catch (const EBandwidthError& E) {
-            throw EQuarvelError(std::string(E.what()) + " with --bw");
-        }
-        for (const TDensityRow& Row : Rows) {
-            std::vector<std::string> F;
-            if (Grouped)
-                F.push_back(Row.Group);
-            F.insert(F.end(), {Row.Species, Number(Row.Hours), Number(Row.Density)});
-            Text += Line(F, D);
-        }
-        DensityOut->Write(Text);
+        const std::vector<TDensityRow> Rows = WithBandwidthFix([&] { return KernelDensityTable(R, Period, O); });
+        DensityOut->Write(DensityTableText(Rows, Grouped, EndsWithCsv(K.DensityFile) ? ',' : '\t'));
     }
     for (TOutputFile* F : {TableOut.get(), DensityOut.get()})
         if (F)
