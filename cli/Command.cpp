@@ -92,6 +92,19 @@ CLI::Validator PictureFileName()
         "FILE.svg|FILE.png|FILE.pdf");
 }
 
+// CLI::Range lets NaN through, as no comparison with it is true.
+CLI::Validator NotANumberRefused()
+{
+    return CLI::Validator(
+        [](std::string& Text) {
+            double Value = 0;
+            return CLI::detail::lexical_cast(Text, Value) && std::isnan(Value)
+                       ? "Value " + Text + " is not a number; give one from 0 to 0.1"
+                       : std::string();
+        },
+        "");
+}
+
 // Every usage error as one line of this program: what was wrong, and where to
 // look for the options.
 std::string UsageErrorText(const CLI::App*, const CLI::Error& Error)
@@ -233,7 +246,8 @@ void AddReportOptions(CLI::App& App, TCommand& C)
                    "Relative distance from the observed value within which a value ties it in the\n"
                    "report's P-values and tails (the summary's counts stay exact)")
         ->capture_default_str()
-        ->check(CLI::Range(0.0, 0.1));
+        ->check(CLI::Range(0.0, 0.1))
+        ->check(NotANumberRefused());
     App.add_option("--table", C.TableFile,
                    "Write one row per group (observed values, statistics) to this table: comma-separated\n"
                    "for a name ending in .csv, else tab-separated");

@@ -8,6 +8,8 @@
 #include "cli/Print.h"
 #include "cli/Process.h"
 #include "engine/Batch.h"
+#include "plot/ActivityPlot.h"
+#include "plot/PlotModule.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +27,23 @@ void CheckBeforeRun(const TCommand& C, const TBatchPlan& Plan, const std::vector
     const uint64_t Held = C.Report.PlotFile.empty() ? Plan.Workers : Groups.size();
     CheckMemoryForValues(C.N, sizeof(TNicheIndex) * std::max<uint64_t>(Held, 1));
     if (!Groups.empty()) CheckRoomForResults(C.N, *Files.Groups.front().Results, Groups.size());
+}
+
+// Before any file is touched: a picture of activity is of at most
+// MaxActivityPanels groups, and the picture module loads, so that a missing or
+// damaged one is found before the randomizations rather than after them.
+void CheckPictures(const TCommand& C, const std::vector<TGroup>& Groups)
+{
+    if (!C.ActivityFile.empty() && Groups.size() > MaxActivityPanels)
+        throw EQuarvelError("--plot-activity draws a panel per group, at most " + std::to_string(MaxActivityPanels) +
+                            " in a picture, and this run has " + std::to_string(Groups.size()) +
+                            " groups; draw the groups you want to show in a run of their own (their inputs, or "
+                            "their records alone), or leave out --plot-activity");
+    if (Groups.empty()) {
+        if (!C.ActivityFile.empty()) Note(C.Input, "no group in this process: no activity picture");
+        return;
+    }
+    if (!C.ActivityFile.empty() || !C.Report.PlotFile.empty()) LoadPlotModule();
 }
 
 // The outputs, opened once the observed indices are known, so that an input's
@@ -110,10 +129,13 @@ void RunCommand(const TCommand& C, TProgressLine& ProgressLine)
         return;
     }
     std::vector<TRunFile> Inputs;
-    std::vector<TGroup> Groups = ReadGroups(C, Inputs);
+    std::vector<std::string> AllNames;
+    std::vector<TGroup> Groups = ReadGroups(C, Inputs, AllNames);
+    if (C.Several) CheckGroupFileNames(AllNames);
     if (C.Several) CheckObserved(Groups);
     const TBatchPlan Plan = PlanBatch(Groups.size(), C.RunOptions.Threads);
     PlaceGroups(C, Plan, Groups);
+    CheckPictures(C, Groups);
     if (C.Several) PrepareForBatch();
     // Made before the files in it, removed after them when the run fails.
     std::optional<TResultsFolder> Folder;

@@ -252,6 +252,49 @@ TEST(CliGroups, ShardsOfAJobArrayShareTheGroups)
         EXPECT_EQ(ReadFile(Dir / "out" / (Stem + ".txt")), ReadFile(Dir / "one" / (Stem + ".txt"))) << Stem;
 }
 
+// Two groups of a job array that would write one results file stop every
+// process before it writes anything, wherever the two fall among the shards:
+// the same name from two folders, names that become the same file name, and
+// names that differ only in case, one file where case is ignored.
+TEST(CliGroups, ShardsRefuseGroupsOfOneFileName)
+{
+    if (std::system("command -v parallel >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU parallel is not installed";
+    TGroupsFolder Dir;
+    for (const char* Folder : {"d1", "d2"}) fs::create_directory(Dir / Folder);
+    fs::copy_file(Dir / "big.txt", Dir / "d1" / "s.txt");
+    fs::copy_file(Dir / "zone4.txt", Dir / "d2" / "s.txt");
+    fs::copy_file(Dir / "zone4.txt", Dir / "d2" / "S.txt");
+    Dir.Write("records.csv", "site,species,time\n"
+                             "a/b,owl,0.1\na/b,bat,0.6\na_b,owl,0.2\na_b,bat,0.3\n");
+    const std::string Records = "--records records.csv --species-column species --time-column time --group-column site";
+    const struct {
+        std::string Inputs;
+        const char* Err;
+    } Cases[] = {
+        {"d1/s.txt d2/s.txt", "Two groups would write the results file \"s.txt\" (groups \"s\" and \"s\"); give the "
+                              "groups names that differ in letters, digits, \".\", \"_\" or \"-\"\n"},
+        {"d1/s.txt small.txt d2/S.txt",
+         "Two groups would write the results file \"s.txt\" (groups \"s\" and \"S\": file systems that ignore case, as "
+         "Windows' and macOS's do by default, take \"S.txt\" for it); give the groups names that differ in more than "
+         "case.\n"},
+        {Records, "Two groups would write the results file \"a_b.txt\" (groups \"a/b\" and \"a_b\"); give the groups "
+                  "names that differ in letters, digits, \".\", \"_\" or \"-\"\n"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Inputs);
+        const TCliResult Shards = RunProgram("parallel", Dir,
+                                             "-j 2 '" + std::string(QUARVEL_CLI_PATH) + "' --quiet " + Case.Inputs +
+                                                 " -n 1000 -o res --table t{}.tsv --shard {}/2 '2>' err.{}.txt ::: 1 2");
+        EXPECT_EQ(Shards.Code, 2);  // both processes failed
+        const std::string Err = std::string("quarvel-cli: ") + Case.Err;
+        for (const std::string K : {"1", "2"}) {
+            EXPECT_EQ(ReadFile(Dir / ("err." + K + ".txt")), Err) << K;
+            EXPECT_FALSE(fs::exists(Dir / ("t" + K + ".tsv"))) << K;
+        }
+        EXPECT_FALSE(fs::exists(Dir / "res"));
+    }
+}
+
 TEST(CliGroups, PicturesNameTheFileAndTakeATitle)
 {
     TGroupsFolder Dir;

@@ -348,7 +348,7 @@ TEST(CliReport, TieToleranceAndExactTests)
     EXPECT_EQ(Value(Text.Out, "Pianka: Exact P, lower tail, P(randomization <= observed)"), "0.5");
     EXPECT_NE(Text.Out.find("\nTies: a value within a relative 1E-9 of the observed one"), std::string::npos);
 
-    for (const char* Bad : {"-1", "0.5", "x"}) {
+    for (const char* Bad : {"-1", "0.5", "x", "inf", "nan", "NaN", "-nan"}) {
         const TCliResult R = RunCli(Folder, std::string("in.txt -o out.txt -n 10 --tie-tolerance ") + Bad);
         EXPECT_EQ(R.Code, 2) << Bad;
         EXPECT_TRUE(R.Err.starts_with("quarvel-cli: --tie-tolerance")) << R.Err;
