@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -293,6 +294,51 @@ TEST(CliGroups, ShardsRefuseGroupsOfOneFileName)
         }
         EXPECT_FALSE(fs::exists(Dir / "res"));
     }
+}
+
+// A group named after a file whose name holds a tab or a line end: the pair
+// table and the table of groups quote it, so that each keeps its columns.
+TEST(CliGroups, NamesWithTabsAndLineEndsAreQuotedInTheTables)
+{
+    TGroupsFolder Dir;
+    fs::copy_file(Dir / "small.txt", Dir / "a\tb.txt");
+    fs::copy_file(Dir / "small.txt", Dir / "c\nd.txt");
+    const TCliResult Run = RunCli(Dir, "'a\tb.txt' 'c\nd.txt' zone4.txt -n 100 -o out --pairs p.tsv --table t.tsv");
+    ASSERT_EQ(Run.Code, 0) << Run.Err;
+    // The fields of each line of a tab-separated table, read as R's read.delim reads them.
+    const auto Rows = [](const std::string& Text) {
+        std::vector<std::vector<std::string>> Lines(1, std::vector<std::string>(1));
+        bool Quoted = false;
+        for (size_t k = 0; k < Text.size(); ++k) {
+            const char Ch = Text[k];
+            if (Ch == '"' && Quoted && k + 1 < Text.size() && Text[k + 1] == '"') {
+                Lines.back().back() += Ch;
+                ++k;
+            } else if (Ch == '"') {
+                Quoted = !Quoted;
+            } else if (Ch == '\t' && !Quoted) {
+                Lines.back().emplace_back();
+            } else if (Ch == '\n' && !Quoted) {
+                Lines.emplace_back(1);
+            } else {
+                Lines.back().back() += Ch;
+            }
+        }
+        if (Lines.back() == std::vector<std::string>(1)) Lines.pop_back();
+        return Lines;
+    };
+    for (const auto& [File, Columns, Lines] :
+         {std::tuple{"p.tsv", size_t{49}, size_t{1 + 3 + 3 + 15}}, std::tuple{"t.tsv", size_t{53}, size_t{4}}}) {
+        SCOPED_TRACE(File);
+        const auto Table = Rows(ReadFile(Dir / File));
+        EXPECT_EQ(Table.size(), Lines);
+        for (const auto& Line : Table) EXPECT_EQ(Line.size(), Columns);
+        ASSERT_GE(Table.size(), 4u);
+        EXPECT_EQ(Table[1][0], "a\tb");
+        EXPECT_EQ(Table[File == std::string("p.tsv") ? 4 : 2][0], "c\nd");
+    }
+    EXPECT_TRUE(fs::exists(Dir / "out" / "a_b.txt"));
+    EXPECT_TRUE(fs::exists(Dir / "out" / "c_d.txt"));
 }
 
 TEST(CliGroups, PicturesNameTheFileAndTakeATitle)
