@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <tuple>
 
 namespace {
@@ -339,6 +340,75 @@ TEST(CliGroups, NamesWithTabsAndLineEndsAreQuotedInTheTables)
     }
     EXPECT_TRUE(fs::exists(Dir / "out" / "a_b.txt"));
     EXPECT_TRUE(fs::exists(Dir / "out" / "c_d.txt"));
+}
+
+// quarvel-cli copied without its picture module, or beside one cut short (as
+// a broken copy leaves it): a run that draws stops before its first
+// randomization with a message, not after the run, and not with a signal
+// from mapping the missing end of the file; no file is left.
+TEST(CliGroups, ABrokenPictureModuleStopsTheRunBeforeItStarts)
+{
+    TGroupsFolder Dir;
+    const fs::path Module = fs::path(QUARVEL_CLI_PATH).parent_path() / "libquarvel-plot.so";
+    ASSERT_TRUE(fs::exists(Module));
+    for (const char* Folder : {"alone", "cut"}) {
+        fs::create_directory(Dir / Folder);
+        fs::copy_file(QUARVEL_CLI_PATH, Dir / Folder / "quarvel-cli");
+    }
+    const std::string Bytes = ReadFile(Module);
+    Dir.Write("cut/libquarvel-plot.so", Bytes.substr(0, 30000));
+    const struct {
+        const char* Folder;
+        std::string Why;
+    } Cases[] = {
+        {"alone", "not found beside the program in " + (Dir / "alone").string()},
+        {"cut", (Dir / "cut" / "libquarvel-plot.so").string() + " holds 30000 bytes of its "},
+    };
+    for (const auto& Case : Cases)
+        for (const char* Args : {"big.txt -o keep.txt --plot keep.svg", "big.txt zone4.txt -o out --plot-activity a.png"}) {
+            SCOPED_TRACE(std::string(Case.Folder) + ": " + Args);
+            const auto Started = std::chrono::steady_clock::now();
+            const TCliResult Run = RunProgram((Dir / Case.Folder / "quarvel-cli").string(), Dir,
+                                              std::string("--quiet ") + Args + " -n 2000000 --threads 1");
+            EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(5));
+            EXPECT_EQ(Run.Code, 1);
+            EXPECT_TRUE(Run.Err.starts_with("quarvel-cli: The picture module libquarvel-plot.so cannot be loaded (" +
+                                            Case.Why))
+                << Run.Err;
+            EXPECT_TRUE(Run.Err.ends_with("); reinstall quarvel, or leave out --plot and --plot-activity.\n"))
+                << Run.Err;
+            for (const char* Left : {"keep.txt", "keep.svg", "out", "a.png"}) EXPECT_FALSE(fs::exists(Dir / Left));
+        }
+}
+
+// --plot-activity in a process of a job array left without groups writes its
+// empty table and no picture; a picture of more panels than one holds is
+// refused before the run, with the way to choose the groups.
+TEST(CliGroups, ActivityPicturesOfNoGroupAndOfTooManyGroups)
+{
+    TGroupsFolder Dir;
+    const TCliResult Empty = RunCli(Dir, "small.txt --shard 2/2 -n 10 -o out --table t.tsv --plot-activity a.svg");
+    EXPECT_EQ(Empty.Code, 0) << Empty.Err;
+    EXPECT_EQ(Empty.Out, "");
+    EXPECT_TRUE(fs::exists(Dir / "t.tsv"));
+    EXPECT_EQ(ReadFile(Dir / "t.tsv"), "");
+    EXPECT_FALSE(fs::exists(Dir / "a.svg"));
+    const TCliResult Noted = RunProgram(QUARVEL_CLI_PATH, Dir, "small.txt --shard 2/2 -n 10 -o out --plot-activity a.svg");
+    EXPECT_EQ(Noted.Err, "quarvel-cli: no group in this process: no activity picture\n");
+
+    std::string Records = "site,species,time\n";
+    for (int g = 0; g < 101; ++g)
+        for (const char* Species : {"owl", "bat"})
+            Records.append("s").append(std::to_string(g)).append(",").append(Species).append(",0.").append(
+                std::to_string(g % 9 + 1) + "\n");
+    Dir.Write("records.csv", Records);
+    const TCliResult Many = RunCli(Dir, "--records records.csv --species-column species --time-column time "
+                                        "--group-column site -n 10 -o many --plot-activity a.png");
+    EXPECT_EQ(Many.Code, 1);
+    EXPECT_EQ(Many.Err, "quarvel-cli: --plot-activity draws a panel per group, at most 100 in a picture, and this run "
+                        "has 101 groups; draw the groups you want to show in a run of their own (their inputs, or "
+                        "their records alone), or leave out --plot-activity.\n");
+    EXPECT_FALSE(fs::exists(Dir / "many"));
 }
 
 TEST(CliGroups, PicturesNameTheFileAndTakeATitle)
