@@ -10,6 +10,7 @@
 #include "engine/Batch.h"
 #include "plot/ActivityPlot.h"
 #include "plot/PlotModule.h"
+#include "stats/RunMemory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,14 +19,28 @@
 namespace {
 
 // Once the outputs are open, before the first randomization: the names of a
-// lone matrix, the memory for the values of the groups at work (or of every
-// group when pictures need them) and the room for the results files.
+// lone matrix, the memory the run holds at once and the room for the results
+// files. The memory: the values of the groups at work (or of every group when
+// pictures need them), the exact tests of the groups at work and every
+// group's pair tests, kept for the report.
 void CheckBeforeRun(const TCommand& C, const TBatchPlan& Plan, const std::vector<TGroup>& Groups,
                     const TRunFiles& Files)
 {
     for (const TGroup& Group : Groups) CheckNamesCount(Group.Names, Group.Analysis.Matrix.size());
-    const uint64_t Held = C.Report.PlotFile.empty() ? Plan.Workers : Groups.size();
-    CheckMemoryForValues(C.N, sizeof(TNicheIndex) * std::max<uint64_t>(Held, 1));
+    TRunMemory Need;
+    Need.N = C.N;
+    Need.ValuesHeld = std::max<uint64_t>(C.Report.PlotFile.empty() ? Plan.Workers : Groups.size(), 1);
+    const bool Pairs = !C.Report.PairsFile.empty();
+    const bool Exact = Pairs || C.Report.Stats || C.Report.Json || C.Report.Table || !C.Report.PlotFile.empty();
+    uint64_t ExactMost = 0;
+    for (const TGroup& Group : Groups) {
+        const size_t S = Group.Analysis.Matrix.size(), Intervals = S ? Group.Analysis.Matrix[0].size() : 0;
+        if (Exact) ExactMost = std::max(ExactMost, ExactTestsMemory(S, Intervals, C.RunOptions.Model, Pairs));
+        if (Pairs) Need.Pairs += PairTestsMemory(S);
+        if (Pairs) Need.PairCount += S * (S - 1) / 2;
+    }
+    Need.Exact = ExactMost * std::min<uint64_t>(Plan.Workers, Groups.size());
+    CheckRunMemory(Need);
     if (!Groups.empty()) CheckRoomForResults(C.N, *Files.Groups.front().Results, Groups.size());
 }
 
@@ -78,9 +93,13 @@ TGroupRun RunOne(const TCommand& C, const TGroup& Group, const TGroupOutputs& Fi
     TGroupRun Run;
     Run.Result = RunGroup(Group, C.Seed, Pairs ? &*Pairs : nullptr, Started, Progress);
     ExportResults(Run.Result.Randomized, *Files.Results);
+    // Written out here, so that the files waiting for the finisher's fsync
+    // hold no buffer.
+    Files.Results->Park();
     Finisher.Add(*Files.Results);
     Run.Stats = CalcGroupStats(C.Report, Group.Analysis, Run.Result, Pairs ? &*Pairs : nullptr);
-    if (C.Report.PlotFile.empty()) Run.Result.Randomized = {};
+    // Swapped out, not assigned {}: that would keep the vector's memory.
+    if (C.Report.PlotFile.empty()) std::vector<TNicheIndex>().swap(Run.Result.Randomized);
     return Run;
 }
 
@@ -150,7 +169,7 @@ void RunCommand(const TCommand& C, TProgressLine& ProgressLine)
     Files.Finish();
     for (TGroupRun& Run : Runs) Run.Result.Facts.End();
     ProgressLine.Clear();
-    WriteStandardOutput(ReportText(C, Groups, Runs));
+    WriteReport(C, Groups, Runs, WriteStandardOutput);
     Files.Commit();
     if (Folder) Folder->Keep();
 }

@@ -362,6 +362,63 @@ TEST_F(Faults, AskingForMoreThanTheMachineHasFailsAtOnce)
     }
 }
 
+// Under a limit on the address space: the pair tests of many species are
+// counted before the run and refused with the figures and without --pairs'
+// need; what stays within the limit runs, its JSON report streamed pair by
+// pair rather than held whole (400 species: 79 800 pairs, 140 MB of JSON,
+// which took 800 MB); and a batch of 2000 small groups holds the values and
+// results of the groups at work only (N = 16 000: it took 600 MB).
+TEST_F(Faults, PairsAndManyGroupsRunWithinTheMemoryTheyAreCountedFor)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    std::string Matrix, Matrix400;
+    uint64_t Draw = 1;
+    for (int Row = 0; Row < 1000; ++Row) {
+        if (Row == 400) Matrix400 = Matrix;
+        for (int Column = 0; Column < 24; ++Column) {
+            Draw = Draw * 6364136223846793005u + 1442695040888963407u;
+            Matrix += std::to_string(1 + (Draw >> 40) % 1000) + (Column < 23 ? "\t" : "\r\n");
+        }
+    }
+    Dir.Write("m1000.txt", Matrix);
+    Dir.Write("m400.txt", Matrix400);
+    std::string Records = "g,s,t\n";
+    for (int g = 0; g < 2000; ++g)
+        for (const char* Species : {"owl", "bat", "fox"})
+            for (int k = 0; k < 5; ++k)
+                Records.append("g").append(std::to_string(g)).append(",").append(Species).append(",0.").append(
+                    std::to_string((g * 7 + k * 13 + Species[0]) % 97 + 1) + "\n");
+    Dir.Write("records.csv", Records);
+    const std::string Pairs = " -n 10 --rescale --threads 1 --table-memory 0 --pairs p.tsv --json --quiet -o r.txt";
+
+    const TClock::time_point Begin = TClock::now();
+    EXPECT_EQ(Shell("(ulimit -v 300000; $Q m1000.txt" + Pairs + " >stdout.txt 2>stderr.txt)"), 1);
+    EXPECT_LT(std::chrono::duration<double>(TClock::now() - Begin).count(), 5.0);
+    const std::string Err = ReadFile(Dir / "stderr.txt");
+    EXPECT_TRUE(Err.starts_with("quarvel-cli: The run needs 477 MB of memory (160 bytes for the values of N = 10 "
+                                "randomizations, 117 MB for the exact tests and 360 MB for the tests of 499500 pairs), "
+                                "but the memory limit (ulimit -v) leaves "))
+        << Err;
+    EXPECT_TRUE(Err.ends_with(" MB; free memory or run fewer species or randomizations at once; without --pairs it "
+                              "needs 117 MB.\n"))
+        << Err;
+    EXPECT_FALSE(fs::exists(Dir / "r.txt"));
+
+    EXPECT_EQ(Shell("(ulimit -v 500000; $Q m400.txt" + Pairs + " >stdout.txt 2>stderr.txt)"), 0)
+        << ReadFile(Dir / "stderr.txt");
+    const std::string Json = ReadFile(Dir / "stdout.txt");
+    EXPECT_GT(Json.size(), 100'000'000u);
+    EXPECT_TRUE(Json.ends_with("\n    }\n  ]\n}\n"));
+
+    EXPECT_EQ(Shell("(ulimit -v 400000; $Q --records records.csv --species-column s --time-column t --group-column g "
+                    "--intervals 4 -n 16000 --threads 2 --quiet -o out >/dev/null 2>stderr.txt)"),
+              0)
+        << ReadFile(Dir / "stderr.txt");
+    EXPECT_EQ(Files(Dir / "out").size(), 2000u);
+}
+
 // Standard output that fails keeps every old file: it is written before the
 // first output is replaced.
 TEST_F(Faults, AFailedReportKeepsEveryOldFile)

@@ -428,6 +428,17 @@ void TOutputFile::Flush()
     Buffer.clear();
 }
 
+void TOutputFile::Park()
+{
+    if (Finished) return;
+    if (!Buffer.empty()) Flush();
+    std::string().swap(Buffer);
+    if (Fd < 0 || TempBase.empty()) return;
+    const int Closing = Fd;
+    Fd = -1;
+    if (::close(Closing) != 0) Raise(errno);
+}
+
 void TOutputFile::Finish()
 {
     if (Finished) return;
