@@ -143,18 +143,27 @@ std::vector<std::string> ArgumentsOf(int argc, char** argv)
     return Arguments;
 }
 
-// "K/M" with 1 <= K <= M.
+// "K/M" with 1 <= K <= M <= MaxShards.
+constexpr unsigned MaxShards = 1000000;
+
 std::string ParseShard(const std::string& Text, unsigned& K, unsigned& M)
 {
     const size_t Slash = Text.find('/');
     const auto Number = [](const std::string& Part, unsigned& Value) {
-        if (Part.empty() || Part.size() > 6 || Part.find_first_not_of("0123456789") != std::string::npos) return false;
-        Value = static_cast<unsigned>(std::stoul(Part));
+        if (Part.empty() || Part.find_first_not_of("0123456789") != std::string::npos) return false;
+        const size_t Digits = Part.find_first_not_of('0');
+        // Beyond MaxShards is beyond MaxShards, however many digits.
+        Value = Digits == std::string::npos ? 0
+                : Part.size() - Digits > 7   ? MaxShards + 1
+                                             : static_cast<unsigned>(std::stoul(Part));
         return true;
     };
-    if (Slash == std::string::npos || !Number(Text.substr(0, Slash), K) || !Number(Text.substr(Slash + 1), M) ||
-        K < 1 || K > M)
-        return "K/M names the process K of M (1 <= K <= M), not \"" + Text + "\"";
+    if (Slash == std::string::npos || !Number(Text.substr(0, Slash), K) || !Number(Text.substr(Slash + 1), M))
+        return "K/M names the process K of M by two whole numbers, not \"" + Text + "\"";
+    if (M > MaxShards)
+        return "M is at most " + std::to_string(MaxShards) + " processes, not " + Text.substr(Slash + 1);
+    if (K < 1 || K > M)
+        return "K/M names the process K of M, from 1 to M, not \"" + Text + "\"";
     return {};
 }
 

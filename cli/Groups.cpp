@@ -81,6 +81,11 @@ std::vector<TGroup> RecordGroups(const TInputOptions& Input, const TRecordOption
 {
     const TTimeUnit Unit = TimeUnitNamed(Options.Unit);
     TRecords Records = ReadRecordsTable(Options.File, Input.Format, Options.Columns, Unit, Options.Times.Times);
+    if (Records.Species.empty()) {
+        EInputError Error("The table holds its header and no record; give the file of the records");
+        Error.File = Options.File;
+        throw Error;
+    }
     PrepareRecords(Records, TimeUnitPeriod(Unit), Options.Times, [&Input](const std::string& Line) { Note(Input, Line); });
     const bool Grouped = !Options.Columns.Group.empty();
     std::vector<TActivityGroup> Binned =
@@ -100,6 +105,16 @@ std::vector<TGroup> RecordGroups(const TInputOptions& Input, const TRecordOption
                             " records: " + SpeciesList(Activity.Sparse) + "; a profile of n records fills at most n of the " +
                             std::to_string(Options.Intervals) + " intervals, and its overlaps are mostly chance; " +
                             "--min-records " + std::to_string(SparseRecords) + " leaves them out");
+        if (Binned.size() == 1 && Activity.Species.size() < 2)
+            throw EQuarvelError(
+                (Grouped ? "Group \"" + Activity.Name + "\" of \"" + Options.File + "\"" : "\"" + Options.File + "\"") +
+                " has " + std::to_string(Activity.Species.size()) + " species with at least " +
+                std::to_string(Options.MinRecords) + (Options.MinRecords == 1 ? " record" : " records") +
+                (Activity.Species.empty() ? "" : " (" + Activity.Species.front() + ")") +
+                (Activity.LeftOut.empty() ? "" : ", and " + SpeciesList(Activity.LeftOut) + " with fewer") +
+                "; the overlap needs 2" +
+                (Activity.LeftOut.empty() ? ": give the records of more species"
+                                          : ": give the records of more species, or a lower --min-records"));
         if (Binned.size() > 1 && Activity.Species.size() < 2) {
             Note(Input, Where + "left out: " + std::to_string(Activity.Species.size()) +
                             " species with at least " + std::to_string(Options.MinRecords) +

@@ -267,8 +267,8 @@ TEST_F(Faults, EndlessAndHugeInputsAreRefused)
 {
     ::truncate(Dir.Write("sparse.txt", "").c_str(), off_t{300} << 20);
     const std::string Device = "It is a device, not a file; give the name of a file, a pipe or a terminal.\n";
-    const std::string Large = "File too large: over 256 MiB, far more than any input of this program; give the name "
-                              "of the right file.\n";
+    const std::string Large = "File too large: over 256 MiB, far more than any matrix or list of names (10 000 "
+                              "species x 1000 intervals take 130 MB); give the name of the right file.\n";
     const struct {
         const char* Command;
         std::string Err;
@@ -455,11 +455,39 @@ TEST_F(Faults, MessagesSayWhatWhereAndWhatToDo)
     Dir.Write("utf16.csv", std::string("\xFF\xFEs\0,\0a\0\n\0", 10));
     Dir.Write("tiny.txt", "1e-320 2e-320\n1 2\n");
     Dir.Write("twice.csv", "species,a,b,c\nfox,50,50,0\nhen,40,60,0\nfox,30,70,0\n");
+    Dir.Write("afile", "");
+    fs::create_symlink("gone/folder", Dir / "dangling");
+    fs::create_directory(Dir / "sub");
+    fs::copy_file(Dir / "InputData.txt", Dir / "sub" / "b.txt");
+    const std::string Long(300, 'x');
     const struct {
-        const char* Arguments;
+        std::string Arguments;
         int Code;
-        const char* Err;
+        std::string Err;
     } Cases[] = {
+        {"InputData.txt sub/b.txt -n 10 -o afile", 1,
+         "quarvel-cli: Results folder \"afile\": It is a file, not a folder; with several groups, -o names the folder "
+         "of their results files (made if missing): give a folder's name.\n"},
+        {"InputData.txt sub/b.txt -n 10 -o dangling", 1,
+         "quarvel-cli: Results folder \"dangling\": It is a symbolic link to something that does not exist; with "
+         "several groups, -o names the folder of their results files (made if missing): give a folder's name.\n"},
+        {"InputData.txt sub/b.txt -n 10 -o nodir/sub", 1,
+         "quarvel-cli: Results folder \"nodir/sub\": There is no folder \"nodir\"; check the path, and make an "
+         "output's folders before the run.\n"},
+        {"-n 10 -o afile/r.txt", 1,
+         "quarvel-cli: Results file \"afile/r.txt\": \"afile\" is a file, not a folder; check the path.\n"},
+        {"-n 10 -o dangling/r.txt", 1,
+         "quarvel-cli: Results file \"dangling/r.txt\": The folder \"dangling\" is a symbolic link to something that "
+         "does not exist; check the path or the link.\n"},
+        {"-n 10 -o " + Long + ".txt", 1,
+         "quarvel-cli: Results file \"" + Long + ".txt\": A part of the name is 304 bytes long, more than the 255 a "
+         "file name may have; give a shorter name.\n"},
+        {"InputData.txt sub/b.txt -n 10 -o sub", 1,
+         "quarvel-cli: Results file \"sub/b.txt\": It would overwrite the input file; give the results file another "
+         "name.\n"},
+        {"InputData.txt sub/b.txt -n 10 -o . --table sub/../sub/b.txt", 1,
+         "quarvel-cli: Table file \"sub/../sub/b.txt\": It would overwrite the input file \"sub/b.txt\"; give the "
+         "table file another name.\n"},
         {"-o loop.txt", 1,
          "quarvel-cli: Results file \"loop.txt\": Too many levels of symbolic links; a link may lead back to "
          "itself.\n"},
@@ -478,8 +506,10 @@ TEST_F(Faults, MessagesSayWhatWhereAndWhatToDo)
          "quarvel-cli: warning: 1 species has the name of an earlier one (species 3 (line 4, \"fox\") has the name "
          "of species 1 (line 2, \"fox\")); the pair table cannot tell them apart\n"},
         {"a.txt --shard 3/2", 2,
-         "quarvel-cli: --shard: K/M names the process K of M (1 <= K <= M), not \"3/2\"; quarvel-cli --help lists "
+         "quarvel-cli: --shard: K/M names the process K of M, from 1 to M, not \"3/2\"; quarvel-cli --help lists "
          "the options.\n"},
+        {"a.txt --shard 1/1000001", 2,
+         "quarvel-cli: --shard: M is at most 1000000 processes, not 1000001; quarvel-cli --help lists the options.\n"},
         {"-n 5 -n 6", 2, "quarvel-cli: --iterations is given 2 times; give it once; quarvel-cli --help lists the "
                          "options.\n"},
         {"-n 9999999999999", 2, "quarvel-cli: The number of iterations must be at most 2147483647.\n"},
@@ -491,8 +521,8 @@ TEST_F(Faults, MessagesSayWhatWhereAndWhatToDo)
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Arguments);
-        const std::string Command = std::string("$Q ") + Case.Arguments + " >stdout.txt 2>stderr.txt";
-        EXPECT_EQ(Shell(Command + (std::string(Case.Arguments).starts_with("twice") ? "" : " --quiet")), Case.Code);
+        const std::string Command = "$Q " + Case.Arguments + " >stdout.txt 2>stderr.txt";
+        EXPECT_EQ(Shell(Command + (Case.Arguments.starts_with("twice") ? "" : " --quiet")), Case.Code);
         std::string Err = ReadFile(Dir / "stderr.txt");
         if (Err.starts_with("Read ")) Err.erase(0, Err.find('\n') + 1);
         EXPECT_EQ(Err, Case.Err);

@@ -162,8 +162,13 @@ TEST(CliGroups, RecordsGroupedAndLeftOutWithNotes)
         {"species,time\nowl,0.5,1\n", "--time-column time", "quarvel-cli: \"r.csv\", line 2: Line 2 holds 3 fields; "
                                                             "the header holds 2.\n"},
         {"species,time\nowl,0.5\nbat,0.7\n", "--time-column time --min-records 2",
-         "quarvel-cli: \"r.csv\": The matrix holds 0 species; the overlap needs at least 2: Invalid floating point "
-         "operation.\n"},
+         "quarvel-cli: \"r.csv\" has 0 species with at least 2 records, and bat (1), owl (1) with fewer; the overlap "
+         "needs 2: give the records of more species, or a lower --min-records.\n"},
+        {"species,time\n", "--time-column time",
+         "quarvel-cli: \"r.csv\": The table holds its header and no record; give the file of the records.\n"},
+        {"site,species,time\nb,owl,0.5\nb,bat,0.7\n", "--time-column time --group-column site --min-records 2",
+         "quarvel-cli: Group \"b\" of \"r.csv\" has 0 species with at least 2 records, and bat (1), owl (1) with "
+         "fewer; the overlap needs 2: give the records of more species, or a lower --min-records.\n"},
     };
     for (const auto& Case : Errors) {
         Dir.Write("r.csv", Case.Content);
@@ -214,7 +219,8 @@ TEST(CliGroups, UsageErrors)
     // folder is made: the folder goes again.
     const TCliResult Overwrite = RunCli(Dir, "small.txt zone4.txt -n 10 -o out --table small.txt");
     EXPECT_EQ(Overwrite.Code, 1);
-    EXPECT_EQ(Overwrite.Err, "quarvel-cli: The table file would overwrite the input file.\n");
+    EXPECT_EQ(Overwrite.Err, "quarvel-cli: Table file \"small.txt\": It would overwrite the input file; give the table "
+                             "file another name.\n");
     EXPECT_FALSE(fs::exists(Dir / "out"));
 }
 

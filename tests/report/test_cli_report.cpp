@@ -370,14 +370,26 @@ TEST(CliReport, Errors)
         {"--pairs p.txt --names two.txt", false,
          "quarvel-cli: The names file holds 2 names; the matrix has 13 species.\n"},
         {"--pairs p.txt --names none.txt", false, "quarvel-cli: Names file \"none.txt\": File not found.\n"},
-        {"--pairs in.txt", false, "quarvel-cli: The pairs file would overwrite the input file.\n"},
-        {"--pairs p.txt --names out.txt", false, "quarvel-cli: The results file would overwrite the names file.\n"},
-        {"--pairs names.txt --names names.txt", false, "quarvel-cli: The pairs file would overwrite the names file.\n"},
+        {"--pairs in.txt", false,
+         "quarvel-cli: Pairs file \"in.txt\": It would overwrite the input file; give the pairs file another name.\n"},
+        {"--pairs p.txt --names out.txt", false,
+         "quarvel-cli: Results file \"out.txt\": It would overwrite the names file; give the results file another "
+         "name.\n"},
+        {"--pairs names.txt --names names.txt", false,
+         "quarvel-cli: Pairs file \"names.txt\": It would overwrite the names file; give the pairs file another "
+         "name.\n"},
         {"--plot ./out.svg --pairs out.svg", false,
-         "quarvel-cli: The pairs file and the picture file are the same file.\n"},
-        {"--pairs ./out.txt", false, "quarvel-cli: The results file and the pairs file are the same file.\n"},
-        {"--pairs no/p.txt", false, "quarvel-cli: Pairs file \"no/p.txt\": Invalid filename.\n"},
-        {"--plot no/n.svg", false, "quarvel-cli: Picture file \"no/n.svg\": Invalid filename.\n"},
+         "quarvel-cli: Picture file \"./out.svg\": It is the pairs file \"out.svg\" too; give one of them another "
+         "name.\n"},
+        {"--pairs ./out.txt", false,
+         "quarvel-cli: Pairs file \"./out.txt\": It is the results file \"out.txt\" too; give one of them another "
+         "name.\n"},
+        {"--pairs no/p.txt", false,
+         "quarvel-cli: Pairs file \"no/p.txt\": There is no folder \"no\"; check the path, and make an output's "
+         "folders before the run.\n"},
+        {"--plot no/n.svg", false,
+         "quarvel-cli: Picture file \"no/n.svg\": There is no folder \"no\"; check the path, and make an output's "
+         "folders before the run.\n"},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Args);
