@@ -306,6 +306,7 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
         const TRowState InverseA = InverseState(P.States[a], C);
         for (size_t b = 0; b < N; ++b)
             Relative[StateIndex(ComposeStates(P.States[b], InverseA, C), C)] += P.Weights[a] * P.Weights[b];
+        Pulse(N);  // N^2 in all: seconds for long rows
     }
     const uint64_t Total = P.Denominator * P.Denominator;
 
@@ -330,8 +331,11 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
             // Row i as observed, row j in each state.
             const long double Root = std::sqrt(static_cast<long double>(SumSq[i]) * SumSq[j]);
             for (size_t m = 0; m < Orientations; ++m) {
-                for (size_t s0 = 0; s0 < C; s0 += BlockStates)
+                // A pair of long rows takes seconds: the pulse hears of each block.
+                for (size_t s0 = 0; s0 < C; s0 += BlockStates) {
                     ShiftSums(Doubles.Row(i, 0), Doubles.Row(j, m) + s0, C, &Sxy[s0], &D[s0]);
+                    Pulse(BlockStates * C);
+                }
                 for (size_t s = 0; s < C; ++s) {
                     Pianka[m * C + s] = static_cast<double>(Sxy[s] / Root);
                     Czekanowski[m * C + s] = static_cast<double>(CzekanowskiTerm(D[s]));
@@ -349,7 +353,6 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
             Pair.Czechanowski = TestOf(Czekanowski, Relative, Total, TieTolerance, Of);
             MomentsC.AddPair(i, j, Czekanowski, Of);
             if (Options.KeepPairs) Result.Pairs.push_back(Pair);
-            Pulse(N * C);
         }
     const size_t Pairs = ObservedTerms.size();
     SetMoments(Result.Pianka, MomentsP.Result(Pairs));
