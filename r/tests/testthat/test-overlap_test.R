@@ -183,6 +183,18 @@ test_that("input problems are the core's errors, warnings and messages in R's wa
   expect_error(overlap_test(replace(m, 1, Inf), n = 10), "infinite")
   for (bad in list(0, 1.5, NA, "10", c(10, 20))) expect_error(overlap_test(m, n = bad), "'n' must be")
   expect_error(overlap_test(m, n = 10, seed = 2^32), "'seed' must be")
+  # Each flag TRUE or FALSE, said so whatever else it is.
+  for (flag in c("rescale", "drop_empty", "pairs", "intervals_as_is"))
+    for (bad in list(NA, "yes", NULL, c(TRUE, FALSE), 1))
+      expect_error(do.call(overlap_test, c(list(m, n = 10), stats::setNames(list(bad), flag))),
+                   sprintf("^'%s' must be TRUE or FALSE, not ", flag))
+  expect_error(overlap_test(m, n = 10, rescale = NA), "'rescale' must be TRUE or FALSE, not NA")
+  expect_error(overlap_test(m, n = 10, drop_empty = NULL), "'drop_empty' must be TRUE or FALSE, not NULL")
+  test <- overlap_test(m, n = 10)
+  expect_error(as.data.frame(test, what = "x"), "'what' of one test is \"pairs\" \\(its pair table\\), not \"x\"")
+  expect_error(as.data.frame(test, wat = "pairs"), "unused argument: wat")
+  expect_identical(as.data.frame(test, what = "pairs"), as.data.frame(test))
+  expect_identical(data.frame(test), as.data.frame(test))
   expect_identical(overlap_test(m, n = 1e3)$n, 1000)
   expect_equal(overlap_test(as.data.frame(m), n = 50)$observed, overlap_test(m, n = 50)$observed)
 
