@@ -105,6 +105,9 @@ Rcpp::List PairsList(const std::vector<TPairStats>& Pairs)
 
 namespace {
 
+// R's pair table of a pair: a row of 50 columns of 8 bytes at most.
+constexpr uint64_t RPairTableBytes = 50 * sizeof(double);
+
 // One group's matrix as R hands it over, and the run's settings.
 struct TRInput {
     TInputMatrix In;
@@ -293,7 +296,7 @@ Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool 
         for (const TRInput& Input : In) {
             const size_t S = Input.In.M.size(), C = S ? Input.In.M[0].size() : 0;
             ExactMost = std::max(ExactMost, ExactTestsMemory(S, C, Settings.Options.Model, Pairs));
-            if (Pairs) Need.Pairs += PairTestsMemory(S);
+            if (Pairs) Need.Pairs += PairTestsMemory(S) + S * (S - 1) / 2 * RPairTableBytes;
             if (Pairs) Need.PairCount += S * (S - 1) / 2;
         }
         Need.Exact = ExactMost * std::min<uint64_t>(Plan.Workers, In.size());

@@ -238,3 +238,24 @@ test_that("the core's errors name a matrix in memory as R does and its fix as an
     expect_false(grepl("--", e, fixed = TRUE), info = e)
   }
 })
+
+# Under a limit on the address space, a run whose pair tests would not fit is
+# refused before it starts, with the figures and what pairs = FALSE needs.
+test_that("a run too large for the memory left is refused with its figures", {
+  skip_on_os(c("windows", "mac"))
+  dir <- withr::local_tempdir()
+  script <- file.path(dir, "run.R")
+  writeLines(c(sprintf(".libPaths(c(%s, .libPaths()))", deparse(dirname(find.package("quarvel")))),
+               "set.seed(1)",
+               "m <- matrix(runif(1000 * 24), 1000)",
+               "m <- m / rowSums(m) * 100",
+               "r <- tryCatch(quarvel::overlap_test(m, n = 10, threads = 1), error = conditionMessage)",
+               "cat(r, '\\n')"), script)
+  out <- system2("sh", c("-c", shQuote(sprintf("ulimit -v 450000; '%s' '%s' 2>&1", file.path(R.home("bin"), "Rscript"),
+                                               script))), stdout = TRUE)
+  expect_match(paste(out, collapse = "\n"),
+               paste0("The run needs 677 MB of memory \\(480 bytes for the values of N = 10 randomizations, 117 MB for ",
+                      "the exact tests and 560 MB for the tests of 499500 pairs\\), but the memory limit \\(ulimit -v\\) ",
+                      "leaves [0-9]+ MB; free memory or run fewer species or randomizations at once; with pairs = FALSE ",
+                      "it needs 117 MB"))
+})
