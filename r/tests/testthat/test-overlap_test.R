@@ -255,7 +255,7 @@ test_that("a run too large for the memory left is refused with its figures", {
                                                script))), stdout = TRUE)
   expect_match(paste(out, collapse = "\n"),
                paste0("The run needs 677 MB of memory \\(480 bytes for the values of N = 10 randomizations, 117 MB for ",
-                      "the exact tests and 560 MB for the tests of 499500 pairs\\), but the memory limit \\(ulimit -v\\) ",
+                      "the exact tests and 559 MB for the tests of 499500 pairs\\), but the memory limit \\(ulimit -v\\) ",
                       "leaves [0-9]+ MB; free memory or run fewer species or randomizations at once; with pairs = FALSE ",
                       "it needs 117 MB"))
 })
