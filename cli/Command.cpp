@@ -94,6 +94,19 @@ CLI::Validator PictureFileName()
         "FILE.svg|FILE.png|FILE.pdf");
 }
 
+// CLI::Range lets NaN through, as no comparison with it is true.
+CLI::Validator NotANumberRefused()
+{
+    return CLI::Validator(
+        [](std::string& Text) {
+            double Value = 0;
+            return CLI::detail::lexical_cast(Text, Value) && std::isnan(Value)
+                       ? "Value " + Text + " is not a number; give one from 0 to 0.1"
+                       : std::string();
+        },
+        "");
+}
+
 // Every usage error as one line of this program: what was wrong, and where to
 // look for the options.
 std::string UsageErrorText(const CLI::App*, const CLI::Error& Error)
@@ -132,18 +145,27 @@ std::vector<std::string> ArgumentsOf(int argc, char** argv)
     return Arguments;
 }
 
-// "K/M" with 1 <= K <= M.
+// "K/M" with 1 <= K <= M <= MaxShards.
+constexpr unsigned MaxShards = 1000000;
+
 std::string ParseShard(const std::string& Text, unsigned& K, unsigned& M)
 {
     const size_t Slash = Text.find('/');
     const auto Number = [](const std::string& Part, unsigned& Value) {
-        if (Part.empty() || Part.size() > 6 || Part.find_first_not_of("0123456789") != std::string::npos) return false;
-        Value = static_cast<unsigned>(std::stoul(Part));
+        if (Part.empty() || Part.find_first_not_of("0123456789") != std::string::npos) return false;
+        const size_t Digits = Part.find_first_not_of('0');
+        // Beyond MaxShards is beyond MaxShards, however many digits.
+        Value = Digits == std::string::npos ? 0
+                : Part.size() - Digits > 7   ? MaxShards + 1
+                                             : static_cast<unsigned>(std::stoul(Part));
         return true;
     };
-    if (Slash == std::string::npos || !Number(Text.substr(0, Slash), K) || !Number(Text.substr(Slash + 1), M) ||
-        K < 1 || K > M)
-        return "K/M names the process K of M (1 <= K <= M), not \"" + Text + "\"";
+    if (Slash == std::string::npos || !Number(Text.substr(0, Slash), K) || !Number(Text.substr(Slash + 1), M))
+        return "K/M names the process K of M by two whole numbers, not \"" + Text + "\"";
+    if (M > MaxShards)
+        return "M is at most " + std::to_string(MaxShards) + " processes, not " + Text.substr(Slash + 1);
+    if (K < 1 || K > M)
+        return "K/M names the process K of M, from 1 to M, not \"" + Text + "\"";
     return {};
 }
 
@@ -235,7 +257,8 @@ void AddReportOptions(CLI::App& App, TCommand& C)
                    "Relative distance from the observed value within which a value ties it in the\n"
                    "report's P-values and tails (the summary's counts stay exact)")
         ->capture_default_str()
-        ->check(CLI::Range(0.0, 0.1));
+        ->check(CLI::Range(0.0, 0.1))
+        ->check(NotANumberRefused());
     App.add_option("--table", C.TableFile,
                    "Write one row per group (observed values, statistics) to this table: comma-separated\n"
                    "for a name ending in .csv, else tab-separated");

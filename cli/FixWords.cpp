@@ -42,6 +42,8 @@ std::string CliFixWords(TInputFix Fix, const std::string& Value)
         return "--datetime-format " + Value + " reads it";
     case TInputFix::IntervalsAsIs:
         return "or, if the columns are the day's intervals as they are, add --intervals-as-is";
+    case TInputFix::NoPairs:
+        return "without --pairs it needs " + Value;
     case TInputFix::SiteTimeZone:
         return "name the zone of the site's clock with --site-time-zone (times as the cameras wrote them) or "
                "--time-zone (times stored in UTC)";

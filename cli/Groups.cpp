@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 
 void Note(const TInputOptions& Options, const std::string& Line)
 {
@@ -30,6 +31,13 @@ std::string FileNamePart(const std::string& Name)
     return Part;
 }
 
+std::string MatrixGroupName(const std::string& File)
+{
+    const std::string Base = BaseName(File);
+    const std::string Name = Base.substr(0, Base.find_last_of('.'));
+    return Name.empty() ? Base : Name;
+}
+
 TGroup MatrixGroup(const TInputOptions& Options, std::vector<std::string>& Names)
 {
     TInputMatrix In = ReadInputMatrix(Options.File, Options.Format, Options.IntervalsAsIs);
@@ -51,8 +59,7 @@ TGroup MatrixGroup(const TInputOptions& Options, std::vector<std::string>& Names
 
     TGroup Group;
     Group.Subject = BaseName(Options.File);
-    Group.Name = Group.Subject.substr(0, Group.Subject.find_last_of('.'));
-    if (Group.Name.empty()) Group.Name = Group.Subject;
+    Group.Name = MatrixGroupName(Options.File);
     Group.Label = Group.Name;
     Group.Input = Options.File;
     Group.Analysis.Matrix = std::move(In.M);
@@ -76,6 +83,11 @@ TRecords ReadPreparedRecords(const TInputOptions& Input, const TRecordOptions& O
 {
     const TTimeUnit Unit = TimeUnitNamed(Options.Unit);
     TRecords Records = ReadRecordsTable(Options.File, Input.Format, Options.Columns, Unit, Options.Times.Times);
+    if (Records.Species.empty()) {
+        EInputError Error("The table holds its header and no record; give the file of the records");
+        Error.File = Options.File;
+        throw Error;
+    }
     TPreparedRecords Done =
         PrepareRecords(Records, TimeUnitPeriod(Unit), Options.Times, [&Input](const std::string& Line) { Note(Input, Line); });
     if (Prepared) *Prepared = std::move(Done);
@@ -104,6 +116,16 @@ std::vector<TGroup> RecordGroups(const TInputOptions& Input, const TRecordOption
                             " records: " + SpeciesList(Activity.Sparse) + "; a profile of n records fills at most n of the " +
                             std::to_string(Options.Intervals) + " intervals, and its overlaps are mostly chance; " +
                             "--min-records " + std::to_string(SparseRecords) + " leaves them out");
+        if (Binned.size() == 1 && Activity.Species.size() < 2)
+            throw EQuarvelError(
+                (Grouped ? "Group \"" + Activity.Name + "\" of \"" + Options.File + "\"" : "\"" + Options.File + "\"") +
+                " has " + std::to_string(Activity.Species.size()) + " species with at least " +
+                std::to_string(Options.MinRecords) + (Options.MinRecords == 1 ? " record" : " records") +
+                (Activity.Species.empty() ? "" : " (" + Activity.Species.front() + ")") +
+                (Activity.LeftOut.empty() ? "" : ", and " + SpeciesList(Activity.LeftOut) + " with fewer") +
+                "; the overlap needs 2" +
+                (Activity.LeftOut.empty() ? ": give the records of more species"
+                                          : ": give the records of more species, or a lower --min-records"));
         if (Binned.size() > 1 && Activity.Species.size() < 2) {
             Note(Input, Where + "left out: " + std::to_string(Activity.Species.size()) +
                             " species with at least " + std::to_string(Options.MinRecords) +
@@ -133,7 +155,7 @@ std::vector<TGroup> RecordGroups(const TInputOptions& Input, const TRecordOption
     return Groups;
 }
 
-std::vector<TGroup> ReadGroups(const TCommand& C, std::vector<TRunFile>& Inputs)
+std::vector<TGroup> ReadGroups(const TCommand& C, std::vector<TRunFile>& Inputs, std::vector<std::string>& AllNames)
 {
     // The names come before the matrix they label.
     std::vector<std::string> NamesFile;
@@ -141,7 +163,9 @@ std::vector<TGroup> ReadGroups(const TCommand& C, std::vector<TRunFile>& Inputs)
     // Every group's input and its errors first, in order; a job array's
     // process reads only its own matrices.
     std::vector<TGroup> Groups;
+    AllNames.clear();
     if (C.Records.File.empty()) {
+        for (const std::string& File : C.InputFiles) AllNames.push_back(MatrixGroupName(File));
         for (size_t g = C.ShardK - 1; g < C.InputFiles.size(); g += C.ShardM) {
             TInputOptions Input = C.Input;
             Input.File = C.InputFiles[g];
@@ -151,6 +175,7 @@ std::vector<TGroup> ReadGroups(const TCommand& C, std::vector<TRunFile>& Inputs)
         }
     } else {
         std::vector<TGroup> All = RecordGroups(C.Input, C.Records);
+        for (const TGroup& Group : All) AllNames.push_back(Group.Name);
         for (size_t g = C.ShardK - 1; g < All.size(); g += C.ShardM) Groups.push_back(std::move(All[g]));
         Inputs.push_back({C.Records.File, "input file"});
     }
@@ -182,9 +207,40 @@ std::string WithPart(const std::string& Path, const std::string& Part)
 
 }  // namespace
 
+namespace {
+
+// A file name part as a file system that ignores case compares it: Windows'
+// and macOS's by default. ASCII folds alone: FileNamePart keeps nothing else.
+std::string FoldedCase(std::string Part)
+{
+    for (char& Ch : Part)
+        if (Ch >= 'A' && Ch <= 'Z') Ch = static_cast<char>(Ch - 'A' + 'a');
+    return Part;
+}
+
+}  // namespace
+
+void CheckGroupFileNames(const std::vector<std::string>& AllNames)
+{
+    std::map<std::string, size_t> Seen;
+    for (size_t g = 0; g < AllNames.size(); ++g) {
+        const std::string Part = FileNamePart(AllNames[g]);
+        const auto [At, New] = Seen.emplace(FoldedCase(Part), g);
+        if (New) continue;
+        const std::string& First = AllNames[At->second];
+        const std::string FirstPart = FileNamePart(First);
+        const std::string Groups = "groups \"" + First + "\" and \"" + AllNames[g] + "\"";
+        if (FirstPart == Part)
+            throw EQuarvelError("Two groups would write the results file \"" + Part + ".txt\" (" + Groups +
+                                "); give the groups names that differ in letters, digits, \".\", \"_\" or \"-\"");
+        throw EQuarvelError("Two groups would write the results file \"" + FirstPart + ".txt\" (" + Groups +
+                            ": file systems that ignore case, as Windows' and macOS's do by default, take \"" +
+                            Part + ".txt\" for it); give the groups names that differ in more than case");
+    }
+}
+
 void PlaceGroups(const TCommand& C, const TBatchPlan& Plan, std::vector<TGroup>& Groups)
 {
-    std::vector<std::string> FileParts;
     for (TGroup& Group : Groups) {
         Group.Analysis.Iterations = C.N;
         Group.Analysis.Options = C.RunOptions;
@@ -197,10 +253,6 @@ void PlaceGroups(const TCommand& C, const TBatchPlan& Plan, std::vector<TGroup>&
             continue;
         }
         const std::string Part = FileNamePart(Group.Name);
-        if (std::find(FileParts.begin(), FileParts.end(), Part) != FileParts.end())
-            throw EQuarvelError("Two groups would write the results file \"" + Part + ".txt\"; give the groups "
-                                "names that differ in letters, digits, \".\", \"_\" or \"-\"");
-        FileParts.push_back(Part);
         Group.ResultsFile = C.Output + "/" + Part + ".txt";
         if (!C.Report.PlotFile.empty()) Group.PlotFile = WithPart(C.Report.PlotFile, Part);
     }

@@ -46,8 +46,17 @@ TRecords ReadPreparedRecords(const TInputOptions& Input, const TRecordOptions& R
 
 // The groups of the command, in order: each input matrix of this process's
 // shard, or the groups of the records in it. Inputs gets every file they read,
-// the names file of a lone matrix included (read first, and given to it).
-std::vector<TGroup> ReadGroups(const TCommand& C, std::vector<TRunFile>& Inputs);
+// the names file of a lone matrix included (read first, and given to it);
+// AllNames the names of the groups of every shard, in order.
+std::vector<TGroup> ReadGroups(const TCommand& C, std::vector<TRunFile>& Inputs, std::vector<std::string>& AllNames);
+
+// A matrix file's group name: its name without its folder and ending.
+std::string MatrixGroupName(const std::string& File);
+
+// The names of every group of a batch, those of the other processes of a job
+// array too, each its own results file: two whose file names are the same,
+// or the same but for case, are refused before any file is touched.
+void CheckGroupFileNames(const std::vector<std::string>& AllNames);
 
 // A batch's matrices' own errors (those of the observed indices) before any
 // file is touched, each naming its group.

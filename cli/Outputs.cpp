@@ -24,7 +24,8 @@ void TRunFiles::Open(const TCommand& C, const std::vector<TGroup>& Groups, const
     }
     AddIfAsked(C.TableFile, "table file", Table);
     if (C.Several) AddIfAsked(C.Report.PairsFile, "pairs file", Pairs);
-    AddIfAsked(C.ActivityFile, "activity picture file", Activity);
+    // A process of a job array left without groups has no activity to draw.
+    if (!Groups.empty()) AddIfAsked(C.ActivityFile, "activity picture file", Activity);
     for (size_t g = 0; C.Several && g < Groups.size(); ++g) {
         Add(Groups[g].ResultsFile, "results file", this->Groups[g].Results);
         AddIfAsked(Groups[g].PlotFile, "picture file", this->Groups[g].Picture);

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sstream>
+#include <functional>
 
 namespace {
 
@@ -72,7 +72,8 @@ TJson PairJson(const TPairStats& P, const std::vector<std::string>& Names)
     return Pair;
 }
 
-// The JSON object of a group's run; Group, when not empty, comes first.
+// The JSON object of a group's run but its pairs, which PrintReport adds one
+// at a time; Group, when not empty, comes first.
 TJson ReportJson(const TReportOptions& Options, const TGroup& Group, const TGroupRun& Run, const std::string& Name)
 {
     const TAnalysisResult& R = Run.Result;
@@ -96,34 +97,85 @@ TJson ReportJson(const TReportOptions& Options, const TGroup& Group, const TGrou
                     {"counts", {{"pianka", CountJson(R.Counts.Pianka)}, {"czekanowski", CountJson(R.Counts.Czechanowski)}}},
                     {"stats", {{"pianka", StatsJson(Stats.Pianka)}, {"czekanowski", StatsJson(Stats.Czechanowski)}}}};
     if (!Group.Names.empty()) Report["names"] = Group.Names;
-    if (!Options.PairsFile.empty()) {
-        TJson List = TJson::array();
-        for (const TPairStats& P : Run.Stats.Pairs) List.push_back(PairJson(P, Group.Names));
-        Report["pairs"] = std::move(List);
-    }
     if (Name.empty()) return Report;
     TJson Line = {{"group", Name}};
     for (auto& [Key, Value] : Report.items()) Line[Key] = std::move(Value);
     return Line;
 }
 
+// The report's text, handed to Write a block at a time, so that a report of
+// many groups or pairs is never held whole.
+class TReportStream {
+public:
+    explicit TReportStream(const std::function<void(const std::string&)>& Write) : Write(Write) {}
+    TReportStream& operator<<(const std::string& Text)
+    {
+        Buffer += Text;
+        if (Buffer.size() >= BlockBytes) Flush();
+        return *this;
+    }
+    TReportStream& operator<<(const char* Text) { return *this << std::string(Text); }
+    TReportStream& operator<<(char Ch) { return *this << std::string(1, Ch); }
+    void Flush()
+    {
+        if (!Buffer.empty()) Write(Buffer);
+        Buffer.clear();
+    }
+
+private:
+    static constexpr size_t BlockBytes = size_t{1} << 20;
+    const std::function<void(const std::string&)>& Write;
+    std::string Buffer;
+};
+
 // The window's summary without the line about the clipboard.
-void PrintSummary(const TAnalysisResult& Run, const std::string& DecimalSeparator, std::ostream& Out)
+void PrintSummary(const TAnalysisResult& Run, const std::string& DecimalSeparator, TReportStream& Out)
 {
     for (const std::string& Line : SummaryResultLines(Run.Observed, Run.Counts, DecimalSeparator)) Out << Line << '\n';
     Out << '\n' << ResultsFileSummaryLine << '\n';
 }
 
+// File and species names need not be UTF-8; JSON must be.
+std::string JsonText(const TJson& Json, int Indent)
+{
+    return Json.dump(Indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The JSON object of ReportJson with its list of pairs last, as one object
+// holding it would be printed (indented by 2, or on one line with Indent -1),
+// each pair's object made and printed in turn.
+void PrintJson(const TJson& Report, const std::vector<TPairStats>& Pairs, const std::vector<std::string>& Names,
+               int Indent, TReportStream& Out)
+{
+    std::string Text = JsonText(Report, Indent);
+    const bool Pretty = Indent >= 0;
+    Text.resize(Text.size() - (Pretty ? 2 : 1));  // the closing "\n}" or "}"
+    Out << Text << (Pretty ? ",\n  \"pairs\": [" : ",\"pairs\":[");
+    for (size_t p = 0; p < Pairs.size(); ++p) {
+        std::string Pair = JsonText(PairJson(Pairs[p], Names), Indent);
+        if (Pretty) {
+            std::string Shifted = "\n    ";
+            for (const char Ch : Pair) Shifted += Ch == '\n' ? std::string("\n    ") : std::string(1, Ch);
+            Pair = std::move(Shifted);
+        }
+        Out << (p > 0 ? "," : "") << Pair;
+    }
+    Out << (Pretty && !Pairs.empty() ? "\n  ]\n}" : Pretty ? "]\n}" : "]}");
+}
+
 // After the summary: --stats, or instead of it the JSON object of --json
 // (Name, when not empty, first and the object on one line).
-void PrintReport(const TCommand& C, const TGroup& Group, const TGroupRun& Run, std::ostream& Out,
+void PrintReport(const TCommand& C, const TGroup& Group, const TGroupRun& Run, TReportStream& Out,
                  const std::string& Name = {})
 {
     if (C.Report.Json) {
-        // File and species names need not be UTF-8; JSON must be.
-        Out << ReportJson(C.Report, Group, Run, Name)
-                   .dump(Name.empty() ? 2 : -1, ' ', false, nlohmann::json::error_handler_t::replace)
-            << '\n';
+        const TJson Report = ReportJson(C.Report, Group, Run, Name);
+        const int Indent = Name.empty() ? 2 : -1;
+        if (C.Report.PairsFile.empty())
+            Out << JsonText(Report, Indent);
+        else
+            PrintJson(Report, Run.Stats.Pairs, Group.Names, Indent, Out);
+        Out << '\n';
     } else if (C.Report.Stats) {
         for (const std::string& Line : RunFactsTextLines(Run.Result.Facts, C.DecimalSeparator)) Out << Line << '\n';
         for (const std::string& Line : StatsTextLines(Run.Stats.Run.value(), C.DecimalSeparator)) Out << Line << '\n';
@@ -132,9 +184,10 @@ void PrintReport(const TCommand& C, const TGroup& Group, const TGroupRun& Run, s
 
 }  // namespace
 
-std::string ReportText(const TCommand& C, const std::vector<TGroup>& Groups, const std::vector<TGroupRun>& Runs)
+void WriteReport(const TCommand& C, const std::vector<TGroup>& Groups, const std::vector<TGroupRun>& Runs,
+                 const std::function<void(const std::string&)>& Write)
 {
-    std::ostringstream Text;
+    TReportStream Text(Write);
     for (size_t g = 0; g < Groups.size(); ++g) {
         if (!C.Several) {
             if (!C.Report.Json) PrintSummary(Runs[g].Result, C.DecimalSeparator, Text);
@@ -147,5 +200,5 @@ std::string ReportText(const TCommand& C, const std::vector<TGroup>& Groups, con
             PrintReport(C, Groups[g], Runs[g], Text);
         }
     }
-    return Text.str();
+    Text.Flush();
 }

@@ -7,11 +7,15 @@
 #include "cli/GroupStats.h"
 #include "cli/Groups.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 // The text of the run, LF line ends, numbers in the text with the command's
 // decimal separator. A lone group prints its summary and statistics, or one
 // JSON object over several lines; a batch prints each group's under a line
-// "Group NAME:", or one JSON object a line, the group first.
-std::string ReportText(const TCommand& C, const std::vector<TGroup>& Groups, const std::vector<TGroupRun>& Runs);
+// "Group NAME:", or one JSON object a line, the group first. Handed to Write
+// in blocks of about a MiB as it is made, each pair's JSON object in turn, so
+// that the text is never held whole.
+void WriteReport(const TCommand& C, const std::vector<TGroup>& Groups, const std::vector<TGroupRun>& Runs,
+                 const std::function<void(const std::string&)>& Write);

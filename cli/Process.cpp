@@ -84,11 +84,13 @@ TResultsFolder::TResultsFolder(const std::string& Name)
         OnSignal.emplace(Name);
     } else if (errno != EEXIST) {
         RaiseInOutError(errno, Name, "results folder");
-    } else if (struct stat Info; ::stat(Name.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode)) {
-        // Else each group's file would fail in turn as "Invalid filename".
-        throw EFileError("results folder", Name, "Not a folder",
-                         "It is a file, and a batch's -o must be a folder, for one results file per group; "
-                         "name a new or existing folder");
+    } else if (struct stat St {}; ::stat(Name.c_str(), &St) != 0 || !S_ISDIR(St.st_mode)) {
+        const bool Dangling = errno == ENOENT;
+        throw EFileError("results folder", Name, InOutErrorMessage(ENOTDIR, Name),
+                         std::string(Dangling ? "It is a symbolic link to something that does not exist"
+                                              : "It is a file, not a folder") +
+                             "; with several groups, -o names the folder of their results files (made if "
+                             "missing): give a folder's name");
     }
 }
 

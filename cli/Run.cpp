@@ -11,6 +11,9 @@
 #include "cli/Print.h"
 #include "cli/Process.h"
 #include "engine/Batch.h"
+#include "plot/ActivityPlot.h"
+#include "plot/PlotModule.h"
+#include "stats/RunMemory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,15 +22,46 @@
 namespace {
 
 // Once the outputs are open, before the first randomization: the names of a
-// lone matrix, the memory for the values of the groups at work (or of every
-// group when pictures need them) and the room for the results files.
+// lone matrix, the memory the run holds at once and the room for the results
+// files. The memory: the values of the groups at work (or of every group when
+// pictures need them), the exact tests of the groups at work and every
+// group's pair tests, kept for the report.
 void CheckBeforeRun(const TCommand& C, const TBatchPlan& Plan, const std::vector<TGroup>& Groups,
                     const TRunFiles& Files)
 {
     for (const TGroup& Group : Groups) CheckNamesCount(Group.Names, Group.Analysis.Matrix.size());
-    const uint64_t Held = C.Report.PlotFile.empty() ? Plan.Workers : Groups.size();
-    CheckMemoryForValues(C.N, sizeof(TNicheIndex) * std::max<uint64_t>(Held, 1));
+    TRunMemory Need;
+    Need.N = C.N;
+    Need.ValuesHeld = std::max<uint64_t>(C.Report.PlotFile.empty() ? Plan.Workers : Groups.size(), 1);
+    const bool Pairs = !C.Report.PairsFile.empty();
+    const bool Exact = Pairs || C.Report.Stats || C.Report.Json || C.Report.Table || !C.Report.PlotFile.empty();
+    uint64_t ExactMost = 0;
+    for (const TGroup& Group : Groups) {
+        const size_t S = Group.Analysis.Matrix.size(), Intervals = S ? Group.Analysis.Matrix[0].size() : 0;
+        if (Exact) ExactMost = std::max(ExactMost, ExactTestsMemory(S, Intervals, C.RunOptions.Model, Pairs));
+        if (Pairs) Need.Pairs += PairTestsMemory(S);
+        if (Pairs) Need.PairCount += S * (S - 1) / 2;
+    }
+    Need.Exact = ExactMost * std::min<uint64_t>(Plan.Workers, Groups.size());
+    CheckRunMemory(Need);
     if (!Groups.empty()) CheckRoomForResults(C.N, *Files.Groups.front().Results, Groups.size());
+}
+
+// Before any file is touched: a picture of activity is of at most
+// MaxActivityPanels groups, and the picture module loads, so that a missing or
+// damaged one is found before the randomizations rather than after them.
+void CheckPictures(const TCommand& C, const std::vector<TGroup>& Groups)
+{
+    if (!C.ActivityFile.empty() && Groups.size() > MaxActivityPanels)
+        throw EQuarvelError("--plot-activity draws a panel per group, at most " + std::to_string(MaxActivityPanels) +
+                            " in a picture, and this run has " + std::to_string(Groups.size()) +
+                            " groups; draw the groups you want to show in a run of their own (their inputs, or "
+                            "their records alone), or leave out --plot-activity");
+    if (Groups.empty()) {
+        if (!C.ActivityFile.empty()) Note(C.Input, "no group in this process: no activity picture");
+        return;
+    }
+    if (!C.ActivityFile.empty() || !C.Report.PlotFile.empty()) LoadPlotModule();
 }
 
 // The outputs, opened once the observed indices are known, so that an input's
@@ -62,9 +96,13 @@ TGroupRun RunOne(const TCommand& C, const TGroup& Group, const TGroupOutputs& Fi
     TGroupRun Run;
     Run.Result = RunGroup(Group, C.Seed, Pairs ? &*Pairs : nullptr, Started, Progress);
     ExportResults(Run.Result.Randomized, *Files.Results);
+    // Written out here, so that the files waiting for the finisher's fsync
+    // hold no buffer.
+    Files.Results->Park();
     Finisher.Add(*Files.Results);
     Run.Stats = CalcGroupStats(C.Report, Group.Analysis, Run.Result, Pairs ? &*Pairs : nullptr);
-    if (C.Report.PlotFile.empty()) Run.Result.Randomized = {};
+    // Swapped out, not assigned {}: that would keep the vector's memory.
+    if (C.Report.PlotFile.empty()) std::vector<TNicheIndex>().swap(Run.Result.Randomized);
     return Run;
 }
 
@@ -123,10 +161,13 @@ void RunCommand(const TCommand& C, TProgressLine& ProgressLine)
         return;
     }
     std::vector<TRunFile> Inputs;
-    std::vector<TGroup> Groups = ReadGroups(C, Inputs);
+    std::vector<std::string> AllNames;
+    std::vector<TGroup> Groups = ReadGroups(C, Inputs, AllNames);
+    if (C.Several) CheckGroupFileNames(AllNames);
     if (C.Several) CheckObserved(Groups);
     const TBatchPlan Plan = PlanBatch(Groups.size(), C.RunOptions.Threads);
     PlaceGroups(C, Plan, Groups);
+    CheckPictures(C, Groups);
     if (C.Several) PrepareForBatch();
     // Made before the files in it, removed after them when the run fails.
     std::optional<TResultsFolder> Folder;
@@ -141,7 +182,7 @@ void RunCommand(const TCommand& C, TProgressLine& ProgressLine)
     Files.Finish();
     for (TGroupRun& Run : Runs) Run.Result.Facts.End();
     ProgressLine.Clear();
-    WriteStandardOutput(ReportText(C, Groups, Runs));
+    WriteReport(C, Groups, Runs, WriteStandardOutput);
     Files.Commit();
     if (!C.Records.Times.MethodsFile.empty()) WriteNullModelMethods(C, Groups.size());
     if (Folder) Folder->Keep();

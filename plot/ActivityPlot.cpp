@@ -225,6 +225,9 @@ std::string ActivityPlotBytes(const std::string& FileName, const std::string& Ti
 {
     if (!IsPlotFileName(FileName)) throw EQuarvelError("The picture file must end in .svg, .png or .pdf");
     if (Panels.empty()) throw EQuarvelError("No activity to draw");
+    if (Panels.size() > MaxActivityPanels)
+        throw EQuarvelError(std::to_string(Panels.size()) + " panels of activity are more than the " +
+                            std::to_string(MaxActivityPanels) + " a picture holds");
     const auto App = GuiApplication();  // the layout measures text
     return PictureBytes(FileName, Title, LayoutOf(Title, Panels, AllSpecies(Panels)).Size,
                         [&](QPainter& P) { DrawAll(P, Title, Panels); });

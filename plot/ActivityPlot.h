@@ -2,6 +2,7 @@
 // 24-hour clock, one panel per group.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@ struct TActivityPanel {
     std::vector<std::string> Species;          // in row order
     std::vector<std::vector<double>> Shares;   // per species, percent of its activity in each interval
 };
+
+// The most panels a picture holds: 25 rows of four, a PNG of 3040 x 20 000
+// dots (240 MB to draw); a picture of thousands of panels is no figure.
+inline constexpr size_t MaxActivityPanels = 100;
 
 // Title over the panels (in rows of at most four) and one legend for all: a
 // species has one colour in every panel. Each profile runs clockwise from

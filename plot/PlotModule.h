@@ -26,6 +26,11 @@ inline constexpr const char* ActivityPlotEntryName = "QuarvelActivityPlotBytes";
 inline constexpr const char* OverlapPlotEntryName = "QuarvelOverlapPlotBytes";
 inline constexpr const char* PlotModuleFileName = "libquarvel-plot.so";
 
+// The module loaded and its entry points found, or the error saying why not:
+// called before a run that draws, so that a missing or damaged module is
+// found before the randomizations, not after them.
+void LoadPlotModule();
+
 // NullPlotBytes through the module, loaded on first use: from beside the
 // program (the build folder) or from the installed library folder.
 std::string DrawNullPlot(const std::string& FileName, const std::string& Title, const std::vector<TPlotPanel>& Panels,

@@ -85,7 +85,8 @@ TEST_F(Cli, ErrorsAndUsage)
         const char* Err;  // exact text, or nullptr for CLI11's own message
     } Cases[] = {
         {"missing.txt", 1, "quarvel-cli: Input file \"missing.txt\": File not found.\n"},
-        {"-o nodir/x.txt -n 2000000 --quiet", 1, "quarvel-cli: Results file \"nodir/x.txt\": Invalid filename.\n"},
+        {"-o nodir/x.txt -n 2000000 --quiet", 1, "quarvel-cli: Results file \"nodir/x.txt\": There is no folder \"nodir\"; check the path, and make an "
+                                                    "output's folders before the run.\n"},
         {"missing.txt -n '10 000'", 2, "quarvel-cli: '10 000' is not a valid integer value.\n"},
         {"-n ''", 2, "quarvel-cli: '' is not a valid integer value.\n"},
         {"--iterations=", 2, "quarvel-cli: '' is not a valid integer value.\n"},
@@ -97,7 +98,8 @@ TEST_F(Cli, ErrorsAndUsage)
         {"-n 1e10", 2, "quarvel-cli: The number of iterations must be at most 2147483647.\n"},
         {"-n -1e2", 2, "quarvel-cli: The number of iterations must be at least 1.\n"},
         {"-n 1e", 2, "quarvel-cli: '1e' is not a valid integer value.\n"},
-        {"-o InputData.txt --quiet", 1, "quarvel-cli: The results file would overwrite the input file.\n"},
+        {"-o InputData.txt --quiet", 1, "quarvel-cli: Results file \"InputData.txt\": It would overwrite the input "
+                                             "file; give the results file another name.\n"},
         {"--format xlsx", 2, nullptr},
         {"--progress --no-progress", 2, nullptr},
         {"--no-such-option", 2, nullptr},
@@ -503,7 +505,8 @@ TEST_F(Cli, AFailedWriteKeepsTheEarlierResults)
         {"folder without write permission", AsNobody, "-n 10 -o locked/OutPutData.txt",
          "quarvel-cli: Results file \"locked/OutPutData.txt\": File access denied.\n"},
         {"picture after the results", "", "-n 10 --plot nodir/x.svg",
-         "quarvel-cli: Picture file \"nodir/x.svg\": Invalid filename.\n"},
+         "quarvel-cli: Picture file \"nodir/x.svg\": There is no folder \"nodir\"; check the path, and make an output's "
+         "folders before the run.\n"},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);

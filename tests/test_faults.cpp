@@ -267,8 +267,8 @@ TEST_F(Faults, EndlessAndHugeInputsAreRefused)
 {
     ::truncate(Dir.Write("sparse.txt", "").c_str(), off_t{300} << 20);
     const std::string Device = "It is a device, not a file; give the name of a file, a pipe or a terminal.\n";
-    const std::string Large = "File too large: over 256 MiB, far more than any input of this program; give the name "
-                              "of the right file.\n";
+    const std::string Large = "File too large: over 256 MiB, far more than any matrix or list of names (10 000 "
+                              "species x 1000 intervals take 130 MB); give the name of the right file.\n";
     const struct {
         const char* Command;
         std::string Err;
@@ -362,6 +362,63 @@ TEST_F(Faults, AskingForMoreThanTheMachineHasFailsAtOnce)
     }
 }
 
+// Under a limit on the address space: the pair tests of many species are
+// counted before the run and refused with the figures and without --pairs'
+// need; what stays within the limit runs, its JSON report streamed pair by
+// pair rather than held whole (400 species: 79 800 pairs, 140 MB of JSON,
+// which took 800 MB); and a batch of 2000 small groups holds the values and
+// results of the groups at work only (N = 16 000: it took 600 MB).
+TEST_F(Faults, PairsAndManyGroupsRunWithinTheMemoryTheyAreCountedFor)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    std::string Matrix, Matrix400;
+    uint64_t Draw = 1;
+    for (int Row = 0; Row < 1000; ++Row) {
+        if (Row == 400) Matrix400 = Matrix;
+        for (int Column = 0; Column < 24; ++Column) {
+            Draw = Draw * 6364136223846793005u + 1442695040888963407u;
+            Matrix += std::to_string(1 + (Draw >> 40) % 1000) + (Column < 23 ? "\t" : "\r\n");
+        }
+    }
+    Dir.Write("m1000.txt", Matrix);
+    Dir.Write("m400.txt", Matrix400);
+    std::string Records = "g,s,t\n";
+    for (int g = 0; g < 2000; ++g)
+        for (const char* Species : {"owl", "bat", "fox"})
+            for (int k = 0; k < 5; ++k)
+                Records.append("g").append(std::to_string(g)).append(",").append(Species).append(",0.").append(
+                    std::to_string((g * 7 + k * 13 + Species[0]) % 97 + 1) + "\n");
+    Dir.Write("records.csv", Records);
+    const std::string Pairs = " -n 10 --rescale --threads 1 --table-memory 0 --pairs p.tsv --json --quiet -o r.txt";
+
+    const TClock::time_point Begin = TClock::now();
+    EXPECT_EQ(Shell("(ulimit -v 300000; $Q m1000.txt" + Pairs + " >stdout.txt 2>stderr.txt)"), 1);
+    EXPECT_LT(std::chrono::duration<double>(TClock::now() - Begin).count(), 5.0);
+    const std::string Err = ReadFile(Dir / "stderr.txt");
+    EXPECT_TRUE(Err.starts_with("quarvel-cli: The run needs 477 MB of memory (160 bytes for the values of N = 10 "
+                                "randomizations, 117 MB for the exact tests and 360 MB for the tests of 499500 pairs), "
+                                "but the memory limit (ulimit -v) leaves "))
+        << Err;
+    EXPECT_TRUE(Err.ends_with(" MB; free memory or run fewer species or randomizations at once; without --pairs it "
+                              "needs 117 MB.\n"))
+        << Err;
+    EXPECT_FALSE(fs::exists(Dir / "r.txt"));
+
+    EXPECT_EQ(Shell("(ulimit -v 500000; $Q m400.txt" + Pairs + " >stdout.txt 2>stderr.txt)"), 0)
+        << ReadFile(Dir / "stderr.txt");
+    const std::string Json = ReadFile(Dir / "stdout.txt");
+    EXPECT_GT(Json.size(), 100'000'000u);
+    EXPECT_TRUE(Json.ends_with("\n    }\n  ]\n}\n"));
+
+    EXPECT_EQ(Shell("(ulimit -v 400000; $Q --records records.csv --species-column s --time-column t --group-column g "
+                    "--intervals 4 -n 16000 --threads 2 --quiet -o out >/dev/null 2>stderr.txt)"),
+              0)
+        << ReadFile(Dir / "stderr.txt");
+    EXPECT_EQ(Files(Dir / "out").size(), 2000u);
+}
+
 // Standard output that fails keeps every old file: it is written before the
 // first output is replaced.
 TEST_F(Faults, AFailedReportKeepsEveryOldFile)
@@ -398,11 +455,39 @@ TEST_F(Faults, MessagesSayWhatWhereAndWhatToDo)
     Dir.Write("utf16.csv", std::string("\xFF\xFEs\0,\0a\0\n\0", 10));
     Dir.Write("tiny.txt", "1e-320 2e-320\n1 2\n");
     Dir.Write("twice.csv", "species,a,b,c\nfox,50,50,0\nhen,40,60,0\nfox,30,70,0\n");
+    Dir.Write("afile", "");
+    fs::create_symlink("gone/folder", Dir / "dangling");
+    fs::create_directory(Dir / "sub");
+    fs::copy_file(Dir / "InputData.txt", Dir / "sub" / "b.txt");
+    const std::string Long(300, 'x');
     const struct {
-        const char* Arguments;
+        std::string Arguments;
         int Code;
-        const char* Err;
+        std::string Err;
     } Cases[] = {
+        {"InputData.txt sub/b.txt -n 10 -o afile", 1,
+         "quarvel-cli: Results folder \"afile\": It is a file, not a folder; with several groups, -o names the folder "
+         "of their results files (made if missing): give a folder's name.\n"},
+        {"InputData.txt sub/b.txt -n 10 -o dangling", 1,
+         "quarvel-cli: Results folder \"dangling\": It is a symbolic link to something that does not exist; with "
+         "several groups, -o names the folder of their results files (made if missing): give a folder's name.\n"},
+        {"InputData.txt sub/b.txt -n 10 -o nodir/sub", 1,
+         "quarvel-cli: Results folder \"nodir/sub\": There is no folder \"nodir\"; check the path, and make an "
+         "output's folders before the run.\n"},
+        {"-n 10 -o afile/r.txt", 1,
+         "quarvel-cli: Results file \"afile/r.txt\": \"afile\" is a file, not a folder; check the path.\n"},
+        {"-n 10 -o dangling/r.txt", 1,
+         "quarvel-cli: Results file \"dangling/r.txt\": The folder \"dangling\" is a symbolic link to something that "
+         "does not exist; check the path or the link.\n"},
+        {"-n 10 -o " + Long + ".txt", 1,
+         "quarvel-cli: Results file \"" + Long + ".txt\": A part of the name is 304 bytes long, more than the 255 a "
+         "file name may have; give a shorter name.\n"},
+        {"InputData.txt sub/b.txt -n 10 -o sub", 1,
+         "quarvel-cli: Results file \"sub/b.txt\": It would overwrite the input file; give the results file another "
+         "name.\n"},
+        {"InputData.txt sub/b.txt -n 10 -o . --table sub/../sub/b.txt", 1,
+         "quarvel-cli: Table file \"sub/../sub/b.txt\": It would overwrite the input file \"sub/b.txt\"; give the "
+         "table file another name.\n"},
         {"-o loop.txt", 1,
          "quarvel-cli: Results file \"loop.txt\": Too many levels of symbolic links; a link may lead back to "
          "itself.\n"},
@@ -421,8 +506,10 @@ TEST_F(Faults, MessagesSayWhatWhereAndWhatToDo)
          "quarvel-cli: warning: 1 species has the name of an earlier one (species 3 (line 4, \"fox\") has the name "
          "of species 1 (line 2, \"fox\")); the pair table cannot tell them apart\n"},
         {"a.txt --shard 3/2", 2,
-         "quarvel-cli: --shard: K/M names the process K of M (1 <= K <= M), not \"3/2\"; quarvel-cli --help lists "
+         "quarvel-cli: --shard: K/M names the process K of M, from 1 to M, not \"3/2\"; quarvel-cli --help lists "
          "the options.\n"},
+        {"a.txt --shard 1/1000001", 2,
+         "quarvel-cli: --shard: M is at most 1000000 processes, not 1000001; quarvel-cli --help lists the options.\n"},
         {"-n 5 -n 6", 2, "quarvel-cli: --iterations is given 2 times; give it once; quarvel-cli --help lists the "
                          "options.\n"},
         {"-n 9999999999999", 2, "quarvel-cli: The number of iterations must be at most 2147483647.\n"},
@@ -434,8 +521,8 @@ TEST_F(Faults, MessagesSayWhatWhereAndWhatToDo)
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Arguments);
-        const std::string Command = std::string("$Q ") + Case.Arguments + " >stdout.txt 2>stderr.txt";
-        EXPECT_EQ(Shell(Command + (std::string(Case.Arguments).starts_with("twice") ? "" : " --quiet")), Case.Code);
+        const std::string Command = "$Q " + Case.Arguments + " >stdout.txt 2>stderr.txt";
+        EXPECT_EQ(Shell(Command + (Case.Arguments.starts_with("twice") ? "" : " --quiet")), Case.Code);
         std::string Err = ReadFile(Dir / "stderr.txt");
         if (Err.starts_with("Read ")) Err.erase(0, Err.find('\n') + 1);
         EXPECT_EQ(Err, Case.Err);

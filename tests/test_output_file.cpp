@@ -118,7 +118,10 @@ TEST(OutputFile, TargetsThatCannotBeWrittenFailAtOnce)
     const struct {
         std::string Target, Message, Detail;  // what the window shows, and what a host with room adds
     } Cases[] = {
-        {Dir.File("no-folder/out.txt"), "Invalid filename", ""},
+        {Dir.File("no-folder/out.txt"), "Invalid filename",
+         "There is no folder \"" + Dir.File("no-folder") + "\"; check the path, and make an output's folders before the run"},
+        {Dir.File("loop.txt/out.txt"), "Too many levels of symbolic links",
+         "Too many levels of symbolic links; a link may lead back to itself"},
         {Dir.Path.string(), "File access denied", "It is a folder; give the name of a file"},
         {"", "Invalid filename", ""},
         {Dir.File("loop.txt"), "Too many levels of symbolic links",

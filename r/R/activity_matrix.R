@@ -59,7 +59,7 @@ prepare_dated <- function(species, time, group, unit, date, station, independenc
 bin_activity <- function(species, time, intervals, unit, min_records, na.rm, group, group_label) {
   intervals <- check_whole(intervals, "intervals", 1, 100000)
   min_records <- check_whole(min_records, "min_records", 1, .Machine$integer.max)
-  stopifnot(is.logical(na.rm), length(na.rm) == 1L, !is.na(na.rm))
+  check_flag(na.rm, "na.rm")
   if (length(species) != length(time))
     stop(sprintf("'species' has %d records, 'time' %d", length(species), length(time)), call. = FALSE)
   if (!is.null(group) && length(group) != length(species))
@@ -134,6 +134,10 @@ bin_activity <- function(species, time, intervals, unit, min_records, na.rm, gro
     title <- if (is.null(group_label)) sprintf("Group %s", names[g]) else paste(group_label, names[g])
     m <- activity_group(binned[[g]], intervals, min_records, title)
     # The test needs two species; a group without them has no test.
+    if (nrow(m) < 2L && length(binned) == 1L)
+      stop(sprintf("%s has %d species with at least %d record%s; the overlap needs 2: give the records of more species%s",
+                   title, nrow(m), min_records, if (min_records == 1) "" else "s",
+                   if (min_records > 1) ", or a lower min_records" else ""), call. = FALSE)
     if (nrow(m) < 2L) {
       message(sprintf("%s: left out: %d species with at least %d records; the overlap needs 2", title, nrow(m),
                       min_records))
@@ -143,6 +147,10 @@ bin_activity <- function(species, time, intervals, unit, min_records, na.rm, gro
     attr(m, "label") <- if (is.null(group_label)) names[g] else title
     groups[[names[g]]] <- m
   }
+  if (!length(groups))
+    stop(sprintf("No group has two species with at least %d record%s; the overlap needs 2: give the records of more species%s",
+                 min_records, if (min_records == 1) "" else "s", if (min_records > 1) ", or a lower min_records" else ""),
+         call. = FALSE)
   structure(groups, class = "quarvel_activities")
 }
 

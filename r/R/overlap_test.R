@@ -14,14 +14,13 @@ overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NUL
                  if (...length() > 1L) "s" else "", paste(names(list(...)), collapse = ", ")), call. = FALSE)
   }
   several <- is.list(m) && !is.data.frame(m)
-  stopifnot(is.logical(intervals_as_is), length(intervals_as_is) == 1L, !is.na(intervals_as_is))
+  for (flag in c("pairs", "rescale", "drop_empty", "intervals_as_is")) check_flag(get(flag), flag)
   inputs <- if (several) check_groups(m, rescale, drop_empty, intervals_as_is)
             else list(check_activity(m, rescale, drop_empty, "'m'", intervals_as_is))
   n <- check_whole(n, "n", 1, .Machine$integer.max)
   seed <- check_whole(seed, "seed", 0, 4294967295)
   threads <- if (is.null(threads)) getOption("quarvel.threads", 0L) else threads
   threads <- check_whole(threads, "threads", 0, 256)
-  stopifnot(is.logical(pairs), length(pairs) == 1L, !is.na(pairs))
   if (!is.numeric(tie_tolerance) || length(tie_tolerance) != 1L || is.na(tie_tolerance) || tie_tolerance < 0 ||
       tie_tolerance > 0.1)
     stop("'tie_tolerance' must be a number from 0 to 0.1", call. = FALSE)
@@ -73,9 +72,15 @@ records_activity <- function(records, species, time, group, ...) {
     group_of <- prepared$group
     unit <- "dayfraction"
   }
+  if (!length(species_of))
+    stop("'m' holds no record (its columns and no row): give the table of the records", call. = FALSE)
   intervals <- if (is.null(args$intervals)) 24 else args$intervals
   min_records <- if (is.null(args$min_records)) 1 else args$min_records
   m <- bin_activity(species_of, time_of, intervals, unit, min_records, na.rm, group_of, group)
+  if (is.matrix(m) && nrow(m) < 2L)
+    stop(sprintf("'m' has %d species with at least %s record%s; the overlap needs 2: give the records of more species%s",
+                 nrow(m), format(min_records), if (min_records == 1) "" else "s",
+                 if (min_records > 1) ", or a lower min_records" else ""), call. = FALSE)
   facts <- if (is.null(prepared)) list(read = length(species_of)) else prepared$facts
   facts$group <- group
   with_records_facts(m, facts, intervals, min_records)
@@ -155,6 +160,15 @@ new_test <- function(run, input, settings, label, group) {
     stats_lines = run$stats_lines,
     row = run$row
   ), class = "quarvel_test")
+}
+
+# TRUE or FALSE, and nothing else (not NA, "yes", 1 or NULL).
+check_flag <- function(x, what) {
+  if (!is.logical(x) || length(x) != 1L || is.na(x))
+    stop(sprintf("'%s' must be TRUE or FALSE, not %s", what,
+                 if (is.null(x)) "NULL" else if (length(x) != 1L) sprintf("%d values", length(x))
+                 else deparse(x)), call. = FALSE)
+  x
 }
 
 # A whole number in [lo, hi], given as a number (1e5 is fine).
@@ -306,7 +320,11 @@ format_rows <- function(m, digits) {
   out
 }
 
-as.data.frame.quarvel_test <- function(x, row.names = NULL, optional = FALSE, ...) {
+as.data.frame.quarvel_test <- function(x, row.names = NULL, optional = FALSE, what = "pairs", ...) {
+  check_unused(...)
+  if (!identical(what, "pairs"))
+    stop(sprintf("'what' of one test is \"pairs\" (its pair table), not %s; \"tests\" and \"null\" are for several tests",
+                 deparse(what)), call. = FALSE)
   if (is.null(x$pairs)) stop("the test was run with pairs = FALSE: it has no pair table", call. = FALSE)
   x$pairs
 }
@@ -314,7 +332,30 @@ as.data.frame.quarvel_test <- function(x, row.names = NULL, optional = FALSE, ..
 # Several tests: the list of each group's test, whose results are those of
 # overlap_test() on that group alone.
 
-`[.quarvel_tests` <- function(x, i) structure(unclass(x)[i], class = "quarvel_tests")
+# Arguments that no method takes are refused, not ignored; those that
+# data.frame() hands to every as.data.frame() method are let through.
+check_unused <- function(...) {
+  given <- if (is.null(...names())) rep("", ...length()) else ...names()
+  unused <- given[!given %in% c("stringsAsFactors", "cut.names", "col.names", "fix.empty.names", "check.names",
+                                "new.names")]
+  if (length(unused))
+    stop(sprintf("unused argument%s: %s", if (length(unused) > 1L) "s" else "",
+                 paste(ifelse(nzchar(unused), unused, "(unnamed)"), collapse = ", ")), call. = FALSE)
+}
+
+# A selection of the groups, by position or name; one that selects none, or a
+# group that is not there, is an error rather than an object that cannot print.
+`[.quarvel_tests` <- function(x, i) {
+  picked <- unclass(x)[i]
+  if (!length(picked))
+    stop(sprintf("the selection holds no group; select among the %d groups by position (x[1:2]) or name (x[\"%s\"])",
+                 length(x), names(x)[1L]), call. = FALSE)
+  missing <- vapply(picked, is.null, logical(1)) | is.na(names(picked))
+  if (any(missing))
+    stop(sprintf("no group %s; the groups are %s", paste(deparse(i[missing][1L]), collapse = ""),
+                 paste(names(x), collapse = ", ")), call. = FALSE)
+  structure(picked, class = "quarvel_tests")
+}
 
 print.quarvel_tests <- function(x, ...) {
   first <- x[[1L]]
@@ -344,7 +385,10 @@ print.summary.quarvel_tests <- function(x, ...) {
 
 as.data.frame.quarvel_tests <- function(x, row.names = NULL, optional = FALSE,
                                         what = c("tests", "pairs", "null"), ...) {
-  what <- match.arg(what)
+  check_unused(...)
+  if (!is.character(what) || !length(what) || !all(what %in% c("tests", "pairs", "null")))
+    stop(sprintf("'what' is \"tests\", \"pairs\" or \"null\", not %s", deparse(what)), call. = FALSE)
+  what <- what[1L]
   groups <- factor(names(x), levels = names(x))
   tables <- lapply(seq_along(x), function(k) {
     t <- x[[k]]

@@ -5,7 +5,7 @@ read_quarvel_matrix <- function(file, names = NULL, format = c("auto", "matrix",
   if (!is.character(file) || length(file) != 1L || is.na(file))
     stop("'file' must be one file name", call. = FALSE)
   format <- match.arg(format)
-  stopifnot(is.logical(intervals_as_is), length(intervals_as_is) == 1L, !is.na(intervals_as_is))
+  check_flag(intervals_as_is, "intervals_as_is")
   read <- .read_matrix(path.expand(file), format, intervals_as_is)
   for (text in read$warnings) warning(sprintf("\"%s\": %s", file, text), call. = FALSE)
   if (nzchar(read$note)) message(sprintf("\"%s\": %s", file, read$note))

@@ -42,6 +42,8 @@ std::string RFixWords(TInputFix Fix, const std::string& Value)
         return "datetime_format = \"" + Value + "\" reads it";
     case TInputFix::IntervalsAsIs:
         return "or, if the columns are the day's intervals as they are, intervals_as_is = TRUE";
+    case TInputFix::NoPairs:
+        return "with pairs = FALSE it needs " + Value;
     case TInputFix::SiteTimeZone:
         return "name the zone of the site's clock with site_tz (times as the cameras wrote them) or tz "
                "(times stored in UTC)";

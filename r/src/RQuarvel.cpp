@@ -8,6 +8,7 @@
 #include "stats/PairTests.h"
 #include "input/Records.h"
 #include "stats/ReportFiles.h"
+#include "stats/RunMemory.h"
 #include "engine/RunFacts.h"
 #include "stats/StatsFields.h"
 #include "stats/Summary.h"
@@ -106,6 +107,9 @@ Rcpp::List PairsList(const std::vector<TPairStats>& Pairs)
 
 namespace {
 
+// R's pair table of a pair: a row of 50 columns of 8 bytes at most.
+constexpr uint64_t RPairTableBytes = 50 * sizeof(double);
+
 // One group's matrix as R hands it over, and the run's settings.
 struct TRInput {
     TInputMatrix In;
@@ -193,7 +197,7 @@ TROutcome RunOne(TRInput& Input, const TRSettings& Settings, unsigned Threads, c
     const TExactTests Exact = CalcExactTests(Analysis.Matrix, Options.Model, Settings.TieTolerance, ExactOptions);
     Out.Enumerated = Exact.Enumerated;
     Out.Values = SplitIndexes(Out.Run.Randomized);
-    Out.Run.Randomized = {};
+    std::vector<TNicheIndex>().swap(Out.Run.Randomized);  // its memory too, as "= {}" would keep it
     Out.Stats = CalcRunStats(Out.Run.Observed, Out.Values, Settings.TieTolerance);
     Out.Stats.Pianka.Exact = Exact.Pianka;
     Out.Stats.Czechanowski.Exact = Exact.Czechanowski;
@@ -284,8 +288,21 @@ Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool 
         Settings.Version = Version;
         const unsigned AllThreads = Threads > 0 ? static_cast<unsigned>(Threads) : DefaultThreadCount();
         const TBatchPlan Plan = PlanBatch(In.size(), AllThreads);
-        // Every group's values, their two columns and R's copies of them.
-        CheckMemoryForValues(N, 3 * sizeof(TNicheIndex) * std::max<size_t>(In.size(), 1));
+        // Every group's values, their two columns and R's copies of them; the
+        // exact tests of the groups at work; every group's pair tests.
+        TRunMemory Need;
+        Need.N = N;
+        Need.ValueBytes = 3 * sizeof(TNicheIndex);
+        Need.ValuesHeld = std::max<size_t>(In.size(), 1);
+        uint64_t ExactMost = 0;
+        for (const TRInput& Input : In) {
+            const size_t S = Input.In.M.size(), C = S ? Input.In.M[0].size() : 0;
+            ExactMost = std::max(ExactMost, ExactTestsMemory(S, C, Settings.Options.Model, Pairs));
+            if (Pairs) Need.Pairs += PairTestsMemory(S) + S * (S - 1) / 2 * RPairTableBytes;
+            if (Pairs) Need.PairCount += S * (S - 1) / 2;
+        }
+        Need.Exact = ExactMost * std::min<uint64_t>(Plan.Workers, In.size());
+        CheckRunMemory(Need);
         Settings.Options.TableMemory = DefaultTableMemory() / Plan.Workers;
 
         std::vector<TROutcome> Outcomes(In.size());

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <tuple>
 
 namespace {
 
@@ -160,8 +162,13 @@ TEST(CliGroups, RecordsGroupedAndLeftOutWithNotes)
         {"species,time\nowl,0.5,1\n", "--time-column time", "quarvel-cli: \"r.csv\", line 2: Line 2 holds 3 fields; "
                                                             "the header holds 2.\n"},
         {"species,time\nowl,0.5\nbat,0.7\n", "--time-column time --min-records 2",
-         "quarvel-cli: \"r.csv\": The matrix holds 0 species; the overlap needs at least 2: Invalid floating point "
-         "operation.\n"},
+         "quarvel-cli: \"r.csv\" has 0 species with at least 2 records, and bat (1), owl (1) with fewer; the overlap "
+         "needs 2: give the records of more species, or a lower --min-records.\n"},
+        {"species,time\n", "--time-column time",
+         "quarvel-cli: \"r.csv\": The table holds its header and no record; give the file of the records.\n"},
+        {"site,species,time\nb,owl,0.5\nb,bat,0.7\n", "--time-column time --group-column site --min-records 2",
+         "quarvel-cli: Group \"b\" of \"r.csv\" has 0 species with at least 2 records, and bat (1), owl (1) with "
+         "fewer; the overlap needs 2: give the records of more species, or a lower --min-records.\n"},
     };
     for (const auto& Case : Errors) {
         Dir.Write("r.csv", Case.Content);
@@ -212,15 +219,16 @@ TEST(CliGroups, UsageErrors)
     // folder is made: the folder goes again.
     const TCliResult Overwrite = RunCli(Dir, "small.txt zone4.txt -n 10 -o out --table small.txt");
     EXPECT_EQ(Overwrite.Code, 1);
-    EXPECT_EQ(Overwrite.Err, "quarvel-cli: The table file would overwrite the input file.\n");
+    EXPECT_EQ(Overwrite.Err, "quarvel-cli: Table file \"small.txt\": It would overwrite the input file; give the table "
+                             "file another name.\n");
     EXPECT_FALSE(fs::exists(Dir / "out"));
     // A batch's -o naming a file: said once, of the folder, the file untouched
     // and no table written.
     Dir.Write("taken.txt", "earlier results");
     const TCliResult File = RunCli(Dir, "small.txt zone4.txt -n 10 -o taken.txt --table t.tsv");
     EXPECT_EQ(File.Code, 1);
-    EXPECT_EQ(File.Err, "quarvel-cli: Results folder \"taken.txt\": It is a file, and a batch's -o must be a folder, "
-                        "for one results file per group; name a new or existing folder.\n");
+    EXPECT_EQ(File.Err, "quarvel-cli: Results folder \"taken.txt\": It is a file, not a folder; with several groups, -o "
+                        "names the folder of their results files (made if missing): give a folder's name.\n");
     EXPECT_EQ(ReadFile(Dir / "taken.txt"), "earlier results");
     EXPECT_FALSE(fs::exists(Dir / "t.tsv"));
 }
@@ -259,6 +267,163 @@ TEST(CliGroups, ShardsOfAJobArrayShareTheGroups)
     EXPECT_EQ(SplitLines(ReadFile(Dir / "table.2.tsv"), "\n").size(), 2u);
     for (const std::string Stem : {"big", "zone4", "small", "named", "extra0", "extra1", "extra2"})
         EXPECT_EQ(ReadFile(Dir / "out" / (Stem + ".txt")), ReadFile(Dir / "one" / (Stem + ".txt"))) << Stem;
+}
+
+// Two groups of a job array that would write one results file stop every
+// process before it writes anything, wherever the two fall among the shards:
+// the same name from two folders, names that become the same file name, and
+// names that differ only in case, one file where case is ignored.
+TEST(CliGroups, ShardsRefuseGroupsOfOneFileName)
+{
+    if (std::system("command -v parallel >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU parallel is not installed";
+    TGroupsFolder Dir;
+    for (const char* Folder : {"d1", "d2"}) fs::create_directory(Dir / Folder);
+    fs::copy_file(Dir / "big.txt", Dir / "d1" / "s.txt");
+    fs::copy_file(Dir / "zone4.txt", Dir / "d2" / "s.txt");
+    fs::copy_file(Dir / "zone4.txt", Dir / "d2" / "S.txt");
+    Dir.Write("records.csv", "site,species,time\n"
+                             "a/b,owl,0.1\na/b,bat,0.6\na_b,owl,0.2\na_b,bat,0.3\n");
+    const std::string Records = "--records records.csv --species-column species --time-column time --group-column site";
+    const struct {
+        std::string Inputs;
+        const char* Err;
+    } Cases[] = {
+        {"d1/s.txt d2/s.txt", "Two groups would write the results file \"s.txt\" (groups \"s\" and \"s\"); give the "
+                              "groups names that differ in letters, digits, \".\", \"_\" or \"-\"\n"},
+        {"d1/s.txt small.txt d2/S.txt",
+         "Two groups would write the results file \"s.txt\" (groups \"s\" and \"S\": file systems that ignore case, as "
+         "Windows' and macOS's do by default, take \"S.txt\" for it); give the groups names that differ in more than "
+         "case.\n"},
+        {Records, "Two groups would write the results file \"a_b.txt\" (groups \"a/b\" and \"a_b\"); give the groups "
+                  "names that differ in letters, digits, \".\", \"_\" or \"-\"\n"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Inputs);
+        const TCliResult Shards = RunProgram("parallel", Dir,
+                                             "-j 2 '" + std::string(QUARVEL_CLI_PATH) + "' --quiet " + Case.Inputs +
+                                                 " -n 1000 -o res --table t{}.tsv --shard {}/2 '2>' err.{}.txt ::: 1 2");
+        EXPECT_EQ(Shards.Code, 2);  // both processes failed
+        const std::string Err = std::string("quarvel-cli: ") + Case.Err;
+        for (const std::string K : {"1", "2"}) {
+            EXPECT_EQ(ReadFile(Dir / ("err." + K + ".txt")), Err) << K;
+            EXPECT_FALSE(fs::exists(Dir / ("t" + K + ".tsv"))) << K;
+        }
+        EXPECT_FALSE(fs::exists(Dir / "res"));
+    }
+}
+
+// A group named after a file whose name holds a tab or a line end: the pair
+// table and the table of groups quote it, so that each keeps its columns.
+TEST(CliGroups, NamesWithTabsAndLineEndsAreQuotedInTheTables)
+{
+    TGroupsFolder Dir;
+    fs::copy_file(Dir / "small.txt", Dir / "a\tb.txt");
+    fs::copy_file(Dir / "small.txt", Dir / "c\nd.txt");
+    const TCliResult Run = RunCli(Dir, "'a\tb.txt' 'c\nd.txt' zone4.txt -n 100 -o out --pairs p.tsv --table t.tsv");
+    ASSERT_EQ(Run.Code, 0) << Run.Err;
+    // The fields of each line of a tab-separated table, read as R's read.delim reads them.
+    const auto Rows = [](const std::string& Text) {
+        std::vector<std::vector<std::string>> Lines(1, std::vector<std::string>(1));
+        bool Quoted = false;
+        for (size_t k = 0; k < Text.size(); ++k) {
+            const char Ch = Text[k];
+            if (Ch == '"' && Quoted && k + 1 < Text.size() && Text[k + 1] == '"') {
+                Lines.back().back() += Ch;
+                ++k;
+            } else if (Ch == '"') {
+                Quoted = !Quoted;
+            } else if (Ch == '\t' && !Quoted) {
+                Lines.back().emplace_back();
+            } else if (Ch == '\n' && !Quoted) {
+                Lines.emplace_back(1);
+            } else {
+                Lines.back().back() += Ch;
+            }
+        }
+        if (Lines.back() == std::vector<std::string>(1)) Lines.pop_back();
+        return Lines;
+    };
+    for (const auto& [File, Columns, Lines] :
+         {std::tuple{"p.tsv", size_t{49}, size_t{1 + 3 + 3 + 15}}, std::tuple{"t.tsv", size_t{59}, size_t{4}}}) {
+        SCOPED_TRACE(File);
+        const auto Table = Rows(ReadFile(Dir / File));
+        EXPECT_EQ(Table.size(), Lines);
+        for (const auto& Line : Table) EXPECT_EQ(Line.size(), Columns);
+        ASSERT_GE(Table.size(), 4u);
+        EXPECT_EQ(Table[1][0], "a\tb");
+        EXPECT_EQ(Table[File == std::string("p.tsv") ? 4 : 2][0], "c\nd");
+    }
+    EXPECT_TRUE(fs::exists(Dir / "out" / "a_b.txt"));
+    EXPECT_TRUE(fs::exists(Dir / "out" / "c_d.txt"));
+}
+
+// quarvel-cli copied without its picture module, or beside one cut short (as
+// a broken copy leaves it): a run that draws stops before its first
+// randomization with a message, not after the run, and not with a signal
+// from mapping the missing end of the file; no file is left.
+TEST(CliGroups, ABrokenPictureModuleStopsTheRunBeforeItStarts)
+{
+    TGroupsFolder Dir;
+    const fs::path Module = fs::path(QUARVEL_CLI_PATH).parent_path() / "libquarvel-plot.so";
+    ASSERT_TRUE(fs::exists(Module));
+    for (const char* Folder : {"alone", "cut"}) {
+        fs::create_directory(Dir / Folder);
+        fs::copy_file(QUARVEL_CLI_PATH, Dir / Folder / "quarvel-cli");
+    }
+    const std::string Bytes = ReadFile(Module);
+    Dir.Write("cut/libquarvel-plot.so", Bytes.substr(0, 30000));
+    const struct {
+        const char* Folder;
+        std::string Why;
+    } Cases[] = {
+        {"alone", "not found beside the program in " + (Dir / "alone").string()},
+        {"cut", (Dir / "cut" / "libquarvel-plot.so").string() + " holds 30000 bytes of its "},
+    };
+    for (const auto& Case : Cases)
+        for (const char* Args : {"big.txt -o keep.txt --plot keep.svg", "big.txt zone4.txt -o out --plot-activity a.png"}) {
+            SCOPED_TRACE(std::string(Case.Folder) + ": " + Args);
+            const auto Started = std::chrono::steady_clock::now();
+            const TCliResult Run = RunProgram((Dir / Case.Folder / "quarvel-cli").string(), Dir,
+                                              std::string("--quiet ") + Args + " -n 2000000 --threads 1");
+            EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(5));
+            EXPECT_EQ(Run.Code, 1);
+            EXPECT_TRUE(Run.Err.starts_with("quarvel-cli: The picture module libquarvel-plot.so cannot be loaded (" +
+                                            Case.Why))
+                << Run.Err;
+            EXPECT_TRUE(Run.Err.ends_with("); reinstall quarvel, or leave out --plot and --plot-activity.\n"))
+                << Run.Err;
+            for (const char* Left : {"keep.txt", "keep.svg", "out", "a.png"}) EXPECT_FALSE(fs::exists(Dir / Left));
+        }
+}
+
+// --plot-activity in a process of a job array left without groups writes its
+// empty table and no picture; a picture of more panels than one holds is
+// refused before the run, with the way to choose the groups.
+TEST(CliGroups, ActivityPicturesOfNoGroupAndOfTooManyGroups)
+{
+    TGroupsFolder Dir;
+    const TCliResult Empty = RunCli(Dir, "small.txt --shard 2/2 -n 10 -o out --table t.tsv --plot-activity a.svg");
+    EXPECT_EQ(Empty.Code, 0) << Empty.Err;
+    EXPECT_EQ(Empty.Out, "");
+    EXPECT_TRUE(fs::exists(Dir / "t.tsv"));
+    EXPECT_EQ(ReadFile(Dir / "t.tsv"), "");
+    EXPECT_FALSE(fs::exists(Dir / "a.svg"));
+    const TCliResult Noted = RunProgram(QUARVEL_CLI_PATH, Dir, "small.txt --shard 2/2 -n 10 -o out --plot-activity a.svg");
+    EXPECT_EQ(Noted.Err, "quarvel-cli: no group in this process: no activity picture\n");
+
+    std::string Records = "site,species,time\n";
+    for (int g = 0; g < 101; ++g)
+        for (const char* Species : {"owl", "bat"})
+            Records.append("s").append(std::to_string(g)).append(",").append(Species).append(",0.").append(
+                std::to_string(g % 9 + 1) + "\n");
+    Dir.Write("records.csv", Records);
+    const TCliResult Many = RunCli(Dir, "--records records.csv --species-column species --time-column time "
+                                        "--group-column site -n 10 -o many --plot-activity a.png");
+    EXPECT_EQ(Many.Code, 1);
+    EXPECT_EQ(Many.Err, "quarvel-cli: --plot-activity draws a panel per group, at most 100 in a picture, and this run "
+                        "has 101 groups; draw the groups you want to show in a run of their own (their inputs, or "
+                        "their records alone), or leave out --plot-activity.\n");
+    EXPECT_FALSE(fs::exists(Dir / "many"));
 }
 
 TEST(CliGroups, PicturesNameTheFileAndTakeATitle)

@@ -348,7 +348,7 @@ TEST(CliReport, TieToleranceAndExactTests)
     EXPECT_EQ(Value(Text.Out, "Pianka: Exact P, lower tail, P(randomization <= observed)"), "0.5");
     EXPECT_NE(Text.Out.find("\nTies: a value within a relative 1E-9 of the observed one"), std::string::npos);
 
-    for (const char* Bad : {"-1", "0.5", "x"}) {
+    for (const char* Bad : {"-1", "0.5", "x", "inf", "nan", "NaN", "-nan"}) {
         const TCliResult R = RunCli(Folder, std::string("in.txt -o out.txt -n 10 --tie-tolerance ") + Bad);
         EXPECT_EQ(R.Code, 2) << Bad;
         EXPECT_TRUE(R.Err.starts_with("quarvel-cli: --tie-tolerance")) << R.Err;
@@ -413,14 +413,26 @@ TEST(CliReport, Errors)
         {"--pairs p.txt --names two.txt", false,
          "quarvel-cli: The names file holds 2 names; the matrix has 13 species.\n"},
         {"--pairs p.txt --names none.txt", false, "quarvel-cli: Names file \"none.txt\": File not found.\n"},
-        {"--pairs in.txt", false, "quarvel-cli: The pairs file would overwrite the input file.\n"},
-        {"--pairs p.txt --names out.txt", false, "quarvel-cli: The results file would overwrite the names file.\n"},
-        {"--pairs names.txt --names names.txt", false, "quarvel-cli: The pairs file would overwrite the names file.\n"},
+        {"--pairs in.txt", false,
+         "quarvel-cli: Pairs file \"in.txt\": It would overwrite the input file; give the pairs file another name.\n"},
+        {"--pairs p.txt --names out.txt", false,
+         "quarvel-cli: Results file \"out.txt\": It would overwrite the names file; give the results file another "
+         "name.\n"},
+        {"--pairs names.txt --names names.txt", false,
+         "quarvel-cli: Pairs file \"names.txt\": It would overwrite the names file; give the pairs file another "
+         "name.\n"},
         {"--plot ./out.svg --pairs out.svg", false,
-         "quarvel-cli: The pairs file and the picture file are the same file.\n"},
-        {"--pairs ./out.txt", false, "quarvel-cli: The results file and the pairs file are the same file.\n"},
-        {"--pairs no/p.txt", false, "quarvel-cli: Pairs file \"no/p.txt\": Invalid filename.\n"},
-        {"--plot no/n.svg", false, "quarvel-cli: Picture file \"no/n.svg\": Invalid filename.\n"},
+         "quarvel-cli: Picture file \"./out.svg\": It is the pairs file \"out.svg\" too; give one of them another "
+         "name.\n"},
+        {"--pairs ./out.txt", false,
+         "quarvel-cli: Pairs file \"./out.txt\": It is the results file \"out.txt\" too; give one of them another "
+         "name.\n"},
+        {"--pairs no/p.txt", false,
+         "quarvel-cli: Pairs file \"no/p.txt\": There is no folder \"no\"; check the path, and make an output's "
+         "folders before the run.\n"},
+        {"--plot no/n.svg", false,
+         "quarvel-cli: Picture file \"no/n.svg\": There is no folder \"no\"; check the path, and make an output's "
+         "folders before the run.\n"},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Args);

@@ -468,3 +468,23 @@ TEST(ExactTests, PollEndsTheEnumeration)
     EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
     EXPECT_EQ(Polls, 2);
 }
+
+// And within one pair of long rows, whose states alone take seconds: two
+// species at 40 000 intervals.
+TEST(ExactTests, PollEndsTheTestOfOnePair)
+{
+    TExtMatrix Long(2, TExtVector(40000));
+    for (size_t k = 0; k < Long[0].size(); ++k) {
+        Long[0][k] = 1 + k % 7;
+        Long[1][k] = 1 + k % 11;
+    }
+    int Polls = 0;
+    TExactOptions Options;
+    Options.Poll = [&Polls] {
+        if (++Polls == 2) throw EQuarvelError("interrupted");
+    };
+    const auto Start = std::chrono::steady_clock::now();
+    EXPECT_THROW(CalcExactTests(Long, TNullModel::Classic, DefaultTieTolerance, Options), EQuarvelError);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+    EXPECT_EQ(Polls, 2);
+}

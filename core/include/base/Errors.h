@@ -39,6 +39,7 @@ enum class TInputFix {
     DateOrder,      // a date another order reads; FixValue: that order's name ("dmy")
     SiteTimeZone,   // sunrise and sunset need the zone of the site's clock
     IntervalsAsIs,  // a header's intervals that do not cover the day: take the columns as they are
+    NoPairs,        // the pair tests take more memory than there is: test no pair; FixValue: the memory then
 };
 
 // A host's words for a fix, naming its own option or argument and what it

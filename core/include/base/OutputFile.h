@@ -38,6 +38,10 @@ public:
     // the target is still untouched. A file written directly has now received
     // everything. Once finished, a file is not finished again.
     void Finish();
+    // Writes out the buffer and gives it back, and closes the temporary until
+    // the next write or Finish(): a file written whole and waiting to be
+    // finished holds neither memory nor a descriptor.
+    void Park();
     // Raises the error that would keep Commit() from replacing the target: the
     // folder or the temporary file moved or removed, the target or its folder
     // no longer writable. Nothing is changed.

@@ -68,7 +68,8 @@ public:
 using TRandomizationDone = std::function<void(int32_t T, const TRandomization& R, const TNicheIndex& Index)>;
 
 // The table memory a run may use unless told otherwise: 1 GiB or an eighth of
-// the physical memory, whichever is smaller. The tables of a 50 x 24 matrix
+// the physical memory, whichever is smaller, and under a limit on the address
+// space a quarter of what it leaves. The tables of a 50 x 24 matrix
 // take 65 MiB, of a 200 x 24 matrix 1.04 GiB; larger matrices get tables for
 // as many pairs as fit. A run takes only what its randomizations fill.
 size_t DefaultTableMemory();

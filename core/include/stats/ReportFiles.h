@@ -27,7 +27,8 @@ struct TPairRow {
 // line end (the table of one run puts CR LF before each row and none after the
 // last, as the results file does; a batch's ends each line in LF). Grouped
 // puts the column of groups first. A standard deviation or effect size that
-// does not exist is NA.
+// does not exist is NA. A group's or species' name holding a tab, a quote or
+// a line end is quoted as in the table of groups.
 std::string PairsFileHeader(bool Grouped);
 std::string PairsFileLine(const TPairRow& Row);
 

@@ -8,13 +8,62 @@
 
 namespace {
 
-bool FolderOfPathExists(const std::string& Path)
+// The folder part of Path: "" for the current directory.
+std::string FolderOf(const std::string& Path)
 {
     const auto Slash = Path.find_last_of('/');
-    if (Slash == std::string::npos) return true;  // the current directory
-    const std::string Folder = Slash == 0 ? "/" : Path.substr(0, Slash);
+    if (Slash == std::string::npos) return "";
+    return Slash == 0 ? "/" : Path.substr(0, Slash);
+}
+
+bool FolderOfPathExists(const std::string& Path)
+{
+    const std::string Folder = FolderOf(Path);
+    if (Folder.empty()) return true;
     struct stat St {};
     return ::stat(Folder.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+}
+
+// What keeps the folders of Path from leading to it, with what to do: the
+// first folder that is missing, a file, or a link to nothing. "" when none.
+std::string FolderFault(const std::string& Path)
+{
+    const std::string Folder = FolderOf(Path);
+    if (Folder.empty()) return "";
+    for (size_t End = Path.find('/', 1); End != std::string::npos && End <= Folder.size();
+         End = Path.find('/', End + 1)) {
+        const std::string Part = Path.substr(0, End);
+        struct stat St {};
+        if (::stat(Part.c_str(), &St) == 0) {
+            if (S_ISDIR(St.st_mode)) continue;
+            return "\"" + Part + "\" is a file, not a folder; check the path";
+        }
+        if (::lstat(Part.c_str(), &St) == 0 && S_ISLNK(St.st_mode))
+            return "The folder \"" + Part + "\" is a symbolic link to something that does not exist; check the path "
+                   "or the link";
+        return "There is no folder \"" + Part + "\"; check the path, and make an output's folders before the run";
+    }
+    return "";
+}
+
+// The part of Path longer than a file name may be, or Path itself if longer
+// than a path may be.
+std::string NameTooLong(const std::string& Path)
+{
+    constexpr size_t MostName = 255, MostPath = 4095;
+    size_t Begin = 0;
+    while (Begin <= Path.size()) {
+        size_t End = Path.find('/', Begin);
+        if (End == std::string::npos) End = Path.size();
+        if (End - Begin > MostName)
+            return "A part of the name is " + std::to_string(End - Begin) + " bytes long, more than the " +
+                   std::to_string(MostName) + " a file name may have; give a shorter name";
+        Begin = End + 1;
+    }
+    if (Path.size() > MostPath)
+        return "The name is " + std::to_string(Path.size()) + " bytes long, more than the " +
+               std::to_string(MostPath) + " a path may have; give a shorter name";
+    return "";
 }
 
 // Control characters written out, so that a quoted value never breaks the line
@@ -69,6 +118,11 @@ std::string InOutErrorMessage(int ErrNo, const std::string& Path)
 std::string InOutErrorDetail(int ErrNo, const std::string& Path)
 {
     switch (ErrNo) {
+    case ENOENT:
+    case ENOTDIR:
+        return FolderFault(Path);
+    case ENAMETOOLONG:
+        return NameTooLong(Path);
     case EISDIR:
         return "It is a folder; give the name of a file";
     case EROFS:

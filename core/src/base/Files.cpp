@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::string ReadWholeFile(const std::string& FileName, const std::string& Role)
+std::string ReadWholeFile(const std::string& FileName, const std::string& Role, size_t Most)
 {
     if (FileName.empty()) throw EFileError(Role, FileName, "Invalid filename");
     const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -27,7 +27,7 @@ std::string ReadWholeFile(const std::string& FileName, const std::string& Role)
         // A device such as /dev/zero or /dev/urandom never ends.
         Failure = EACCES;
         Detail = "It is a device, not a file; give the name of a file, a pipe or a terminal";
-    } else if (S_ISREG(St.st_mode) && static_cast<uint64_t>(St.st_size) > MaxInputBytes) {
+    } else if (S_ISREG(St.st_mode) && static_cast<uint64_t>(St.st_size) > Most) {
         Failure = EFBIG;
     }
     char Buffer[65536];
@@ -36,13 +36,18 @@ std::string ReadWholeFile(const std::string& FileName, const std::string& Role)
         if (Got < 0 && errno == EINTR) continue;
         if (Got < 0) Failure = errno;
         if (Got <= 0) break;
-        if (Text.size() + static_cast<size_t>(Got) > MaxInputBytes) Failure = EFBIG;
+        if (Text.size() + static_cast<size_t>(Got) > Most) Failure = EFBIG;
         Text.append(Buffer, static_cast<size_t>(Got));
     }
     if (::close(Fd) != 0 && Failure == 0) Failure = errno;
     if (Failure == EFBIG)
-        Detail = "File too large: over " + std::to_string(MaxInputBytes >> 20) +
-                 " MiB, far more than any input of this program; give the name of the right file";
+        Detail = Most < MaxRecordsBytes
+                     ? "File too large: over " + std::to_string(Most >> 20) +
+                           " MiB, far more than any matrix or list of names (10 000 species x 1000 intervals "
+                           "take 130 MB); give the name of the right file"
+                     : "File too large: over " + std::to_string(Most >> 30) +
+                           " GiB, more than a table of records read at once may hold; split the records by site, "
+                           "season or year into tables of their own";
     if (Failure != 0 && !Detail.empty())
         throw EFileError(Role, FileName, InOutErrorMessage(Failure, FileName), Detail);
     if (Failure != 0) RaiseInOutError(Failure, FileName, Role);

@@ -428,6 +428,17 @@ void TOutputFile::Flush()
     Buffer.clear();
 }
 
+void TOutputFile::Park()
+{
+    if (Finished) return;
+    if (!Buffer.empty()) Flush();
+    std::string().swap(Buffer);
+    if (Fd < 0 || TempBase.empty()) return;
+    const int Closing = Fd;
+    Fd = -1;
+    if (::close(Closing) != 0) Raise(errno);
+}
+
 void TOutputFile::Finish()
 {
     if (Finished) return;
@@ -459,11 +470,22 @@ void TRunOutputs::Open(const std::vector<TRunFile>& Inputs, const std::vector<TR
     for (size_t i = 0; i < Inputs.size(); ++i) InputAt.emplace(FileIdentity(Inputs[i].Name), i);
     for (size_t o = 0; o < Outputs.size(); ++o) {
         const std::string Identity = FileIdentity(Outputs[o].Name);
+        // The message alone for the window; a host with room names the files,
+        // both when the names differ (a link, a folder's file "out/a.txt").
+        const auto Named = [&](const TRunFile& File) {
+            return File.Name == Outputs[o].Name ? std::string() : " \"" + File.Name + "\"";
+        };
         if (const auto In = InputAt.find(Identity); In != InputAt.end())
-            throw EQuarvelError("The " + Outputs[o].Role + " would overwrite the " + Inputs[In->second].Role);
+            throw EFileError(Outputs[o].Role, Outputs[o].Name,
+                             "The " + Outputs[o].Role + " would overwrite the " + Inputs[In->second].Role,
+                             "It would overwrite the " + Inputs[In->second].Role + Named(Inputs[In->second]) +
+                                 "; give the " + Outputs[o].Role + " another name");
         if (const auto Earlier = OutputAt.find(Identity); Earlier != OutputAt.end())
-            throw EQuarvelError("The " + Outputs[Earlier->second].Role + " and the " + Outputs[o].Role +
-                                " are the same file");
+            throw EFileError(Outputs[o].Role, Outputs[o].Name,
+                             "The " + Outputs[Earlier->second].Role + " and the " + Outputs[o].Role +
+                                 " are the same file",
+                             "It is the " + Outputs[Earlier->second].Role + Named(Outputs[Earlier->second]) +
+                                 " too; give one of them another name");
         OutputAt.emplace(Identity, o);
     }
     Files.clear();

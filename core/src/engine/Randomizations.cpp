@@ -1,6 +1,7 @@
 #include "engine/Randomizations.h"
 
 #include "base/Pulse.h"
+#include "base/Resources.h"
 
 #include <algorithm>
 #include <atomic>
@@ -502,8 +503,14 @@ size_t DefaultTableMemory()
 {
     constexpr size_t Most = size_t{1} << 30;
     const long Pages = sysconf(_SC_PHYS_PAGES), PageSize = sysconf(_SC_PAGESIZE);
-    if (Pages <= 0 || PageSize <= 0) return Most;
-    return std::min(Most, static_cast<size_t>(Pages) / 8 * static_cast<size_t>(PageSize));
+    size_t Bound = Pages <= 0 || PageSize <= 0 ? Most
+                                                : std::min(Most, static_cast<size_t>(Pages) / 8 * static_cast<size_t>(PageSize));
+    // Under a limit on the address space (ulimit -v), at most a quarter of
+    // what it leaves, so that the rest of the run still fits.
+    std::string Limit;
+    if (const std::optional<uint64_t> Left = AvailableMemory(&Limit); Left && !Limit.empty())
+        Bound = std::min<uint64_t>(Bound, *Left / 4);
+    return Bound;
 }
 
 // The cores the process may run on (taskset, a container's share), as more

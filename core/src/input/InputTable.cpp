@@ -477,7 +477,8 @@ TRecords ReadRecordsTable(const std::string& FileName, TInputFormat Format, cons
     Format = InputFormatOf(FileName, Format);
     if (Format == TInputFormat::Matrix)
         throw EQuarvelError("A table of records is a csv or tsv file; \"" + FileName + "\" ends in neither");
-    return ParseRecordsText(ReadWholeFile(FileName), Format, FileName, Columns, Unit, Times);
+    return ParseRecordsText(ReadWholeFile(FileName, "input file", MaxRecordsBytes), Format, FileName, Columns, Unit,
+                            Times);
 }
 
 TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const std::string& FileName,

@@ -292,8 +292,9 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
     TPulse Beat([&] { Options.Poll(); }, std::chrono::milliseconds(100));
     std::optional<TPulseScope> Beating;
     if (Options.Poll) Beating.emplace(Beat);
-    std::vector<TNicheIndex> ObservedTerms;
-    const TNicheIndex Observed = CalcNicheIndex(M, ObservedTerms);
+    // Each pair's observed terms are made again with it, as the run makes
+    // them, rather than kept: 16 bytes a pair would be 800 MB for 10 000 species.
+    const TNicheIndex Observed = CalcNicheIndex(M);
     const size_t S = M.size();
     const size_t C = ColumnCount(M);
     const TPlacements P = NullPlacements(Model, C);
@@ -306,6 +307,7 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
         const TRowState InverseA = InverseState(P.States[a], C);
         for (size_t b = 0; b < N; ++b)
             Relative[StateIndex(ComposeStates(P.States[b], InverseA, C), C)] += P.Weights[a] * P.Weights[b];
+        Pulse(N);  // N^2 in all: seconds for long rows
     }
     const uint64_t Total = P.Denominator * P.Denominator;
 
@@ -324,22 +326,29 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
     TMeanMoments MomentsP(P, S), MomentsC(P, S);
     const size_t Padded = (C + BlockStates - 1) / BlockStates * BlockStates;
     std::vector<double> Pianka(N), Czekanowski(N), Sxy(Padded), D(Padded);
-    if (Options.KeepPairs) Result.Pairs.reserve(ObservedTerms.size());
-    for (size_t i = 0, p = 0; i < S; ++i)
-        for (size_t j = i + 1; j < S; ++j, ++p) {
+    if (Options.KeepPairs) Result.Pairs.reserve(PairCount(S));
+    for (size_t i = 0; i < S; ++i)
+        for (size_t j = i + 1; j < S; ++j) {
             // Row i as observed, row j in each state.
             const long double Root = std::sqrt(static_cast<long double>(SumSq[i]) * SumSq[j]);
             for (size_t m = 0; m < Orientations; ++m) {
-                for (size_t s0 = 0; s0 < C; s0 += BlockStates)
+                // A pair of long rows takes seconds: the pulse hears of each block.
+                for (size_t s0 = 0; s0 < C; s0 += BlockStates) {
                     ShiftSums(Doubles.Row(i, 0), Doubles.Row(j, m) + s0, C, &Sxy[s0], &D[s0]);
+                    Pulse(BlockStates * C);
+                }
                 for (size_t s = 0; s < C; ++s) {
                     Pianka[m * C + s] = static_cast<double>(Sxy[s] / Root);
                     Czekanowski[m * C + s] = static_cast<double>(CzekanowskiTerm(D[s]));
                 }
             }
-            // The observed placement comes first, with the run's bits.
-            Pianka[0] = ObservedTerms[p].Pianka;
-            Czekanowski[0] = ObservedTerms[p].Czechanowski;
+            // The observed placement comes first, with the run's bits: the
+            // pair's sums in column order, in 80 bits, as CalcNicheIndex forms them.
+            double ObservedSxy = 0.0, ObservedD = 0.0;
+            const long double *X = Rows.Row(i, {}), *Y = Rows.Row(j, {});
+            for (size_t k = 0; k < C; ++k) AddColumn(ObservedSxy, ObservedD, X[k], Y[k]);
+            Pianka[0] = static_cast<double>(PiankaTerm(ObservedSxy, SumSq[i], SumSq[j]));
+            Czekanowski[0] = static_cast<double>(CzekanowskiTerm(ObservedD));
             TExactPairTest Pair;
             Pair.I = i;
             Pair.J = j;
@@ -349,9 +358,8 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
             Pair.Czechanowski = TestOf(Czekanowski, Relative, Total, TieTolerance, Of);
             MomentsC.AddPair(i, j, Czekanowski, Of);
             if (Options.KeepPairs) Result.Pairs.push_back(Pair);
-            Pulse(N * C);
         }
-    const size_t Pairs = ObservedTerms.size();
+    const size_t Pairs = PairCount(S);
     SetMoments(Result.Pianka, MomentsP.Result(Pairs));
     SetMoments(Result.Czechanowski, MomentsC.Result(Pairs));
     RaiseFloatFault(std::fetestexcept(FaultFlags));

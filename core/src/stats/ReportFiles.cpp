@@ -62,6 +62,16 @@ std::string FieldText(const TFieldValue& V)
     return V.Present ? FormatRoundTrip(V.Value) : std::string("NA");
 }
 
+// A name as a field of a table: in quotes, its quotes doubled, when it holds
+// the delimiter, a quote or a line end, as R's read.delim reads it.
+std::string TableField(const std::string& Text, char Delimiter)
+{
+    if (Text.find_first_of(std::string{Delimiter, '"', '\r', '\n'}) == std::string::npos) return Text;
+    std::string Quoted = "\"";
+    for (const char Ch : Text) Quoted += Ch == '"' ? std::string("\"\"") : std::string(1, Ch);
+    return Quoted + "\"";
+}
+
 }  // namespace
 
 std::string PairsFileHeader(bool Grouped)
@@ -82,8 +92,10 @@ std::string PairsFileHeader(bool Grouped)
 std::string PairsFileLine(const TPairRow& Row)
 {
     const TPairStats& P = Row.Stats;
-    std::string Text = Row.Group ? *Row.Group + '\t' : std::string();
-    const auto Species = [&](size_t R) { return Row.Names.empty() ? std::to_string(R + 1) : Row.Names.at(R); };
+    std::string Text = Row.Group ? TableField(*Row.Group, '\t') + '\t' : std::string();
+    const auto Species = [&](size_t R) {
+        return Row.Names.empty() ? std::to_string(R + 1) : TableField(Row.Names.at(R), '\t');
+    };
     Text += Species(P.I) + '\t' + Species(P.J) + '\t' + FormatRoundTrip(P.Pianka.Observed) + '\t' +
             FormatRoundTrip(P.Czechanowski.Observed);
     const auto Add = [&](const char*, const char*, const TFieldValue& V) { Text += '\t' + FieldText(V); };
@@ -91,18 +103,6 @@ std::string PairsFileLine(const TPairRow& Row)
     for (const TPairIndexStats* S : {&P.Pianka, &P.Czechanowski}) EachExactPairField(*S, Add);
     return Text;
 }
-
-namespace {
-
-std::string TableField(const std::string& Text, char Delimiter)
-{
-    if (Text.find_first_of(std::string{Delimiter, '"', '\r', '\n'}) == std::string::npos) return Text;
-    std::string Quoted = "\"";
-    for (const char Ch : Text) Quoted += Ch == '"' ? std::string("\"\"") : std::string(1, Ch);
-    return Quoted + "\"";
-}
-
-}  // namespace
 
 std::string GroupTableHeader(char Delimiter)
 {

@@ -93,6 +93,10 @@ test_that("a table of records goes to the tests of its groups in one call, and t
   expect_output(print(r), "Null-model tests of 4 groups: classic null model, N = 500, seed 1")
   expect_output(print(summary(r)), "Group 4:\n\nNull-model test of temporal overlap: Zone 4\n[0-9]+ species x 24 intervals; classic null model, seed 1, N = 500")
   expect_s3_class(r[2:3], "quarvel_tests")
+  expect_error(r[0], "the selection holds no group; select among the 4 groups by position")
+  expect_error(r["nope"], "no group \"nope\"; the groups are ")
+  expect_error(as.data.frame(r, what = "x"), "'what' is \"tests\", \"pairs\" or \"null\", not \"x\"")
+  expect_error(as.data.frame(r, wat = "x"), "unused argument: wat")
   expect_error(as.data.frame(overlap_test(zones, n = 10, pairs = FALSE), what = "pairs"), "pairs = FALSE")
 })
 
@@ -106,6 +110,16 @@ test_that("problems of one group are named with it", {
   expect_error(overlap_test(list(), n = 10), "empty list")
   expect_error(overlap_test(data.frame(s = "a", t = 0.5), species = "s", time = "x"), "'time' must name a column")
   expect_error(overlap_test(good, n = 10, min_records = 5), "come with 'species' and 'time'")
+  # Records that leave no test, each saying why and what to do.
+  lone <- data.frame(site = "b", species = c("owl", "bat"), time = c(0.3, 0.2))
+  expect_error(overlap_test(lone[0, ], species = "species", time = "time"), "'m' holds no record")
+  expect_error(suppressMessages(overlap_test(lone, species = "species", time = "time", group = "site", min_records = 2)),
+               "^site b has 0 species with at least 2 records; the overlap needs 2: .* a lower min_records")
+  expect_error(suppressWarnings(overlap_test(lone[1, ], species = "species", time = "time")),
+               "^'m' has 1 species with at least 1 record; the overlap needs 2")
+  two <- rbind(lone, transform(lone, site = "c"))
+  expect_error(suppressMessages(overlap_test(two, species = "species", time = "time", group = "site", min_records = 2)),
+               "^No group has two species with at least 2 records")
 })
 
 test_that("the records' groups give what quarvel-cli --records gives for them, file by file", {

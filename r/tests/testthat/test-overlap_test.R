@@ -191,6 +191,18 @@ test_that("input problems are the core's errors, warnings and messages in R's wa
   expect_error(overlap_test(replace(m, 1, Inf), n = 10), "infinite")
   for (bad in list(0, 1.5, NA, "10", c(10, 20))) expect_error(overlap_test(m, n = bad), "'n' must be")
   expect_error(overlap_test(m, n = 10, seed = 2^32), "'seed' must be")
+  # Each flag TRUE or FALSE, said so whatever else it is.
+  for (flag in c("rescale", "drop_empty", "pairs", "intervals_as_is"))
+    for (bad in list(NA, "yes", NULL, c(TRUE, FALSE), 1))
+      expect_error(do.call(overlap_test, c(list(m, n = 10), stats::setNames(list(bad), flag))),
+                   sprintf("^'%s' must be TRUE or FALSE, not ", flag))
+  expect_error(overlap_test(m, n = 10, rescale = NA), "'rescale' must be TRUE or FALSE, not NA")
+  expect_error(overlap_test(m, n = 10, drop_empty = NULL), "'drop_empty' must be TRUE or FALSE, not NULL")
+  test <- overlap_test(m, n = 10)
+  expect_error(as.data.frame(test, what = "x"), "'what' of one test is \"pairs\" \\(its pair table\\), not \"x\"")
+  expect_error(as.data.frame(test, wat = "pairs"), "unused argument: wat")
+  expect_identical(as.data.frame(test, what = "pairs"), as.data.frame(test))
+  expect_identical(data.frame(test), as.data.frame(test))
   expect_identical(overlap_test(m, n = 1e3)$n, 1000)
   expect_equal(overlap_test(as.data.frame(m), n = 50)$observed, overlap_test(m, n = 50)$observed)
 
@@ -233,4 +245,25 @@ test_that("the core's errors name a matrix in memory as R does and its fix as an
     expect_false(grepl('""', e, fixed = TRUE), info = e)
     expect_false(grepl("--", e, fixed = TRUE), info = e)
   }
+})
+
+# Under a limit on the address space, a run whose pair tests would not fit is
+# refused before it starts, with the figures and what pairs = FALSE needs.
+test_that("a run too large for the memory left is refused with its figures", {
+  skip_on_os(c("windows", "mac"))
+  dir <- withr::local_tempdir()
+  script <- file.path(dir, "run.R")
+  writeLines(c(sprintf(".libPaths(c(%s, .libPaths()))", deparse(dirname(find.package("quarvel")))),
+               "set.seed(1)",
+               "m <- matrix(runif(1000 * 24), 1000)",
+               "m <- m / rowSums(m) * 100",
+               "r <- tryCatch(quarvel::overlap_test(m, n = 10, threads = 1), error = conditionMessage)",
+               "cat(r, '\\n')"), script)
+  out <- system2("sh", c("-c", shQuote(sprintf("ulimit -v 450000; '%s' '%s' 2>&1", file.path(R.home("bin"), "Rscript"),
+                                               script))), stdout = TRUE)
+  expect_match(paste(out, collapse = "\n"),
+               paste0("The run needs 677 MB of memory \\(480 bytes for the values of N = 10 randomizations, 117 MB for ",
+                      "the exact tests and 559 MB for the tests of 499500 pairs\\), but the memory limit \\(ulimit -v\\) ",
+                      "leaves [0-9]+ MB; free memory or run fewer species or randomizations at once; with pairs = FALSE ",
+                      "it needs 117 MB"))
 })
