@@ -2,10 +2,9 @@
 #include "plot/PlotModule.h"
 
 #include "base/Errors.h"
+#include "platform/Platform.h"
 
-#include <dlfcn.h>
 #include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -13,21 +12,22 @@ namespace {
 void* LoadEntry(const char* Name)
 {
     static void* const Library = [] {
-        std::error_code Failed;
-        const std::filesystem::path Program = std::filesystem::read_symlink("/proc/self/exe", Failed);
-        const std::filesystem::path Folder = Failed ? std::filesystem::path(".") : Program.parent_path();
+        const std::string Program = Platform::ProgramFolder();
+        const std::filesystem::path Folder = Program.empty() ? std::filesystem::path(".") : std::filesystem::path(Program);
         std::string Why;
         for (const std::filesystem::path& Module :
              {Folder / PlotModuleFileName, Folder / QUARVEL_PLOT_MODULE_FROM_BIN / PlotModuleFileName}) {
-            if (void* Loaded = ::dlopen(Module.c_str(), RTLD_NOW | RTLD_LOCAL)) return Loaded;
-            if (Why.empty()) Why = ::dlerror();
+            std::string Failure;
+            if (void* Loaded = Platform::LoadModule(Module.string(), Failure)) return Loaded;
+            if (Why.empty()) Why = Failure;
         }
         throw EQuarvelError("The picture module " + std::string(PlotModuleFileName) + " cannot be loaded (" + Why +
                             "); reinstall quarvel, or leave out --plot");
     }();
-    if (void* Entry = ::dlsym(Library, Name)) return Entry;
-    throw EQuarvelError("The picture module " + std::string(PlotModuleFileName) + " cannot be loaded (" +
-                        ::dlerror() + "); reinstall quarvel, or leave out --plot");
+    std::string Why;
+    if (void* Entry = Platform::ModuleEntry(Library, Name, Why)) return Entry;
+    throw EQuarvelError("The picture module " + std::string(PlotModuleFileName) + " cannot be loaded (" + Why +
+                        "); reinstall quarvel, or leave out --plot");
 }
 
 }  // namespace

@@ -1,20 +1,18 @@
 #include "base/Errors.h"
 
+#include "platform/Platform.h"
+
 #include <cerrno>
 #include <cfenv>
-#include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 namespace {
 
 bool FolderOfPathExists(const std::string& Path)
 {
-    const auto Slash = Path.find_last_of('/');
+    const auto Slash = Path.find_last_of(Platform::PathSeparators);
     if (Slash == std::string::npos) return true;  // the current directory
-    const std::string Folder = Slash == 0 ? "/" : Path.substr(0, Slash);
-    struct stat St {};
-    return ::stat(Folder.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+    return Platform::IsFolder(Slash == 0 ? Path.substr(0, 1) : Path.substr(0, Slash));
 }
 
 // Control characters written out, so that a quoted value never breaks the line
@@ -56,12 +54,14 @@ std::string InOutErrorMessage(int ErrNo, const std::string& Path)
     case EISDIR:
         return "File access denied";
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         return "Disk full";
     default: {
         // English whatever the locale, as every other message of the program.
-        const char* Description = ::strerrordesc_np(ErrNo);
-        return Description ? Description : "I/O error " + std::to_string(ErrNo);
+        const std::string Description = Platform::ErrorDescription(ErrNo);
+        return !Description.empty() ? Description : "I/O error " + std::to_string(ErrNo);
     }
     }
 }
@@ -74,7 +74,9 @@ std::string InOutErrorDetail(int ErrNo, const std::string& Path)
     case EROFS:
         return "File access denied: the file system is read-only";
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         return InOutErrorMessage(ErrNo, Path) + "; free some space or write the file elsewhere";
     case EFBIG:
         return "File too large for the limit on file size (ulimit -f); raise the limit or write less";

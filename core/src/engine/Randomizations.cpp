@@ -1,6 +1,7 @@
 #include "engine/Randomizations.h"
 
 #include "base/Pulse.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,8 +14,6 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -438,9 +437,9 @@ private:
 size_t DefaultTableMemory()
 {
     constexpr size_t Most = size_t{1} << 30;
-    const long Pages = sysconf(_SC_PHYS_PAGES), PageSize = sysconf(_SC_PAGESIZE);
-    if (Pages <= 0 || PageSize <= 0) return Most;
-    return std::min(Most, static_cast<size_t>(Pages) / 8 * static_cast<size_t>(PageSize));
+    const uint64_t Physical = Platform::PhysicalMemory();
+    if (Physical == 0) return Most;
+    return static_cast<size_t>(std::min<uint64_t>(Most, Physical / 8));
 }
 
 unsigned DefaultThreadCount()
