@@ -11,6 +11,11 @@ namespace {
 // The module's entry point Name, the module loaded on first use.
 void* LoadEntry(const char* Name)
 {
+#ifdef QUARVEL_NO_PLOT_MODULE
+    (void)Name;
+    throw EQuarvelError("Pictures need the native build of quarvel-cli, with its picture module (Qt); this build has "
+                        "none: leave out the picture options");
+#endif
     static void* const Library = [] {
         const std::string Program = Platform::ProgramFolder();
         const std::filesystem::path Folder = Program.empty() ? std::filesystem::path(".") : std::filesystem::path(Program);

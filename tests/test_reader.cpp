@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 
@@ -105,7 +104,7 @@ TEST(InOutErrorMessage, MapsErrnoToTheUsersMessage)
 
 TEST(LoadMatrix, ReadsAFileAndNamesFileErrors)
 {
-    const fs::path Dir = fs::temp_directory_path() / ("quarvel-reader-" + std::to_string(::getpid()));
+    const fs::path Dir = fs::temp_directory_path() / ("quarvel-reader-" + ProcessTag());
     fs::create_directories(Dir);
     const std::string File = (Dir / "m.txt").string();
     std::ofstream(File, std::ios::binary) << "Species\t0\t1\r\n60\t40\r\n40\t60\r\n";
