@@ -1,7 +1,10 @@
 #include "cli/Groups.h"
 
+#include "engine/NicheIndex.h"
 #include "input/Records.h"
+#include "stats/ReportFiles.h"
 
+#include <algorithm>
 #include <iostream>
 
 void Note(const TInputOptions& Options, const std::string& Line)
@@ -29,7 +32,7 @@ std::string FileNamePart(const std::string& Name)
 
 TGroup MatrixGroup(const TInputOptions& Options, std::vector<std::string>& Names)
 {
-    TInputMatrix In = ReadInputMatrix(Options.File, Options.Format);
+    TInputMatrix In = ReadInputMatrix(Options.File, Options.Format, Options.IntervalsAsIs);
     Note(Options, "Read " + MatrixSizeText(In) + " from " + Options.File);
     const bool NamesFileFits = !Names.empty() && Names.size() == In.M.size();
     const bool NamesFileWrong = !Names.empty() && !NamesFileFits;
@@ -39,7 +42,7 @@ TGroup MatrixGroup(const TInputOptions& Options, std::vector<std::string>& Names
     CheckMatrix(In);
     // Rows that are not percentages are refused unless it is said how to take them.
     if (!Options.Rescale && !Options.AsIs) CheckRowSums(In);
-    for (const std::string& Warning : InputWarnings(In, true)) Note(Options, "warning: " + Warning);
+    for (const std::string& Warning : InputWarnings(In)) Note(Options, "warning: " + Warning);
     if (Options.Rescale) RescaleRows(In);
     CheckMagnitudes(In);
     if (!NamesFileWrong) Names = In.Names;
@@ -119,13 +122,86 @@ std::vector<TGroup> RecordGroups(const TInputOptions& Input, const TRecordOption
     return Groups;
 }
 
-TAnalysisResult RunGroup(const TGroup& Group, uint32_t Seed, TReport& Report, TRunOutputs& Files, size_t First,
+std::vector<TGroup> ReadGroups(const TCommand& C, std::vector<TRunFile>& Inputs)
+{
+    // The names come before the matrix they label.
+    std::vector<std::string> NamesFile;
+    if (!C.Report.NamesFile.empty()) NamesFile = ReadSpeciesNames(C.Report.NamesFile);
+    // Every group's input and its errors first, in order; a job array's
+    // process reads only its own matrices.
+    std::vector<TGroup> Groups;
+    if (C.Records.File.empty()) {
+        for (size_t g = C.ShardK - 1; g < C.InputFiles.size(); g += C.ShardM) {
+            TInputOptions Input = C.Input;
+            Input.File = C.InputFiles[g];
+            std::vector<std::string> Names = NamesFile;
+            Groups.push_back(MatrixGroup(Input, Names));
+            Inputs.push_back({Input.File, "input file"});
+        }
+    } else {
+        std::vector<TGroup> All = RecordGroups(C.Input, C.Records);
+        for (size_t g = C.ShardK - 1; g < All.size(); g += C.ShardM) Groups.push_back(std::move(All[g]));
+        Inputs.push_back({C.Records.File, "input file"});
+    }
+    if (!C.Report.NamesFile.empty()) Inputs.push_back({C.Report.NamesFile, "names file"});
+    return Groups;
+}
+
+void CheckObserved(const std::vector<TGroup>& Groups)
+{
+    for (const TGroup& Group : Groups) {
+        try {
+            CalcNicheIndex(Group.Analysis.Matrix);
+        } catch (const EQuarvelError& Error) {
+            throw EQuarvelError("Group \"" + Group.Name + "\" (" + Group.Subject + "): " + Error.what());
+        }
+    }
+}
+
+namespace {
+
+// PATH with "-Part" before its ending: "null.svg" and "zone 1" give "null-zone_1.svg".
+std::string WithPart(const std::string& Path, const std::string& Part)
+{
+    const size_t Dot = Path.find_last_of('.');
+    const size_t Slash = Path.find_last_of('/');
+    const size_t At = Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash) ? Path.size() : Dot;
+    return Path.substr(0, At) + "-" + Part + Path.substr(At);
+}
+
+}  // namespace
+
+void PlaceGroups(const TCommand& C, const TBatchPlan& Plan, std::vector<TGroup>& Groups)
+{
+    std::vector<std::string> FileParts;
+    for (TGroup& Group : Groups) {
+        Group.Analysis.Iterations = C.N;
+        Group.Analysis.Options = C.RunOptions;
+        Group.Analysis.Options.Threads = Plan.ThreadsPerRun;
+        // The groups at work share the tables' memory.
+        Group.Analysis.Options.TableMemory = C.RunOptions.TableMemory / Plan.Workers;
+        if (!C.Several) {
+            Group.ResultsFile = C.Output;
+            Group.PlotFile = C.Report.PlotFile;
+            continue;
+        }
+        const std::string Part = FileNamePart(Group.Name);
+        if (std::find(FileParts.begin(), FileParts.end(), Part) != FileParts.end())
+            throw EQuarvelError("Two groups would write the results file \"" + Part + ".txt\"; give the groups "
+                                "names that differ in letters, digits, \".\", \"_\" or \"-\"");
+        FileParts.push_back(Part);
+        Group.ResultsFile = C.Output + "/" + Part + ".txt";
+        if (!C.Report.PlotFile.empty()) Group.PlotFile = WithPart(C.Report.PlotFile, Part);
+    }
+}
+
+TAnalysisResult RunGroup(const TGroup& Group, uint32_t Seed, TRandomizationSink* Sink,
                          const std::function<void()>& Started,
                          const std::function<void(int32_t Done, int32_t Total)>& Progress)
 {
     TRunHooks Hooks;
     if (Started) Hooks.Started = [&](const TNicheIndex&) { Started(); };
-    Hooks.Sink = Report.Sink();
+    Hooks.Sink = Sink;
     Hooks.Progress = Progress;
     TRandomSource Source{Seed};
     TAnalysisResult Run = RunAnalysis(Group.Analysis, Source, Hooks);
@@ -133,9 +209,5 @@ TAnalysisResult RunGroup(const TGroup& Group, uint32_t Seed, TReport& Report, TR
     Run.Facts.Version = QUARVEL_VERSION;
     Run.Facts.Input = Group.Input;
     Run.Facts.Output = Group.ResultsFile;
-
-    ExportResults(Run.Randomized, Files[First]);
-    Report.AddExactTests(Group.Analysis);
-    Report.WriteOutputs(Run, Files, First + 1);
     return Run;
 }

@@ -1,37 +1,16 @@
 // The groups of a quarvel-cli command: each input matrix, or each site or
 // season of a table of records, with where its outputs go; and the one run of
-// a group, the same for a lone input and for each group of a batch.
+// a group. A lone input is a batch of one group.
 #pragma once
 
-#include "engine/Analysis.h"
-#include "input/InputTable.h"
 #include "base/OutputFile.h"
-#include "cli/RecordOptions.h"
-#include "cli/Report.h"
+#include "cli/Command.h"
+#include "engine/Analysis.h"
+#include "engine/Batch.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-
-// What a run of quarvel-cli reads, beyond the options of the analysis itself.
-struct TInputOptions {
-    std::string File = "InputData.txt";
-    TInputFormat Format = TInputFormat::Auto;
-    bool Quiet = false;
-    bool Rescale = false;
-    bool AsIs = false;
-    bool DropEmpty = false;
-};
-
-// --records and the options that say how to read and bin them.
-struct TRecordOptions {
-    std::string File;
-    TRecordColumns Columns;
-    size_t Intervals = 24;
-    std::string Unit = "dayfraction";
-    uint64_t MinRecords = 1;
-    TRecordTimeSettings Times;  // dates, zones, independent events, sun time
-};
 
 struct TGroup {
     std::string Name;     // in the tables and the file names of a batch
@@ -59,11 +38,24 @@ TGroup MatrixGroup(const TInputOptions& Options, std::vector<std::string>& Names
 // a lone group is checked as a matrix is.
 std::vector<TGroup> RecordGroups(const TInputOptions& Input, const TRecordOptions& Records);
 
-// The run of one group: the analysis, then the results file into Files[First]
-// and the report's own files after it. Started, when given, is called once
-// the observed indices are known (a lone run opens its outputs there), and
-// Progress after each randomization.
-TAnalysisResult RunGroup(const TGroup& Group, uint32_t Seed, TReport& Report, TRunOutputs& Files, size_t First,
+// The groups of the command, in order: each input matrix of this process's
+// shard, or the groups of the records in it. Inputs gets every file they read,
+// the names file of a lone matrix included (read first, and given to it).
+std::vector<TGroup> ReadGroups(const TCommand& C, std::vector<TRunFile>& Inputs);
+
+// A batch's matrices' own errors (those of the observed indices) before any
+// file is touched, each naming its group.
+void CheckObserved(const std::vector<TGroup>& Groups);
+
+// Where each group's results file and picture go (in a batch: a file each in
+// the results folder, named after the group), and its count and options, the
+// threads and the tables' memory shared out as Plan says.
+void PlaceGroups(const TCommand& C, const TBatchPlan& Plan, std::vector<TGroup>& Groups);
+
+// The run of one group: the analysis, with Sink (when given) seeing every
+// randomization and Progress hearing of them. Started, when given, is called
+// once the observed indices are known, before the first randomization.
+TAnalysisResult RunGroup(const TGroup& Group, uint32_t Seed, TRandomizationSink* Sink,
                          const std::function<void()>& Started,
                          const std::function<void(int32_t Done, int32_t Total)>& Progress);
 

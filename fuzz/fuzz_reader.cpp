@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     TOrientedRows(M).Build(States.data(), R);
     // A table of C^2 entries (one quarter) costs C^3 to fill: kept small enough
     // that an input never times out.
-    const size_t Pairs = M.size() < 2 ? 0 : M.size() * (M.size() - 1) / 2;
+    const size_t Pairs = PairCount(M.size());
     const size_t Tabulated = std::min(Pairs / 2, C == 0 ? Pairs : 10'000'000 / (C * C * C));
     const auto Tables = [&](const TExtMatrix&) { return CalcNicheIndexTables(M, States, Tabulated); };
     if (Outcome(Tables, M) != Outcome(CalcNicheIndexChecked, R)) __builtin_trap();

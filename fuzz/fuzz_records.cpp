@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     for (const TInputFormat Format : {TInputFormat::Csv, TInputFormat::Tsv}) {
         TRecords Records;
         try {
-            Records = ParseRecordsText(Text, Format, "fuzz.csv", {"s", "t", "g"}, Unit);
+            Records = ParseRecordsText(Text, Format, "fuzz.csv", RecordColumns("s", "t", "g"), Unit);
         } catch (const EQuarvelError&) {
             continue;
         }

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             __builtin_trap();
         for (size_t r = 0; r < In.M.size(); ++r)
             if (In.M[r].size() != In.M[0].size() || (r > 0 && In.Lines[r] <= In.Lines[r - 1])) __builtin_trap();
-        InputWarnings(In, false);
+        InputWarnings(In);
+        RowSumsOff(In);
         try {
             DropEmptySpecies(In);
             CheckMatrix(In);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <chrono>
 #include <csignal>
 #include <set>
@@ -262,8 +264,8 @@ TEST_F(Cli, RefusedTablesNameTheirFix)
         {"pivot-missing-hour.csv -n 10", 1,
          "quarvel-cli: \"pivot-missing-hour.csv\", line 1, column 22 (\"21\"): Interval 20 is missing (the header goes "
          "from \"19\" to \"21\"); add its column, with 0 for every species not seen in it, so that the columns go round "
-         "the whole day.\n",
-         {}},
+         "the whole day; or, if the columns are the day's intervals as they are, add --intervals-as-is.\n",
+         {"--intervals-as-is"}},
         {"zone-column.csv -n 10", 1,
          "quarvel-cli: \"zone-column.csv\", line 1, column 26 (\"Zone\"): The column is not an interval of the day "
          "like the header's others (\"0\" ... \"23\"); leave it out of the table.\n",
@@ -641,3 +643,47 @@ TEST_F(Cli, DatedRecordsIndependentEventsAndSunTime)
 }
 
 }  // namespace
+
+// Pivots of zone 4's records that lost an hour's column, as R's write.csv,
+// Python's csv, pandas without its index and a spreadsheet write them (see
+// data/tables/pivots/make-pivots.*): refused with the missing hour and both
+// fixes named; --intervals-as-is runs them as they are, and the table with the
+// hour's empty column put back runs on the whole day, as the same numbers in
+// any writer's table do.
+TEST_F(Cli, PivotsThatLostAnHourNameTheFix)
+{
+    const struct {
+        const char* Missing;
+        const char* Fixed;
+        const char* Named;
+    } Cases[] = {
+        {"r-write-csv-missing0.csv", "r-write-csv-fixed0.csv", "interval 0 or 24 is missing"},
+        {"python-csv-missing23.csv", "python-csv-fixed23.csv", "interval 23 is missing"},
+        {"pandas-noindex-missing0.tsv", "pandas-noindex-fixed0.tsv", "interval 0 or 24 is missing"},
+        {"spreadsheet-missing20.csv", "spreadsheet-fixed20.csv", "Interval 20:00 is missing"},
+    };
+    std::map<std::string, std::string> Summaries;
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Missing);
+        for (const char* File : {Case.Missing, Case.Fixed})
+            Dir.Write(File, ReadFile(QUARVEL_TABLES "/pivots/" + std::string(File)));
+        const TCliResult Refused = Run(std::string(Case.Missing) + " -n 10 -o out.txt");
+        EXPECT_EQ(Refused.Code, 1);
+        EXPECT_NE(Refused.Err.find(Case.Named), std::string::npos) << Refused.Err;
+        EXPECT_NE(Refused.Err.find("add its column, with 0 for every species not seen in it"), std::string::npos);
+        EXPECT_NE(Refused.Err.find("add --intervals-as-is."), std::string::npos) << Refused.Err;
+        EXPECT_FALSE(std::filesystem::exists(Dir / "out.txt"));
+
+        const TCliResult AsIs = Run(std::string(Case.Missing) + " --intervals-as-is -n 10 -o out.txt");
+        EXPECT_EQ(AsIs.Code, 0) << AsIs.Err;
+        EXPECT_EQ(AsIs.Err.rfind("Read 6 species x 23 intervals from ", 0), 0u) << AsIs.Err;
+
+        const TCliResult Fixed = Run(std::string(Case.Fixed) + " -n 200 -o out.txt");
+        EXPECT_EQ(Fixed.Code, 0) << Fixed.Err;
+        EXPECT_EQ(Fixed.Err, "Read 6 species x 24 intervals from " + std::string(Case.Fixed) + "\n");
+        Summaries[Case.Fixed] = Fixed.Out;
+        std::filesystem::remove(Dir / "out.txt");
+    }
+    // R's table and pandas' of the same records: the same run.
+    EXPECT_EQ(Summaries["r-write-csv-fixed0.csv"], Summaries["pandas-noindex-fixed0.tsv"]);
+}

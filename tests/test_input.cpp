@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <regex>
+
 namespace {
 
 std::vector<std::string> NameLines(const std::string& Text)
@@ -207,8 +211,6 @@ TEST(InputTable, RecordsAreNotAMatrix)
                                    "table of records (one line per record), not a species x time matrix (one line per "
                                    "species, one column per interval)");
         EXPECT_EQ(Error.Fix, TInputFix::Records);
-        EXPECT_EQ(InputHostErrorText(Error, TInputHost::R).substr(Error.Located().size()),
-                  "; make the matrix from the records with activity_matrix(species, time)");
     }
 }
 
@@ -260,39 +262,124 @@ TEST(InputCheck, RescaleMakesEachRowSumTo100In80Bits)
               "\"m.csv\": Species 1 (line 2) sums to 0 and cannot be rescaled: Invalid floating point operation");
 }
 
+// The rows off 100 and the other warnings: what each host words as its own
+// warning or refusal (RowSumsOff), and what every host warns of as it is.
 TEST(InputCheck, WarnsOfSilentlyWrongAnswers)
 {
     const struct {
         const char* Name;
         TInputMatrix In;
-        bool Rescaling;
+        std::string RowSums;
         std::vector<std::string> Warnings;
     } Cases[] = {
-        {"PercentRoundedIsFine", Matrix({{33.3L, 33.3L, 33.3L}, {50.5L, 50.4L, 0}}), false, {}},
+        {"PercentRoundedIsFine", Matrix({{33.3L, 33.3L, 33.3L}, {50.5L, 50.4L, 0}}), "", {}},
         {"Proportions",
          Matrix({{0.5L, 0.5L, 0}, {0.25L, 0.75L, 0}, {50, 50, 0}}, {"fox", "hen", "owl"}),
-         false,
-         {"2 of 3 species do not sum to 100 (the farthest off, species 1 (line 2, \"fox\"), sums to 1); "
-          "Czekanowski's index reads the values as percent, --rescale makes each row sum to 100"}},
-        {"RescalingMakesSumsRight", Matrix({{0.5L, 0.5L, 0}, {3, 1, 0}}), true, {}},
-        {"CountsTheWorst", Matrix({{20, 30, 40}, {200, 0, 0}, {50, 50, 0}}), false,
-         {"2 of 3 species do not sum to 100 (the farthest off, species 2 (line 3), sums to 200); "
-          "Czekanowski's index reads the values as percent, --rescale makes each row sum to 100"}},
-        {"Negative", Matrix({{50, 50, 0}, {60, 50, -10}, {110, -5, -5}}, {"a", "b", "c"}), true,
+         "2 of 3 species do not sum to 100 (the farthest off, species 1 (line 2, \"fox\"), sums to 1); "
+         "Czekanowski's index reads the values as percent",
+         {}},
+        {"CountsTheWorst", Matrix({{20, 30, 40}, {200, 0, 0}, {50, 50, 0}}),
+         "2 of 3 species do not sum to 100 (the farthest off, species 2 (line 3), sums to 200); "
+         "Czekanowski's index reads the values as percent",
+         {}},
+        {"Negative", Matrix({{50, 50, 0}, {60, 50, -10}, {110, -5, -5}}, {"a", "b", "c"}), "",
          {"3 negative values, the first in species 2 (line 3, \"b\"), column 4: -10; activity cannot be negative"}},
-        {"HeaderFromZero", [] { auto In = Matrix({{0, 1, 2}, {50, 50, 0}}); In.Lines = {1, 2}; return In; }(), true,
+        {"HeaderFromZero", [] { auto In = Matrix({{0, 1, 2}, {50, 50, 0}}); In.Lines = {1, 2}; return In; }(),
+         "1 of 2 species do not sum to 100 (the farthest off, species 1 (line 1), sums to 3); "
+         "Czekanowski's index reads the values as percent",
          {"line 1 (0 ... 2) looks like a header of interval numbers but was read as species 1"}},
-        {"HeaderFromOne", [] { auto In = Matrix({{1, 2, 3}, {50, 50, 0}}); In.Lines = {1, 2}; return In; }(), true,
+        {"HeaderFromOne", [] { auto In = Matrix({{1, 2, 3}, {50, 50, 0}}); In.Lines = {1, 2}; return In; }(),
+         "1 of 2 species do not sum to 100 (the farthest off, species 1 (line 1), sums to 6); "
+         "Czekanowski's index reads the values as percent",
          {"line 1 (1 ... 3) looks like a header of interval numbers but was read as species 1"}},
-        {"BeyondADouble", Matrix({{11e4000L, 0}, {-1e-4940L, 100}}), false,
-         {"1 of 2 species do not sum to 100 (the farthest off, species 1 (line 2), sums to 1.1e+4001); "
-          "Czekanowski's index reads the values as percent, --rescale makes each row sum to 100",
-          "1 negative value, the first in species 2 (line 3), column 1: -9.99999999996053e-4941; activity cannot be "
+        {"BeyondADouble", Matrix({{11e4000L, 0}, {-1e-4940L, 100}}),
+         "1 of 2 species do not sum to 100 (the farthest off, species 1 (line 2), sums to 1.1e+4001); "
+         "Czekanowski's index reads the values as percent",
+         {"1 negative value, the first in species 2 (line 3), column 1: -9.99999999996053e-4941; activity cannot be "
           "negative"}},
-        {"SameValuesAfterAHeaderAreData", Matrix({{0, 1, 2}, {50, 50, 0}}), true, {}},
+        {"SameValuesAfterAHeaderAreData", Matrix({{0, 1, 2}, {50, 50, 0}}),
+         "1 of 2 species do not sum to 100 (the farthest off, species 1 (line 2), sums to 3); "
+         "Czekanowski's index reads the values as percent",
+         {}},
     };
-    for (const auto& Case : Cases) EXPECT_EQ(InputWarnings(Case.In, Case.Rescaling), Case.Warnings) << Case.Name;
-    EXPECT_EQ(InputWarnings(ReadMatrixFile(QUARVEL_EXAMPLES "/InputData.txt"), false), std::vector<std::string>{});
+    for (const auto& Case : Cases) {
+        EXPECT_EQ(RowSumsOff(Case.In), Case.RowSums) << Case.Name;
+        EXPECT_EQ(InputWarnings(Case.In), Case.Warnings) << Case.Name;
+    }
+    const TInputMatrix Example = ReadMatrixFile(QUARVEL_EXAMPLES "/InputData.txt");
+    EXPECT_EQ(RowSumsOff(Example), "");
+    EXPECT_EQ(InputWarnings(Example), std::vector<std::string>{});
+}
+
+// An input error says which fix applies and where a host's words for it go;
+// the words are the host's (cli/FixWords.cpp, r/src/RQuarvel.cpp). A matrix
+// given in memory has no file, and no empty one is named.
+TEST(InputCheck, ErrorsSayWhichFixAppliesNotHowAHostWordsIt)
+{
+    TempFolder Dir;
+    const std::string Records = Dir.Write("r.csv", "species,time\nowl,0.5\nbat,13\n");
+    const auto ReadRecords = [&](const char* Time) {
+        return [&Records, Time] {
+            TRecordColumns Columns;
+            Columns.Species = "species";
+            Columns.Time = Time;
+            ReadRecordsTable(Records, TInputFormat::Auto, Columns, TTimeUnit::DayFraction);
+        };
+    };
+    TInputMatrix InMemory = Matrix({{50, 50}, {0, 0}});
+    InMemory.File.clear();
+    InMemory.Lines.clear();
+    const struct {
+        const char* Name;
+        std::function<void()> Action;
+        TInputFix Fix;
+        std::string Located;  // with the fix worded "W"
+    } Cases[] = {
+        {"TooLarge", [] { CheckMagnitudes(Matrix({{1e200L, 1e200L}, {50, 50}})); }, TInputFix::Rescale,
+         "\"m.csv\": Species 1 (line 2) has values too large for the overlap (the largest is 1e+200): Floating point "
+         "overflow; W"},
+        {"NotPercent", [] { CheckRowSums(Matrix({{1, 0}, {50, 50}})); }, TInputFix::RescaleOrAsIs,
+         "\"m.csv\": 1 of 2 species do not sum to 100 (the farthest off, species 1 (line 2), sums to 1); "
+         "Czekanowski's index reads the values as percent; W"},
+        {"NoSuchColumn", ReadRecords("hour"), TInputFix::TimeColumn,
+         "\"" + Records + "\", line 1: The header has no column \"hour\" (W); its columns are \"species\", \"time\""},
+        {"Hours", ReadRecords("time"), TInputFix::UnitHours,
+         "\"" + Records + "\", line 3, column 2 (\"13\"): The time is not a time of day in [0, 1]; W"},
+        {"InMemory", [&] { CheckMatrix(InMemory); }, TInputFix::DropEmpty,
+         "Species 2 has no activity: Invalid floating point operation; W"},
+    };
+    for (const auto& Case : Cases) {
+        try {
+            Case.Action();
+            ADD_FAILURE() << Case.Name << ": no error";
+        } catch (const EInputError& Error) {
+            EXPECT_EQ(Error.Fix, Case.Fix) << Case.Name;
+            EXPECT_EQ(Error.Located("W"), Case.Located) << Case.Name;
+            EXPECT_EQ(HostErrorText(Error, [](TInputFix, const std::string&) { return std::string("W"); }), ErrorDisplayText(Case.Located))
+                << Case.Name;
+            EXPECT_EQ(Error.Located().find("W"), std::string::npos) << Case.Name;
+        }
+    }
+}
+
+// No source of the core, messages and comments alike, names an option of
+// quarvel-cli or an argument of R.
+TEST(InputCheck, TheCoreHoldsNoHostsWords)
+{
+    const std::regex HostWord(R"(--[a-z][a-z-]+|\b[a-z_]+ = (TRUE|FALSE)\b|\bTInputHost\b)");
+    size_t Files = 0;
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(QUARVEL_CORE)) {
+        const std::string Extension = Entry.path().extension().string();
+        if (!Entry.is_regular_file() || (Extension != ".cpp" && Extension != ".h")) continue;
+        ++Files;
+        std::istringstream In(ReadFile(Entry.path().string()));
+        size_t LineNumber = 0;
+        for (std::string Line; std::getline(In, Line);) {
+            ++LineNumber;
+            EXPECT_FALSE(std::regex_search(Line, HostWord)) << Entry.path().string() << ":" << LineNumber << ": " << Line;
+        }
+    }
+    EXPECT_GT(Files, 40u);
 }
 
 }  // namespace

@@ -27,16 +27,14 @@ struct TKernelCase {
 
 void PrintTo(const TKernelCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
-size_t PairCount(const TExtMatrix& M) { return M.size() < 2 ? 0 : M.size() * (M.size() - 1) / 2; }
-
 // The table engine on the matrix itself: every row unmirrored and unrotated.
 TNicheIndex AllTables(const TExtMatrix& M)
 {
-    return CalcNicheIndexTables(M, std::vector<TRowState>(M.size()), PairCount(M));
+    return CalcNicheIndexTables(M, std::vector<TRowState>(M.size()), PairCount(M.size()));
 }
 TNicheIndex HalfTables(const TExtMatrix& M)
 {
-    return CalcNicheIndexTables(M, std::vector<TRowState>(M.size()), PairCount(M) / 2);
+    return CalcNicheIndexTables(M, std::vector<TRowState>(M.size()), PairCount(M.size()) / 2);
 }
 
 class NicheIndexKernel : public testing::TestWithParam<TKernelCase> {};
@@ -224,7 +222,7 @@ TEST(NicheIndexTables, SameBitsAsCheckedOnRandomRandomizations)
         std::vector<TRowState> States(M.size());
         for (TRowState& State : States)
             State = {Gen() % 2 == 0, C == 0 ? 0 : static_cast<uint32_t>(Gen() % C)};
-        const size_t Tabulated = Gen() % (PairCount(M) + 1);
+        const size_t Tabulated = Gen() % (PairCount(M.size()) + 1);
         TExtMatrix R;
         TOrientedRows(M).Build(States.data(), R);
         SCOPED_TRACE("matrix " + std::to_string(n) + ": " + std::to_string(M.size()) + " rows x " +
@@ -326,7 +324,7 @@ TEST(NicheIndexTables, TermThatDoesNotSplitFailsTheBlockLikeAFault)
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.What);
-        TPairTables Tables(Case.M, PairCount(Case.M));
+        TPairTables Tables(Case.M, PairCount(Case.M.size()));
         const std::vector<uint16_t> States(Case.M.size(), 0);  // every row as observed
         TNicheIndex Out;
         EXPECT_EQ(Tables.Index(States.data(), 1, 1, SIZE_MAX, &Out), Case.Passes);

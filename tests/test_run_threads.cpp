@@ -140,8 +140,6 @@ TExtMatrix RandomPercentMatrix(size_t S, size_t C, uint64_t Seed)
     return M;
 }
 
-size_t PairCount(const TExtMatrix& M) { return M.size() < 2 ? 0 : M.size() * (M.size() - 1) / 2; }
-
 // What a run is told to compute its indices with.
 enum class TTabulated { None, All, Part };
 struct TEngineCase {
@@ -160,7 +158,8 @@ TRunOptions OptionsFor(const TEngineCase& Engine, const TExtMatrix& M, unsigned 
     TRunOptions Options{.Threads = Threads, .Engine = TEngine::Tables, .BlockSize = BlockSize};
     if (Engine.Tabulated == TTabulated::None) Options.Engine = TEngine::Direct;
     // The default budget holds every pair of the matrices here; this one half.
-    if (Engine.Tabulated == TTabulated::Part) Options.TableMemory = PairCount(M) / 2 * PairTableBytes(M[0].size());
+    if (Engine.Tabulated == TTabulated::Part)
+        Options.TableMemory = PairCount(M.size()) / 2 * PairTableBytes(M[0].size());
     return Options;
 }
 
@@ -175,7 +174,7 @@ std::string Describe(std::optional<size_t> Tables, size_t Pairs)
 void ExpectEngine(const TRunRecord& Got, const TEngineCase& Engine, const TExtMatrix& M, int N, unsigned Threads,
                   size_t BlockSize)
 {
-    const size_t Pairs = PairCount(M);
+    const size_t Pairs = PairCount(M.size());
     const auto Expect = [&](std::optional<size_t> Tables, const char* Where) {
         const bool Right = Engine.Tabulated == TTabulated::None  ? !Tables
                            : Engine.Tabulated == TTabulated::All ? Tables == Pairs

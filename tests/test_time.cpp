@@ -361,8 +361,8 @@ TEST(RecordTimes, TablesWithDates)
         size_t Line;
     } Errors[] = {
         {"species,time\nfox,0.5\nfox,06:15\n", false, TTimeUnit::DayFraction, TInputFix::ClockUnit, "", 3},
-        {"species,time\nfox,2021-03-28 06:15\n", false, TTimeUnit::DayFraction, TInputFix::DateTimeColumn, "time", 2},
-        {"species,time\nfox,2021-03-28 06:15\n", false, TTimeUnit::Clock, TInputFix::DateTimeColumn, "time", 2},
+        {"species,time\nfox,2021-03-28 06:15\n", false, TTimeUnit::DayFraction, TInputFix::DateTimeInTimeColumn, "time", 2},
+        {"species,time\nfox,2021-03-28 06:15\n", false, TTimeUnit::Clock, TInputFix::DateTimeInTimeColumn, "time", 2},
         {"species,time\nfox,28.03.2021 06:15\n", true, TTimeUnit::Clock, TInputFix::DateOrder, "dmy", 2},
         {"species,time\nfox,03/28/2021 06:15\n", true, TTimeUnit::Clock, TInputFix::DateOrder, "mdy", 2},
         {"species,time\nfox,yesterday\n", true, TTimeUnit::Clock, TInputFix::None, "", 2},
@@ -382,7 +382,7 @@ TEST(RecordTimes, TablesWithDates)
             EXPECT_TRUE(Error.HasText);
         }
     }
-    const std::string Text = InputHostErrorText(
+    const std::string Text = HostErrorText(
         [] {
             try {
                 TRecordColumns C;
@@ -395,7 +395,7 @@ TEST(RecordTimes, TablesWithDates)
             }
             return EInputError("none");
         }(),
-        TInputHost::Cli);
+        [](TInputFix Fix, const std::string&) { return Fix == TInputFix::ClockUnit ? std::string("--unit clock") : ""; });
     EXPECT_NE(Text.find("--unit clock"), std::string::npos) << Text;
     EXPECT_NE(Text.find("line 2"), std::string::npos) << Text;
 }

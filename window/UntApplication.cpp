@@ -33,7 +33,7 @@ void RunHandler(QWidget* Parent, const std::function<void()>& Handler)
     try {
         Handler();
     } catch (const std::bad_alloc&) {
-        ShowErrorBox(Parent, QString::fromStdString(ErrorDisplayText("Out of memory")));
+        ShowErrorBox(Parent, QString::fromStdString(ErrorDisplayText(OutOfMemoryMessage)));
     } catch (const std::exception& Error) {
         // EQuarvelError, and whatever else the standard library may raise:
         // shown alike, and the window goes on.

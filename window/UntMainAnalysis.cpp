@@ -23,7 +23,7 @@ void TFrmMainAnalysis::BtnRunClick()
     try {
         Run();
     } catch (const std::bad_alloc&) {
-        throw EQuarvelError("Out of memory");
+        throw EQuarvelError(OutOfMemoryMessage);
     }
 }
 

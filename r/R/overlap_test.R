@@ -4,7 +4,7 @@
 
 overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NULL,
                          pairs = TRUE, rescale = TRUE, drop_empty = TRUE, tie_tolerance = 1e-6,
-                         species = NULL, time = NULL, group = NULL, ...) {
+                         species = NULL, time = NULL, group = NULL, intervals_as_is = FALSE, ...) {
   label <- data_label(substitute(m))
   null <- match.arg(null, c("classic", "uniform", "rotate"))
   if (!is.null(species) || !is.null(time)) {
@@ -14,7 +14,9 @@ overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NUL
                  if (...length() > 1L) "s" else "", paste(names(list(...)), collapse = ", ")), call. = FALSE)
   }
   several <- is.list(m) && !is.data.frame(m)
-  inputs <- if (several) check_groups(m, rescale, drop_empty) else list(check_activity(m, rescale, drop_empty))
+  stopifnot(is.logical(intervals_as_is), length(intervals_as_is) == 1L, !is.na(intervals_as_is))
+  inputs <- if (several) check_groups(m, rescale, drop_empty, intervals_as_is)
+            else list(check_activity(m, rescale, drop_empty, "'m'", intervals_as_is))
   n <- check_whole(n, "n", 1, .Machine$integer.max)
   seed <- check_whole(seed, "seed", 0, 4294967295)
   threads <- if (is.null(threads)) getOption("quarvel.threads", 0L) else threads
@@ -89,13 +91,18 @@ label_of <- function(m, otherwise) {
 }
 
 # Each matrix of a list checked as overlap_test() checks one, its messages,
-# warnings and errors headed by its group.
-check_groups <- function(ms, rescale, drop_empty) {
+# warnings and errors headed by its group, which names it in the run's errors.
+check_groups <- function(ms, rescale, drop_empty, intervals_as_is) {
   if (!length(ms)) stop("'m' is an empty list: there is no group to test", call. = FALSE)
   groups <- names(ms)
   if (is.null(groups) || anyNA(groups) || any(!nzchar(groups)) || anyDuplicated(groups))
     stop("'m' must be a list of matrices named by their groups, each name once", call. = FALSE)
-  inputs <- lapply(groups, function(g) in_group(label_of(ms[[g]], g), check_activity(ms[[g]], rescale, drop_empty)))
+  inputs <- lapply(groups, function(g) {
+    label <- label_of(ms[[g]], g)
+    input <- in_group(label, check_activity(ms[[g]], rescale, drop_empty, "", intervals_as_is))
+    input$name <- label
+    input
+  })
   stats::setNames(inputs, groups)
 }
 
@@ -153,8 +160,9 @@ check_whole <- function(x, what, lo, hi) {
 }
 
 # The matrix as the run takes it, with R's errors, warnings and messages for
-# what quarvel-cli would refuse or warn about.
-check_activity <- function(m, rescale, drop_empty) {
+# what quarvel-cli would refuse or warn about; name, what the core's errors
+# call the matrix ("'m'", or "" where its group heads them).
+check_activity <- function(m, rescale, drop_empty, name, intervals_as_is = FALSE) {
   if (is.data.frame(m)) {
     bad <- names(m)[!vapply(m, is.numeric, logical(1))]
     if (length(bad))
@@ -164,6 +172,9 @@ check_activity <- function(m, rescale, drop_empty) {
   }
   if (!is.matrix(m) || !is.numeric(m))
     stop("'m' must be a numeric matrix or data frame (species in rows, intervals in columns)", call. = FALSE)
+  # Column names that label hours must cover the day, as a table's header must.
+  if (!intervals_as_is && !is.null(colnames(m)))
+    .check_interval_names(colnames(m), name)
   # The cells as read by read_quarvel_matrix(), one slice per cell.
   exact <- attr(m, "exact")
   if (!is.raw(exact) || !identical(dim(exact)[-1L], dim(m))) exact <- raw(0)
@@ -179,7 +190,7 @@ check_activity <- function(m, rescale, drop_empty) {
   if (any(!is.finite(m))) stop("'m' holds infinite values", call. = FALSE)
   # The core's checks, as quarvel-cli makes them; the fixes in R's terms.
   storage.mode(m) <- "double"
-  checked <- .check_matrix(unname(m), species, drop_empty)
+  checked <- .check_matrix(unname(m), species, drop_empty, name)
   for (w in checked$warnings) warning(w, call. = FALSE)
   dropped <- species[!checked$kept]
   if (length(dropped)) {
@@ -196,7 +207,7 @@ check_activity <- function(m, rescale, drop_empty) {
                     if (rescale) "every row was rescaled to sum to 100" else "used as they are (rescale = FALSE)"),
             call. = FALSE)
   list(values = unname(unclass(m)), exact = as.vector(exact), species = species, dropped = dropped,
-       rescale = off && rescale)
+       rescale = off && rescale, name = name)
 }
 
 # A compact table, as R's tests of community null models print: each index's

@@ -1,10 +1,12 @@
 # The programs' own matrix files, read by the programs' own reader.
 
-read_quarvel_matrix <- function(file, names = NULL, format = c("auto", "matrix", "csv", "tsv")) {
+read_quarvel_matrix <- function(file, names = NULL, format = c("auto", "matrix", "csv", "tsv"),
+                                intervals_as_is = FALSE) {
   if (!is.character(file) || length(file) != 1L || is.na(file))
     stop("'file' must be one file name", call. = FALSE)
   format <- match.arg(format)
-  read <- .read_matrix(path.expand(file), format)
+  stopifnot(is.logical(intervals_as_is), length(intervals_as_is) == 1L, !is.na(intervals_as_is))
+  read <- .read_matrix(path.expand(file), format, intervals_as_is)
   for (text in read$warnings) warning(sprintf("\"%s\": %s", file, text), call. = FALSE)
   m <- read$values
   if (length(read$names)) rownames(m) <- read$names

@@ -27,7 +27,7 @@ call, each group exactly as it would be alone.
 \usage{
 overlap_test(m, n = 10000, seed = 0, null = "classic", threads = NULL,
              pairs = TRUE, rescale = TRUE, drop_empty = TRUE, tie_tolerance = 1e-6,
-             species = NULL, time = NULL, group = NULL, ...)
+             species = NULL, time = NULL, group = NULL, intervals_as_is = FALSE, ...)
 
 \method{print}{quarvel_test}(x, digits = max(3L, getOption("digits") - 3L), ...)
 \method{summary}{quarvel_test}(object, ...)
@@ -69,6 +69,12 @@ overlap_test(m, n = 10000, seed = 0, null = "classic", threads = NULL,
   the test.}
 \item{drop_empty}{species without activity (rows of zeros) are left out with
   a message naming them; with \code{FALSE} they are an error.}
+\item{intervals_as_is}{column names that read as hours or clock times
+  (\code{0} ... \code{23}, \code{1} ... \code{24}, R's \code{X0} ..., or
+  \code{"00:00"} ...) must cover the day, as \code{quarvel-cli} requires of a
+  table's header: a pivot of records that lost the column of an hour no species
+  used is refused, naming the hour. \code{TRUE} takes the columns as the day's
+  intervals as they are (\code{--intervals-as-is}).}
 \item{tie_tolerance}{the tie rule of every P-value beyond the tallies, as
   \code{quarvel-cli --tie-tolerance}: a value x ties the observed value o when
   |x - o| <= \code{tie_tolerance} * max(|o|, 1e-8), so that values equal in

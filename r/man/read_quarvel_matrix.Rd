@@ -12,7 +12,8 @@ delimited table as R, spreadsheets and Python write it (\code{.csv} with "," or
 optional first column of species names.
 }
 \usage{
-read_quarvel_matrix(file, names = NULL, format = c("auto", "matrix", "csv", "tsv"))
+read_quarvel_matrix(file, names = NULL, format = c("auto", "matrix", "csv", "tsv"),
+                    intervals_as_is = FALSE)
 }
 \arguments{
 \item{file}{the matrix file.}
@@ -21,6 +22,9 @@ read_quarvel_matrix(file, names = NULL, format = c("auto", "matrix", "csv", "tsv
   By default the names of the table's first column, if it has one.}
 \item{format}{\code{"auto"}: a table for names ending in \code{.csv} or
   \code{.tsv}, else the programs' own format.}
+\item{intervals_as_is}{\code{TRUE} takes a table's columns as the day's
+  intervals as they are, also when its header's hours do not cover the day
+  (\code{quarvel-cli --intervals-as-is}).}
 }
 \details{
 A table that cannot be analysed as it stands is an error that says where and

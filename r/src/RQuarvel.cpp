@@ -12,6 +12,8 @@
 #include "stats/StatsFields.h"
 #include "stats/Summary.h"
 
+#include "host/RErrors.h"
+
 #include <Rcpp.h>
 
 #include <atomic>
@@ -20,20 +22,6 @@
 #include <new>
 
 namespace {
-
-// The core's errors as R errors with the program's text, and the file where
-// there is one; R's interrupt passes.
-template <class TAction>
-auto AsRError(TAction Action)
-{
-    try {
-        return Action();
-    } catch (const EQuarvelError& Error) {
-        throw Rcpp::exception(InputHostErrorText(Error, TInputHost::R).c_str(), false);
-    } catch (const std::bad_alloc& Error) {
-        throw Rcpp::exception(HostErrorText(Error).c_str(), false);
-    }
-}
 
 SEXP FieldR(const TFieldValue& V)
 {
@@ -142,20 +130,21 @@ struct TROutcome {
     std::vector<std::string> Summary, StatsLines;
 };
 
-// M (species in rows) with every row scaled to sum to 100 (in 80-bit
-// arithmetic) when Rescale is set, as quarvel-cli --rescale does. Exact, when
-// not empty, holds the cells as the reader made them (80-bit, column-major); a
-// cell that still rounds to its double in M is taken from there, as
-// quarvel-cli would read it.
-TRInput InputOf(const Rcpp::NumericMatrix& M, const Rcpp::RawVector& Exact, bool Rescale)
+// M (species in rows, named by Species) with every row scaled to sum to 100
+// (in 80-bit arithmetic) when Rescale is set, as quarvel-cli --rescale does.
+// Exact, when not empty, holds the cells as the reader made them (80-bit,
+// column-major); a cell that still rounds to its double in M is taken from
+// there, as quarvel-cli would read it.
+TRInput InputOf(const Rcpp::NumericMatrix& M, const Rcpp::RawVector& Exact, const std::vector<std::string>& Species,
+                bool Rescale)
 {
     TRInput Input;
     TInputMatrix& In = Input.In;
     const auto Cells = static_cast<R_xlen_t>(M.nrow()) * M.ncol();
     const bool HasExact = Exact.size() == Cells * static_cast<R_xlen_t>(sizeof(long double));
     In.M.assign(static_cast<size_t>(M.nrow()), TExtVector(static_cast<size_t>(M.ncol())));
+    if (Species.size() == In.M.size()) In.Names = Species;
     for (int i = 0; i < M.nrow(); ++i) {
-        In.Lines.push_back(static_cast<size_t>(i) + 1);
         for (int k = 0; k < M.ncol(); ++k) {
             long double Value = M(i, k);
             if (HasExact) {
@@ -193,7 +182,13 @@ TROutcome RunOne(TRInput& Input, const TRSettings& Settings, unsigned Threads, c
     Out.Run = RunAnalysis(Analysis, Source, Hooks);
     Out.Run.Facts.Program = "quarvel (R package)";
     Out.Run.Facts.Version = Settings.Version;
-    const TExactTests Exact = CalcExactTests(Analysis.Matrix, Options.Model, Settings.TieTolerance);
+    TExactOptions ExactOptions;
+    ExactOptions.Threads = Threads;
+    ExactOptions.KeepPairs = Settings.Pairs;
+    ExactOptions.Poll = [&Stop] {
+        if (Stop.load(std::memory_order_relaxed)) throw EQuarvelError("interrupted");
+    };
+    const TExactTests Exact = CalcExactTests(Analysis.Matrix, Options.Model, Settings.TieTolerance, ExactOptions);
     Out.Enumerated = Exact.Enumerated;
     Out.Values = SplitIndexes(Out.Run.Randomized);
     Out.Run.Randomized = {};
@@ -252,7 +247,8 @@ Rcpp::List OutcomeList(const TROutcome& Out, bool Pairs, double TieTolerance)
 }  // namespace
 
 // The runs of the matrices of Inputs, each a list of the matrix (values), its
-// exact cells (exact, see InputOf) and whether to rescale it (rescale), with
+// exact cells (exact, see InputOf), its species, whether to rescale it
+// (rescale) and what R calls it (name, heading its errors), with
 // the same count, seed, null model and tie rule (TieTolerance, as quarvel-cli
 // --tie-tolerance). Several run side by side, one thread
 // each while there are enough of them (PlanBatch); each gives exactly what it
@@ -268,7 +264,13 @@ Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool 
         std::vector<TRInput> In;
         for (R_xlen_t g = 0; g < Inputs.size(); ++g) {
             const Rcpp::List Input = Inputs[g];
-            In.push_back(InputOf(Input["values"], Input["exact"], Rcpp::as<bool>(Input["rescale"])));
+            const std::string Name = Rcpp::as<std::string>(Input["name"]);
+            const auto Species = Rcpp::as<std::vector<std::string>>(Input["species"]);
+            try {
+                In.push_back(InputOf(Input["values"], Input["exact"], Species, Rcpp::as<bool>(Input["rescale"])));
+            } catch (const EInputError& Error) {
+                throw EQuarvelError(RErrorText(Error, Name));
+            }
         }
         TRSettings Settings;
         Settings.N = N;
@@ -295,7 +297,7 @@ Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool 
                     Outcomes[g] = RunOne(In[g], Settings, Plan.ThreadsPerRun, Stop);
                 } catch (const EQuarvelError& Error) {
                     if (Labels.empty()) throw;
-                    throw EQuarvelError(Labels.at(g) + ": " + InputHostErrorText(Error, TInputHost::R));
+                    throw EQuarvelError(Labels.at(g) + ": " + RErrorText(Error));
                 }
             },
             [&] {
@@ -317,11 +319,11 @@ Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool 
 // read (see OverlapRun); the names of the file's column of names, if any; and
 // the reader's warnings about the content.
 // [[Rcpp::export(.read_matrix)]]
-Rcpp::List ReadMatrix(std::string FileName, std::string Format)
+Rcpp::List ReadMatrix(std::string FileName, std::string Format, bool IntervalsAsIs)
 {
     return AsRError([&] {
         const TInputMatrix In =
-            ReadInputMatrix(FileName, Format == "auto" ? TInputFormat::Auto : InputFormatNamed(Format));
+            ReadInputMatrix(FileName, Format == "auto" ? TInputFormat::Auto : InputFormatNamed(Format), IntervalsAsIs);
         const int Rows = static_cast<int>(In.M.size());
         const int Columns = In.M.empty() ? 0 : static_cast<int>(In.M[0].size());
         Rcpp::NumericMatrix Values(Rows, Columns);
@@ -336,16 +338,25 @@ Rcpp::List ReadMatrix(std::string FileName, std::string Format)
         Exact.attr("dim") = Rcpp::IntegerVector::create(static_cast<int>(sizeof(long double)), Rows, Columns);
         Values.attr("exact") = Exact;
         return Rcpp::List::create(Rcpp::Named("values") = Values, Rcpp::Named("names") = Rcpp::wrap(In.Names),
-                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In, true)));
+                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In)));
     });
+}
+
+// A matrix's column names checked as quarvel-cli checks a table's header: names
+// that label hours or clock times must cover the day. What names the matrix.
+// [[Rcpp::export(.check_interval_names)]]
+bool CheckIntervalNamesForR(std::vector<std::string> Names, std::string What)
+{
+    return AsRError([&] { return CheckIntervalNames(Names, ""); }, What);
 }
 
 // The core's checks of a matrix from R before a run, as quarvel-cli makes them
 // of a file: species without activity left out (DropEmpty) or refused, fewer
-// than two species refused; the rows that do not sum to 100 and the other
-// warnings as text, for R to word its own fix.
+// than two species refused, the errors headed by Name (what R calls the
+// matrix); the rows that do not sum to 100 and the other warnings as text,
+// for R to word its own fix.
 // [[Rcpp::export(.check_matrix)]]
-Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Species, bool DropEmpty)
+Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Species, bool DropEmpty, std::string Name)
 {
     return AsRError([&] {
         TInputMatrix In;
@@ -364,8 +375,8 @@ Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Speci
         CheckMatrix(In);
         return Rcpp::List::create(Rcpp::Named("kept") = Kept, Rcpp::Named("dropped") = Rcpp::wrap(Dropped),
                                   Rcpp::Named("row_sums") = RowSumsOff(In),
-                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In, true)));
-    });
+                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In)));
+    }, Name);
 }
 
 // quarvel-cli's limit for rows that count as summing to 100.

@@ -1,7 +1,7 @@
 // The R package's glue to the core's time layer: dates read as quarvel-cli
 // reads them, sunrise, sunset and sun time, independent events.
 #include "base/Errors.h"
-#include "input/InputMatrix.h"
+#include "host/RErrors.h"
 #include "input/Records.h"
 #include "time/DateTime.h"
 #include "time/RecordTimes.h"
@@ -21,7 +21,7 @@ auto TimeAsRError(TAction Action)
     try {
         return Action();
     } catch (const EQuarvelError& Error) {
-        throw Rcpp::exception(InputHostErrorText(Error, TInputHost::R).c_str(), false);
+        throw Rcpp::exception(RErrorText(Error).c_str(), false);
     }
 }
 

@@ -10,6 +10,29 @@ Rcpp::Rostream<true>&  Rcpp::Rcout = Rcpp::Rcpp_cout_get();
 Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
+// DifferenceTestsForR
+Rcpp::List DifferenceTestsForR(std::vector<std::string> Species, std::vector<double> Times, double Period, std::vector<int> Groups, std::vector<std::string> GroupNames, double MinRecords, double Permutations, double Seed, int Threads, std::vector<std::string> LevelGroup, std::vector<std::string> LevelSpecies, std::vector<double> Level, std::vector<double> SE);
+RcppExport SEXP _quarvel_DifferenceTestsForR(SEXP SpeciesSEXP, SEXP TimesSEXP, SEXP PeriodSEXP, SEXP GroupsSEXP, SEXP GroupNamesSEXP, SEXP MinRecordsSEXP, SEXP PermutationsSEXP, SEXP SeedSEXP, SEXP ThreadsSEXP, SEXP LevelGroupSEXP, SEXP LevelSpeciesSEXP, SEXP LevelSEXP, SEXP SESEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type Species(SpeciesSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type Times(TimesSEXP);
+    Rcpp::traits::input_parameter< double >::type Period(PeriodSEXP);
+    Rcpp::traits::input_parameter< std::vector<int> >::type Groups(GroupsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type GroupNames(GroupNamesSEXP);
+    Rcpp::traits::input_parameter< double >::type MinRecords(MinRecordsSEXP);
+    Rcpp::traits::input_parameter< double >::type Permutations(PermutationsSEXP);
+    Rcpp::traits::input_parameter< double >::type Seed(SeedSEXP);
+    Rcpp::traits::input_parameter< int >::type Threads(ThreadsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type LevelGroup(LevelGroupSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type LevelSpecies(LevelSpeciesSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type Level(LevelSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type SE(SESEXP);
+    rcpp_result_gen = Rcpp::wrap(DifferenceTestsForR(Species, Times, Period, Groups, GroupNames, MinRecords, Permutations, Seed, Threads, LevelGroup, LevelSpecies, Level, SE));
+    return rcpp_result_gen;
+END_RCPP
+}
 // OverlapRuns
 Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool Pairs, std::string Null, double TieTolerance, std::string DecimalSeparator, std::string Version, std::vector<std::string> Labels);
 RcppExport SEXP _quarvel_OverlapRuns(SEXP InputsSEXP, SEXP NSEXP, SEXP SeedSEXP, SEXP ThreadsSEXP, SEXP PairsSEXP, SEXP NullSEXP, SEXP TieToleranceSEXP, SEXP DecimalSeparatorSEXP, SEXP VersionSEXP, SEXP LabelsSEXP) {
@@ -31,27 +54,41 @@ BEGIN_RCPP
 END_RCPP
 }
 // ReadMatrix
-Rcpp::List ReadMatrix(std::string FileName, std::string Format);
-RcppExport SEXP _quarvel_ReadMatrix(SEXP FileNameSEXP, SEXP FormatSEXP) {
+Rcpp::List ReadMatrix(std::string FileName, std::string Format, bool IntervalsAsIs);
+RcppExport SEXP _quarvel_ReadMatrix(SEXP FileNameSEXP, SEXP FormatSEXP, SEXP IntervalsAsIsSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
     Rcpp::traits::input_parameter< std::string >::type FileName(FileNameSEXP);
     Rcpp::traits::input_parameter< std::string >::type Format(FormatSEXP);
-    rcpp_result_gen = Rcpp::wrap(ReadMatrix(FileName, Format));
+    Rcpp::traits::input_parameter< bool >::type IntervalsAsIs(IntervalsAsIsSEXP);
+    rcpp_result_gen = Rcpp::wrap(ReadMatrix(FileName, Format, IntervalsAsIs));
+    return rcpp_result_gen;
+END_RCPP
+}
+// CheckIntervalNamesForR
+bool CheckIntervalNamesForR(std::vector<std::string> Names, std::string What);
+RcppExport SEXP _quarvel_CheckIntervalNamesForR(SEXP NamesSEXP, SEXP WhatSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type Names(NamesSEXP);
+    Rcpp::traits::input_parameter< std::string >::type What(WhatSEXP);
+    rcpp_result_gen = Rcpp::wrap(CheckIntervalNamesForR(Names, What));
     return rcpp_result_gen;
 END_RCPP
 }
 // CheckMatrixForR
-Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Species, bool DropEmpty);
-RcppExport SEXP _quarvel_CheckMatrixForR(SEXP MSEXP, SEXP SpeciesSEXP, SEXP DropEmptySEXP) {
+Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Species, bool DropEmpty, std::string Name);
+RcppExport SEXP _quarvel_CheckMatrixForR(SEXP MSEXP, SEXP SpeciesSEXP, SEXP DropEmptySEXP, SEXP NameSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
     Rcpp::traits::input_parameter< Rcpp::NumericMatrix >::type M(MSEXP);
     Rcpp::traits::input_parameter< std::vector<std::string> >::type Species(SpeciesSEXP);
     Rcpp::traits::input_parameter< bool >::type DropEmpty(DropEmptySEXP);
-    rcpp_result_gen = Rcpp::wrap(CheckMatrixForR(M, Species, DropEmpty));
+    Rcpp::traits::input_parameter< std::string >::type Name(NameSEXP);
+    rcpp_result_gen = Rcpp::wrap(CheckMatrixForR(M, Species, DropEmpty, Name));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -174,9 +211,11 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
+    {"_quarvel_DifferenceTestsForR", (DL_FUNC) &_quarvel_DifferenceTestsForR, 13},
     {"_quarvel_OverlapRuns", (DL_FUNC) &_quarvel_OverlapRuns, 10},
-    {"_quarvel_ReadMatrix", (DL_FUNC) &_quarvel_ReadMatrix, 2},
-    {"_quarvel_CheckMatrixForR", (DL_FUNC) &_quarvel_CheckMatrixForR, 3},
+    {"_quarvel_ReadMatrix", (DL_FUNC) &_quarvel_ReadMatrix, 3},
+    {"_quarvel_CheckIntervalNamesForR", (DL_FUNC) &_quarvel_CheckIntervalNamesForR, 2},
+    {"_quarvel_CheckMatrixForR", (DL_FUNC) &_quarvel_CheckMatrixForR, 4},
     {"_quarvel_RowSumToleranceForR", (DL_FUNC) &_quarvel_RowSumToleranceForR, 0},
     {"_quarvel_ReadNames", (DL_FUNC) &_quarvel_ReadNames, 1},
     {"_quarvel_ClockSecondsForR", (DL_FUNC) &_quarvel_ClockSecondsForR, 1},

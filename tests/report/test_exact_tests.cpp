@@ -1,5 +1,6 @@
 #include "stats/ExactTests.h"
 #include "stats/PairTests.h"
+#include "stats/JointPlacements.h"
 #include "tests/RunFixture.h"
 
 #include <gtest/gtest.h>
@@ -81,10 +82,12 @@ struct TBrute {
         }
         if (!WithP) return;
         ASSERT_TRUE(T.PLessOrEqual && T.PEqualOrHigher && T.PTwoSided && T.PTwoSidedMin);
-        EXPECT_NEAR(*T.PLessOrEqual, Le, 1e-12);
-        EXPECT_NEAR(*T.PEqualOrHigher, Ge, 1e-12);
-        EXPECT_NEAR(*T.PTwoSided, std::min(1.0, 2 * std::min(Le, Ge)), 1e-12);
-        EXPECT_NEAR(*T.PTwoSidedMin, std::min(1.0, 2 * std::min(AtMin, AtMax)), 1e-12);
+        // The sums of up to 8^6 probabilities in doubles, within 1e-10; one
+        // placement weighs far more.
+        EXPECT_NEAR(*T.PLessOrEqual, Le, 1e-10);
+        EXPECT_NEAR(*T.PEqualOrHigher, Ge, 1e-10);
+        EXPECT_NEAR(*T.PTwoSided, std::min(1.0, 2 * std::min(Le, Ge)), 1e-10);
+        EXPECT_NEAR(*T.PTwoSidedMin, std::min(1.0, 2 * std::min(AtMin, AtMax)), 1e-10);
     }
 };
 
@@ -148,7 +151,7 @@ TEST(ExactTests, PairsAgainstEveryPlacementOfBothRows)
 TEST(ExactTests, MeanIndicesAgainstEveryPlacementOfAllRows)
 {
     for (const TNullModel Model : Models)
-        for (const auto& [S, C] : {std::pair<size_t, size_t>{3, 5}, {4, 4}})
+        for (const auto& [S, C] : {std::pair<size_t, size_t>{3, 5}, {4, 4}, {5, 4}, {6, 3}})
             for (const TExtMatrix& M : SmallMatrices(S, C))
                 for (const double Tolerance : {0.0, DefaultTieTolerance}) {
                     SCOPED_TRACE(NullModelName(Model) + " S " + std::to_string(S) + " tolerance " +
@@ -381,3 +384,76 @@ TEST(ExactTests, AdjustedPValuesOfTheExactTests)
 }
 
 }  // namespace
+
+// The enumeration's value of a placement is the very value of a randomization
+// whose rows stand in those states; its counts the same on any thread count,
+// and the limit is one of placements, moved by the length of the day.
+TEST(ExactTests, EnumerationHasTheRandomizationsValuesOnEveryThreadCount)
+{
+    const TExtMatrix Six = MatrixOf(QUARVEL_EXAMPLES "/kerinci_zone4.txt");
+    for (const TNullModel Model : Models) {
+        SCOPED_TRACE(NullModelName(Model));
+        const TPlacements P = NullPlacements(Model, Six[0].size());
+        const TJointPlacements All(Six, P);
+        struct TStates : TRandomizationSink {
+            std::vector<std::vector<TRowState>> Of;
+            void Start(const TExtMatrix&, int32_t) override {}
+            void Add(const TRandomization& R) override { Of.emplace_back(R.States(), R.States() + 6); }
+        } Sink;
+        TRunOptions Options;
+        Options.Model = Model;
+        TRunHooks Hooks;
+        Hooks.Sink = &Sink;
+        const TAnalysisResult Run = RunOn(Six, 2000, 11, Options, Hooks);
+        for (size_t t = 0; t < Sink.Of.size(); ++t) {
+            std::vector<size_t> Slots;
+            for (const TRowState& State : Sink.Of[t]) Slots.push_back(StateIndex(State, P.C));
+            const TNicheIndex V = All.Indices(Slots.data());
+            ASSERT_EQ(V.Pianka, Run.Randomized[t].Pianka) << t;
+            ASSERT_EQ(V.Czechanowski, Run.Randomized[t].Czechanowski) << t;
+        }
+        const std::vector<size_t> Observed(6, 0);
+        EXPECT_EQ(All.Indices(Observed.data()).Pianka, Run.Observed.Pianka);
+
+        TExactOptions One, Three;
+        Three.Threads = 3;
+        const TExactTests A = CalcExactTests(Six, Model, DefaultTieTolerance, One);
+        const TExactTests B = CalcExactTests(Six, Model, DefaultTieTolerance, Three);
+        EXPECT_EQ(A.Enumerated, JointPlacementCount(6, 24, Model));
+        for (const auto& [X, Y] : {std::pair{&A.Pianka, &B.Pianka}, {&A.Czechanowski, &B.Czechanowski}}) {
+            ASSERT_TRUE(X->PTwoSided.has_value());
+            EXPECT_EQ(X->PLessOrEqual, Y->PLessOrEqual);
+            EXPECT_EQ(X->PEqualOrHigher, Y->PEqualOrHigher);
+            EXPECT_EQ(X->PTwoSidedMin, Y->PTwoSidedMin);
+        }
+    }
+    // Seven species at 24 intervals are beyond the limit, at 12 within it.
+    TExtMatrix Seven = Six;
+    Seven.push_back(Six[0]);
+    std::rotate(Seven[6].begin(), Seven[6].begin() + 5, Seven[6].end());
+    TExactOptions Quick;
+    Quick.Threads = 4;
+    EXPECT_EQ(CalcExactTests(Seven, TNullModel::Classic, DefaultTieTolerance, Quick).Enumerated, 0u);
+    TExtMatrix Half(7, TExtVector(12));
+    for (size_t i = 0; i < 7; ++i)
+        for (size_t k = 0; k < 24; ++k) Half[i][k / 2] += Seven[i][k];
+    const TExactTests H = CalcExactTests(Half, TNullModel::Classic, DefaultTieTolerance, Quick);
+    EXPECT_EQ(H.Enumerated, JointPlacementCount(7, 12, TNullModel::Classic));
+    EXPECT_TRUE(H.Pianka.PTwoSided.has_value());
+}
+
+// The host's poll is heard while the tests compute, and ends them when it throws.
+TEST(ExactTests, PollEndsTheEnumeration)
+{
+    const TExtMatrix Six = MatrixOf(QUARVEL_EXAMPLES "/kerinci_zone4.txt");
+    int Polls = 0;
+    TExactOptions Options;
+    Options.Threads = 2;
+    Options.Poll = [&Polls] {
+        if (++Polls == 2) throw EQuarvelError("interrupted");
+    };
+    const auto Start = std::chrono::steady_clock::now();
+    EXPECT_THROW(CalcExactTests(Six, TNullModel::Classic, DefaultTieTolerance, Options), EQuarvelError);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+    EXPECT_EQ(Polls, 2);
+}

@@ -183,12 +183,22 @@ TEST(PairTests, PairFileOfThreeSpeciesByHand)
         for (const char* Column : {"ExactMean", "ExactSD", "ExactSES", "ExactPLessOrEqual", "ExactPEqualOrHigher",
                                    "ExactPTwoSided", "ExactPTwoSidedMin", "ExactPTwoSidedHolm", "ExactPTwoSidedBH"})
             Header += std::string("\t") + Index + Column;
-    EXPECT_EQ(PairsFileText(Stats, Sink.Names),
+    // The table of one run, as quarvel-cli writes it: CR LF before each row.
+    const auto Table = [&](const std::vector<std::string>& Names) {
+        std::string Text = PairsFileHeader(false);
+        for (const TPairStats& P : Stats) Text += "\r\n" + PairsFileLine({nullptr, P, Names});
+        return Text;
+    };
+    EXPECT_EQ(Table(Sink.Names),
               "Species1\tSpecies2\tPianka\tCzekanowski" + Header +
               "\r\na\tb\t0\t0" + AB + AB + ExactAB + ExactAB +
               "\r\na\tc\t0.5\t0.25" + Tied + ExactTied +
               "\r\nb\tc\t0.5\t0.25" + Tied + ExactTied);
-    EXPECT_NE(PairsFileText(Stats, {}).find("\r\n2\t3\t0.5\t0.25\t"), std::string::npos);
+    EXPECT_NE(Table({}).find("\r\n2\t3\t0.5\t0.25\t"), std::string::npos);
+    // A batch's table: the group's column first.
+    const std::string Group = "site 1";
+    EXPECT_EQ(PairsFileHeader(true), "Group\t" + PairsFileHeader(false));
+    EXPECT_EQ(PairsFileLine({&Group, Stats[1], Sink.Names}), "site 1\ta\tc\t0.5\t0.25" + Tied + ExactTied);
 }
 
 TEST(PairTests, NamesFile)

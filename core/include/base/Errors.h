@@ -11,19 +11,40 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// What a user can do about an input error beyond editing the file; each host
-// names it in its own terms (an option of quarvel-cli, an argument in R).
+// The program's text for running out of memory, wherever an allocation fails.
+inline constexpr char OutOfMemoryMessage[] = "Out of memory";
+
+// What a user can do about an input error beyond editing the file. The core
+// says which fix applies; each host words it in its own terms (quarvel-cli as
+// an option, R as an argument), and the window, which has neither, shows the
+// message alone.
 enum class TInputFix {
     None,
-    FormatCsv,      // a matrix file that is a table
+    FormatCsv,      // a matrix file that is a table: read it as one
     DropEmpty,      // leave out species without activity
-    RescaleOrAsIs,  // rows that are not percentages
-    Records,        // a table of records, not a matrix
+    RescaleOrAsIs,  // rows that are not percentages: rescale them, or take them as they are
+    Rescale,        // values too small or too large for the overlap: rescale the rows
+    Records,        // a table of records, not a matrix: read it as records
+    SpeciesColumn,  // a column of records not in the header: the one named for the species,
+    TimeColumn,     // for the times,
+    GroupColumn,    // for the groups
+    UnitHours,      // times of day that fit hours: read them in hours
+    DateTimeColumn, // for the dates and times,
+    DateColumn,     // for the dates,
+    StationColumn,  // for the stations,
+    LatitudeColumn, // for the latitudes,
+    LongitudeColumn, // for the longitudes
     ClockUnit,      // times of day written as HH:MM read as numbers
-    DateTimeColumn, // a date and a time in the column of times of day; FixValue: the column
+    DateTimeInTimeColumn, // a date and a time in the column of times of day; FixValue: the column
     DateOrder,      // a date another order reads; FixValue: that order's name ("dmy")
     SiteTimeZone,   // sunrise and sunset need the zone of the site's clock
+    IntervalsAsIs,  // a header's intervals that do not cover the day: take the columns as they are
 };
+
+// A host's words for a fix, naming its own option or argument and what it
+// does ("... scales each row to sum to 100"), with Value, what the fix needs
+// besides its kind (a column, an order's name); empty for None.
+using TFixWords = std::string (*)(TInputFix Fix, const std::string& Value);
 
 // An error in an input file. what() is the program's own message, all the window
 // shows; the position and the fix are for hosts that can say more (quarvel-cli, R).
@@ -39,10 +60,15 @@ public:
     std::string Text;
     TInputFix Fix = TInputFix::None;
     std::string FixValue;  // what the fix needs besides its kind, in the core's own names
+    // Where in the message a host's words for the fix go: after it, as
+    // "; words", by default; within it, as " (words)", when set below its size.
+    size_t FixAt = std::string::npos;
 
     // '"site01.csv", line 4, column 7 ("NA"): Invalid numeric input', with
-    // whatever parts are known.
-    std::string Located() const;
+    // whatever parts are known: no file for a matrix given in memory, which
+    // its host names. FixWords, when not empty, are the host's words for Fix,
+    // placed at FixAt.
+    std::string Located(const std::string& FixWords = "") const;
 };
 
 // A failed operation on a named file. what() is the message alone, as the
@@ -80,6 +106,7 @@ void RaiseFloatFault(int Flags);
 std::string ErrorDisplayText(const std::string& Message);
 
 // The text a host with room for more than the window shows (quarvel-cli, R):
-// the file and the position where there are some, "Out of memory" for a
-// failed allocation, with the full stop of ErrorDisplayText.
-std::string HostErrorText(const std::exception& Error);
+// the file and the position where there are some, an input error's fix in the
+// host's words (FixWords, when given), OutOfMemoryMessage for a failed
+// allocation, with the full stop of ErrorDisplayText.
+std::string HostErrorText(const std::exception& Error, TFixWords FixWords = nullptr);

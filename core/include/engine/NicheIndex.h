@@ -2,8 +2,8 @@
 #pragma once
 
 #include "base/UntFuncs.h"
+#include "engine/PairTerms.h"
 
-#include <cmath>
 #include <vector>
 
 // The mean pairwise indices of one matrix.
@@ -11,18 +11,6 @@ struct TNicheIndex {
     double Pianka = 0.0;
     double Czechanowski = 0.0;
 };
-
-// One species pair's terms, in 80-bit precision, from its column sums (each a
-// double): Pianka's from the sum of x * y and the two sums of squares,
-// Czekanowski's from the sum of |x - y| of values in percent.
-inline long double PiankaTerm(double Sxy, double Sxx, double Syy)
-{
-    return Sxy / std::sqrt(static_cast<long double>(Sxx) * Syy);
-}
-inline long double CzekanowskiTerm(double D)
-{
-    return 1.0L - (static_cast<long double>(D) / 100.0L) * 0.5L;
-}
 
 // The observed or randomized indices of M. Pairs (i, j), i < j, are visited in
 // row order and the columns in ascending order; products, squares, differences

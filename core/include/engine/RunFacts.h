@@ -45,5 +45,5 @@ private:
 // A moment as ISO 8601 in UTC, to the second.
 std::string Iso8601Utc(std::chrono::system_clock::time_point Time);
 
-// The block of the --stats text, with DecimalSeparator in the elapsed time.
+// The block of the statistics text on the run, with DecimalSeparator in the elapsed time.
 std::vector<std::string> RunFactsTextLines(const TRunFacts& Facts, const std::string& DecimalSeparator);

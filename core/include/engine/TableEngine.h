@@ -20,12 +20,6 @@
 #include <memory>
 #include <vector>
 
-// The state of a row as a table index: Mirrored * C + Shift, below 2C.
-inline uint16_t StateIndex(TRowState State, size_t C)
-{
-    return static_cast<uint16_t>((State.Mirrored ? C : 0) + State.Shift);
-}
-
 // The memory one pair's table takes for C columns: its entries and the marks
 // of which are filled.
 size_t PairTableBytes(size_t C);
@@ -53,7 +47,8 @@ public:
     TPairTables& operator=(const TPairTables&) = delete;
 
     // The indices of Count randomizations. States[I * Stride + b] is the
-    // StateIndex of row I in randomization b; Later is how many randomizations
+    // StateIndex (engine/PairTerms.h) of row I in randomization b, in 16 bits:
+    // tables are made only for 2C <= UINT16_MAX; Later is how many randomizations
     // the run has after these. Returns false when a floating-point fault may
     // have happened in one of them: then nothing in Out is valid, and
     // CalcNicheIndex of the matrices tells which one failed and how.

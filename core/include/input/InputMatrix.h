@@ -14,6 +14,7 @@ struct TInputMatrix {
     std::vector<size_t> Lines;       // the line of each species in the file, from 1; empty when not from a file
     std::vector<std::string> Names;  // from the file's column of names; empty when it has none
     size_t FirstValueColumn = 1;     // the column of a row's first value: 2 after a column of names
+    bool IntervalLabels = false;     // a header labelled the columns as intervals of the day
 };
 
 // Raises EInputError naming File when Text is not text in an 8-bit encoding
@@ -33,7 +34,7 @@ std::string SpeciesText(const TInputMatrix& In, size_t Row);
 std::string MatrixSizeText(const TInputMatrix& In);
 
 // Row sums within this of 100 are percentages rounded for the file; beyond it
-// CheckRowSums refuses and InputWarnings (and the R package) warn.
+// CheckRowSums refuses, and the R package warns with RowSumsOff.
 inline constexpr long double RowSumTolerance = 1.0L;
 
 // "3 of 7 species do not sum to 100 (the farthest off, ..., sums to 1); ..."
@@ -47,10 +48,11 @@ void CheckMatrix(const TInputMatrix& In);
 // within RowSumTolerance: proportions or counts, which Czekanowski's index
 // would silently misread as percent. Names how many and the farthest off.
 void CheckRowSums(const TInputMatrix& In);
-// Raises EInputError for the first species whose sum of squares, as the
-// overlap computes it, is 0 or infinite although the row has activity: values
-// too small or too large for the computation (1e-320, 1e200), which rescaling
-// the rows puts right. For the matrix as the run takes it, after RescaleRows.
+// Raises EInputError (TInputFix::Rescale) for the first species whose sum of
+// squares, as the overlap computes it, is 0 or infinite although the row has
+// activity: values too small or too large for the computation (1e-320, 1e200),
+// which rescaling the rows puts right. For the matrix as the run takes it,
+// after RescaleRows.
 void CheckMagnitudes(const TInputMatrix& In);
 
 // Removes the species whose values are all zero (names and lines with them);
@@ -62,17 +64,8 @@ std::vector<std::string> DropEmptySpecies(TInputMatrix& In);
 void RescaleRows(TInputMatrix& In);
 
 // One line each, for what the run would compute without complaint but is likely
-// not what was meant: rows that do not sum to 100 (unless Rescaling), negative
-// values, a first file line read as data that looks like a header of interval
-// numbers (0 ... C-1 or 1 ... C), and species names given more than once.
-std::vector<std::string> InputWarnings(const TInputMatrix& In, bool Rescaling);
-
-// The hosts that word an error's fix in their own terms.
-enum class TInputHost { Cli, R };
-
-// What fixes an error of TInputFix, as Host says it: "--drop-empty leaves ..."
-// for quarvel-cli, "drop_empty = TRUE leaves ..." for R; empty for None.
-std::string InputFixText(TInputFix Fix, TInputHost Host, const std::string& Value = "");
-
-// HostErrorText, with the fix of an input error after its message.
-std::string InputHostErrorText(const std::exception& Error, TInputHost Host);
+// not what was meant: negative values, a first file line read as data that
+// looks like a header of interval numbers (0 ... C-1 or 1 ... C), and species
+// names given more than once. Rows that do not sum to 100 are each host's
+// matter (CheckRowSums, RowSumsOff), as what to do about them is.
+std::vector<std::string> InputWarnings(const TInputMatrix& In);

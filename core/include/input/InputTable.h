@@ -9,6 +9,7 @@
 #include "time/DateTime.h"
 
 #include <string>
+#include <vector>
 
 enum class TInputFormat { Auto, Matrix, Csv, Tsv };
 
@@ -22,10 +23,20 @@ TInputFormat InputFormatOf(const std::string& FileName, TInputFormat Asked);
 // Reads FileName in Format (Auto as InputFormatOf). An error in the content is
 // an EInputError naming the file and, where it has them, line, column and text;
 // one in reading the file, an EFileError.
-TInputMatrix ReadInputMatrix(const std::string& FileName, TInputFormat Format = TInputFormat::Auto);
+// A header whose labels read as intervals of the day (0 ... 23, 1 ... 24,
+// "00:00" ..., R's X0 ...) must cover the day, each interval once, in order;
+// IntervalsAsIs takes the columns as the day's intervals as they are.
+TInputMatrix ReadInputMatrix(const std::string& FileName, TInputFormat Format = TInputFormat::Auto,
+                             bool IntervalsAsIs = false);
 
 // A delimited table already in memory (Format Csv or Tsv); File names it in errors.
-TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const std::string& File);
+TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const std::string& File,
+                            bool IntervalsAsIs = false);
+
+// The same check of a matrix's column names (a data frame's, R's X prefix and
+// check.names' "." for ":" understood), What naming the matrix in errors, the
+// columns counted from 1. True when the names label intervals.
+bool CheckIntervalNames(const std::vector<std::string>& Names, const std::string& What);
 
 // The columns of a table of records, by their header's names; Group empty when
 // the records are one group.
@@ -39,6 +50,16 @@ struct TRecordColumns {
     std::string Latitude;   // the site of each record, for sunrise and sunset
     std::string Longitude;
 };
+
+// The columns of plain records: species, time of day and, optionally, group.
+inline TRecordColumns RecordColumns(std::string Species, std::string Time, std::string Group = "")
+{
+    TRecordColumns Columns;
+    Columns.Species = std::move(Species);
+    Columns.Time = std::move(Time);
+    Columns.Group = std::move(Group);
+    return Columns;
+}
 
 // How the records' dates and times are read. Without a zone they are the
 // site's clock as the cameras wrote it.

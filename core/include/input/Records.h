@@ -1,6 +1,6 @@
 // Camera-trap records (one per detection: a species, a time of day and, for a
 // network, the site or season) binned into the activity matrices a run takes.
-// quarvel-cli --records and R's activity_matrix() both bin here, so that the
+// quarvel-cli's tables of records and R's activity_matrix() both bin here, so that the
 // same records give the same matrices to the last bit.
 #pragma once
 

@@ -9,6 +9,7 @@
 #include "engine/Shuffle.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Each row is placed independently of the others in one state of TRowState.
@@ -21,16 +22,13 @@
 // columns counted mod C.
 struct TPlacements {
     size_t C = 0;
-    std::vector<TRowState> States;  // at StateSlot
+    std::vector<TRowState> States;  // at StateIndex (engine/PairTerms.h): unmirrored shifts first
     // Each state's probability times Denominator: whole numbers, so that the
     // P-values are sums of whole numbers divided once.
     std::vector<uint64_t> Weights;
     uint64_t Denominator = 1;
 };
 TPlacements NullPlacements(TNullModel Model, size_t C);
-
-// Where a state stands in TPlacements::States: unmirrored shifts first.
-inline size_t StateSlot(TRowState S, size_t C) { return (S.Mirrored ? C : 0) + S.Shift; }
 
 // The state G o H (H placed first, then G) and the inverse of G. A pair's
 // value is the same in every common placement of its two rows, so rows in
@@ -53,15 +51,38 @@ struct TExactTests {
     // was enumerated.
     TExactTest Pianka;
     TExactTest Czechanowski;
-    // The placements of all rows at once that were enumerated (0: too many).
+    // The placements of all rows at once that were enumerated (0: more than
+    // the limit).
     uint64_t Enumerated = 0;
 };
 
-// The largest enumeration of the mean indices, in pair terms added: the
-// placements of all rows times the pairs. It takes in 4 species at 24
-// intervals (5.3 million placements, 6 pairs) and stays well under a second
-// (docs/performance.md).
-inline constexpr uint64_t DefaultEnumerationLimit = 40'000'000;
+// The placements of all rows at once: (orientations x Intervals)^Species, or
+// the largest uint64_t where that is larger.
+uint64_t JointPlacementCount(size_t Species, size_t Intervals, TNullModel Model);
+
+// The largest enumeration of the mean indices, in placements of all rows. The
+// enumeration takes them an orbit of one common move at a time, so its cost
+// is about the placements over the states times the pairs: 6 species at 24
+// intervals (48^6 = 1.2e10 placements, 15 pairs) within a second on two
+// threads, and as many placements at other shapes alike (docs/performance.md).
+inline constexpr uint64_t DefaultEnumerationLimit = 16'000'000'000;
+
+struct TExactOptions {
+    uint64_t EnumerationLimit = DefaultEnumerationLimit;
+    // Threads of the enumeration (the calling thread one of them).
+    unsigned Threads = 1;
+    // Every pair's test kept in TExactTests::Pairs; without, the memory is
+    // that of the rows, whatever the number of pairs.
+    bool KeepPairs = true;
+    // Called on the calling thread about every tenth of a second while the
+    // tests compute; it may throw to end them.
+    std::function<void()> Poll;
+};
+
+// The memory CalcExactTests takes beyond the matrix: the tables of the
+// enumeration and, with KeepPairs, one TExactPairTest a pair.
+uint64_t ExactTestsMemory(size_t Species, size_t Intervals, TNullModel Model, bool KeepPairs,
+                          uint64_t EnumerationLimit = DefaultEnumerationLimit);
 
 // The exact tests of M (which must pass CalcNicheIndex) under Model, ties by
 // the rule of Tally.h with TieTolerance. A pair's values come from its first
@@ -71,5 +92,7 @@ inline constexpr uint64_t DefaultEnumerationLimit = 40'000'000;
 // indices' enumeration computes every placement of all rows exactly as a
 // randomization would be computed, so that exact ties are ties. A
 // floating-point fault in any placement raises the run's error for it.
+TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTolerance,
+                           const TExactOptions& Options);
 TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTolerance,
                            uint64_t EnumerationLimit = DefaultEnumerationLimit);

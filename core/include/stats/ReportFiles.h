@@ -14,11 +14,22 @@
 // character (a tab included: it would split the table's columns) is an error.
 std::vector<std::string> ReadSpeciesNames(const std::string& FileName);
 
-// The pair table: tab-separated, a header line, CR LF before each data line and
-// none after the last, as in the results file. Species are 1-based row numbers,
-// or Names when there are any (one per species). A standard deviation or
-// effect size that does not exist is NA.
-std::string PairsFileText(const std::vector<TPairStats>& Pairs, const std::vector<std::string>& Names);
+// One species pair's row of the pair table: in a batch's table its group,
+// then the pair's species (by Names when there are any, one per species, else
+// by 1-based row numbers) and its tests.
+struct TPairRow {
+    const std::string* Group;  // none (null) in the table of one run
+    const TPairStats& Stats;
+    const std::vector<std::string>& Names;
+};
+
+// The pair table, tab-separated: the header line, or a row, each without its
+// line end (the table of one run puts CR LF before each row and none after the
+// last, as the results file does; a batch's ends each line in LF). Grouped
+// puts the column of groups first. A standard deviation or effect size that
+// does not exist is NA.
+std::string PairsFileHeader(bool Grouped);
+std::string PairsFileLine(const TPairRow& Row);
 
 // One group's row of the table of groups: the group, its shape, N, the null
 // model and both indices' observed values and statistics.

@@ -103,8 +103,8 @@ void ForEachField(const TStatsField<TBase> (&Fields)[Size], const std::type_iden
     for (const TStatsField<TBase>& Field : Fields) Visit(Field.Key, Field.Column, Field.Get(Test));
 }
 
-// The fields of one mean index in a row of the table of groups (quarvel-cli
-// --table, R's as.data.frame() of several tests), after the index's observed
+// The fields of one mean index in a row of the table of groups (quarvel-cli's
+// table file, R's as.data.frame() of several tests), after the index's observed
 // value: the counts, the test, the tails, the quantiles and the exact test
 // (which the hosts of the table always compute).
 template <class TVisit>

@@ -124,15 +124,24 @@ EInputError::EInputError(const std::string& Message, size_t Line, size_t Column,
 {
 }
 
-std::string EInputError::Located() const
+std::string EInputError::Located(const std::string& FixWords) const
 {
     // A whole binary file can be one "value"; the start is enough to find it.
     constexpr size_t MaxText = 60;
-    std::string Where = "\"" + File + "\"";
-    if (Line > 0) Where += ", line " + std::to_string(Line);
-    if (Column > 0) Where += ", column " + std::to_string(Column);
+    std::string Where;
+    if (!File.empty()) Where = "\"" + File + "\"";
+    const auto Part = [&Where](const std::string& Text) { Where += (Where.empty() ? "" : ", ") + Text; };
+    if (Line > 0) Part("line " + std::to_string(Line));
+    if (Column > 0) Part("column " + std::to_string(Column));
     if (HasText) Where += " (\"" + Visible(Text.size() > MaxText ? Text.substr(0, MaxText) + "..." : Text) + "\")";
-    return Where + ": " + what();
+    std::string Message = what();
+    if (!FixWords.empty()) {
+        if (FixAt < Message.size())
+            Message.insert(FixAt, " (" + FixWords + ")");
+        else
+            Message += "; " + FixWords;
+    }
+    return Where.empty() ? Message : Where + ": " + Message;
 }
 
 std::string ErrorDisplayText(const std::string& Message)
@@ -141,12 +150,12 @@ std::string ErrorDisplayText(const std::string& Message)
     return Message;
 }
 
-std::string HostErrorText(const std::exception& Error)
+std::string HostErrorText(const std::exception& Error, TFixWords FixWords)
 {
-    if (dynamic_cast<const std::bad_alloc*>(&Error)) return ErrorDisplayText("Out of memory");
+    if (dynamic_cast<const std::bad_alloc*>(&Error)) return ErrorDisplayText(OutOfMemoryMessage);
     if (const auto* FileError = dynamic_cast<const EFileError*>(&Error))
         return ErrorDisplayText(FileError->WithFileName());
     if (const auto* InputError = dynamic_cast<const EInputError*>(&Error))
-        return ErrorDisplayText(InputError->Located());
+        return ErrorDisplayText(InputError->Located(FixWords ? FixWords(InputError->Fix, InputError->FixValue) : ""));
     return ErrorDisplayText(Error.what());
 }

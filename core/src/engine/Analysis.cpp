@@ -63,7 +63,7 @@ TAnalysisResult RunAnalysis(const TAnalysisInput& Input, TRandomSource& Source, 
     try {
         return Run(Input, Source, Hooks);
     } catch (const std::bad_alloc&) {
-        throw EQuarvelError("Out of memory");
+        throw EQuarvelError(OutOfMemoryMessage);
     }
 }
 

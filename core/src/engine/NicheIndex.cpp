@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
-
 // Makes the value exist in memory before the flags are looked at, so the
 // compiler cannot move the arithmetic past the check.
 template <class T>
@@ -36,9 +34,9 @@ TNicheIndex CalcNicheIndexChecked(const TExtMatrix& M)
         for (size_t j = i + 1; j < S; ++j) {
             double Sxy = 0.0, Sxx = 0.0, Syy = 0.0;
             for (size_t k = 0; k < C; ++k) {
-                Sxy = Checked<double>(Sxy + M[i][k] * M[j][k]);
-                Sxx = Checked<double>(Sxx + M[i][k] * M[i][k]);
-                Syy = Checked<double>(Syy + M[j][k] * M[j][k]);
+                Sxy = Checked<double>(AddProduct(Sxy, M[i][k], M[j][k]));
+                Sxx = Checked<double>(AddProduct(Sxx, M[i][k], M[i][k]));
+                Syy = Checked<double>(AddProduct(Syy, M[j][k], M[j][k]));
             }
             const long double Root = Checked<long double>(std::sqrt(static_cast<long double>(Sxx) * Syy));
             Result.Pianka = Checked<double>(Result.Pianka + Sxy / Root);
@@ -50,9 +48,8 @@ TNicheIndex CalcNicheIndexChecked(const TExtMatrix& M)
     for (size_t i = 0; i < S; ++i)
         for (size_t j = i + 1; j < S; ++j) {
             double D = 0.0;
-            for (size_t k = 0; k < C; ++k) D = Checked<double>(D + std::fabs(M[i][k] - M[j][k]));
-            Result.Czechanowski =
-                Checked<double>(Result.Czechanowski + (1.0L - (static_cast<long double>(D) / 100.0L) * 0.5L));
+            for (size_t k = 0; k < C; ++k) D = Checked<double>(AddDistance(D, M[i][k], M[j][k]));
+            Result.Czechanowski = Checked<double>(Result.Czechanowski + CzekanowskiTerm(D));
             ++Count;
         }
     Result.Czechanowski = Checked<double>(Result.Czechanowski / static_cast<long double>(Count));
@@ -87,10 +84,7 @@ void SumBlock(const TExtMatrix& M, size_t I, size_t J, size_t C, TPairSums (&Out
         for (size_t r = 0; r < R; ++r) X[r] = Rows[r][k];
         for (size_t q = 0; q < Q; ++q) {
             const long double Y = Partners[q][k];
-            for (size_t r = 0; r < R; ++r) {
-                Sxy[r][q] = Sxy[r][q] + X[r] * Y;
-                D[r][q] = D[r][q] + std::fabs(X[r] - Y);
-            }
+            for (size_t r = 0; r < R; ++r) AddColumn(Sxy[r][q], D[r][q], X[r], Y);
         }
     }
     for (size_t r = 0; r < R; ++r)
@@ -118,23 +112,15 @@ void SumRowPairs(const TExtMatrix& M, size_t I, size_t C, TRowScratch* Scratch)
     for (size_t k = 0; k < C; ++k)
         for (size_t p = 0; p < P; ++p) {
             const long double X = Rows[2 * p][k], Y = Rows[2 * p + 1][k];
-            Sq[2 * p] = Sq[2 * p] + X * X;
-            Sq[2 * p + 1] = Sq[2 * p + 1] + Y * Y;
-            Sxy[p] = Sxy[p] + X * Y;
-            D[p] = D[p] + std::fabs(X - Y);
+            Sq[2 * p] = AddProduct(Sq[2 * p], X, X);
+            Sq[2 * p + 1] = AddProduct(Sq[2 * p + 1], Y, Y);
+            AddColumn(Sxy[p], D[p], X, Y);
         }
     for (size_t p = 0; p < P; ++p) {
         Scratch[I + 2 * p].SumSq = Sq[2 * p];
         Scratch[I + 2 * p + 1].SumSq = Sq[2 * p + 1];
         Scratch[I + 2 * p].Own = {Sxy[p], D[p]};
     }
-}
-
-double SumSquares(const long double* X, size_t C)
-{
-    double Sxx = 0.0;
-    for (size_t k = 0; k < C; ++k) Sxx = Sxx + X[k] * X[k];
-    return Sxx;
 }
 
 // The running sums of the means, and where each pair's own terms go when asked.
@@ -208,7 +194,7 @@ namespace {
 TNicheIndex FastNicheIndex(const TExtMatrix& M, std::vector<TNicheIndex>* PairTerms)
 {
     const size_t S = M.size();
-    const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
+    const size_t Pairs = PairCount(S);
     if (PairTerms) PairTerms->resize(Pairs);
     std::feclearexcept(FE_ALL_EXCEPT);
     const TNicheIndex Sums = SumPairTermsBefore(M, S, PairTerms ? PairTerms->data() : nullptr);

@@ -42,7 +42,7 @@ struct TBlock {
 // matrices in flight stay small.
 size_t DirectBlockSize(size_t S, size_t C)
 {
-    const size_t Work = S * (S - 1) / 2 * C + S * C + 1;
+    const size_t Work = PairCount(S) * C + S * C + 1;
     return std::clamp<size_t>(65536 / Work, 1, 256);
 }
 
@@ -76,7 +76,7 @@ namespace {
 // filling and the look-ups, and its threads stop at their next pulse.
 size_t BoundedBlockSize(size_t Size, size_t S, size_t C, size_t Tabulated)
 {
-    const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
+    const size_t Pairs = PairCount(S);
     const size_t Work = (Pairs - Tabulated) * C + Tabulated + S * C + 1;
     return std::clamp<size_t>((size_t{1} << 25) / Work, 1, Size);
 }
@@ -87,7 +87,7 @@ size_t BoundedBlockSize(size_t Size, size_t S, size_t C, size_t Tabulated)
 // direct kernel, whatever N.
 std::optional<size_t> TabulatedPairs(size_t S, size_t C, const TRunOptions& Options)
 {
-    const size_t Pairs = S < 2 ? 0 : S * (S - 1) / 2;
+    const size_t Pairs = PairCount(S);
     // State indices are 16-bit; such tables would never fit anyway.
     if (Options.Engine == TEngine::Direct || Pairs == 0 || C == 0 || 2 * C > UINT16_MAX) return {};
     const size_t Fit = std::min(Pairs, Options.TableMemory / PairTableBytes(C));
@@ -170,7 +170,7 @@ public:
                     const TRowDraw& Draw = Draws[i];
                     Mirrored[i] ^= Draw.Mirror;
                     States[i] = {Mirrored[i] != 0, static_cast<uint32_t>(Draw.Shift)};
-                    if (Tables) Block.StateIndex[i * Capacity + b] = StateIndex(States[i], C);
+                    if (Tables) Block.StateIndex[i * Capacity + b] = static_cast<uint16_t>(StateIndex(States[i], C));
                 }
                 if (!Tables) Rows.Build(States, Block.Matrices[b]);
             } catch (...) {

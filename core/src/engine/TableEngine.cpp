@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
-
 // The row of state index State among the rows of TOrientedRows: both
 // orientations of a row are written twice, 2C values each.
 inline const long double* StateRow(const long double* RowBase, size_t State, size_t C)
@@ -54,8 +52,6 @@ void TPairTables::TEntry::MarkFault()
 
 namespace {
 
-size_t PairsOf(size_t S) { return S < 2 ? 0 : S * (S - 1) / 2; }
-
 // Entries are claimed and filled four at a time: a stripe of four column
 // states of one row state, which the kernel computes together, as it shares
 // the row of I.
@@ -72,7 +68,7 @@ size_t PairStride(size_t C) { return (EntriesBytes(C) + StripesPerPair(C) + 63) 
 size_t FirstTabulatedRow(size_t S, size_t Pairs)
 {
     size_t Row = 0;
-    while (Row < S && PairsOf(S - Row) > Pairs) Row += 2;
+    while (Row < S && PairCount(S - Row) > Pairs) Row += 2;
     return std::min(Row, S);
 }
 
@@ -166,8 +162,8 @@ TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs)
       E(2 * C),
       E2(E * E),
       FirstRow(FirstTabulatedRow(S, TabulatedPairs)),
-      FirstPair(PairsOf(S) - PairsOf(S - FirstRow)),
-      Tabulated(PairsOf(S - FirstRow)),
+      FirstPair(PairCount(S) - PairCount(S - FirstRow)),
+      Tabulated(PairCount(S - FirstRow)),
       SumSq(S * E),
       SumSqFault(S * E),
       Pages(std::max<size_t>(Tabulated * PairStride(C), 1)),
@@ -180,8 +176,7 @@ TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs)
         for (size_t e = 0; e < E; ++e) {
             std::feclearexcept(FaultFlags);
             const long double* X = StateRow(Rows.Row(i, {}), e, C);
-            double Sxx = 0.0;
-            for (size_t k = 0; k < C; ++k) Sxx = Sxx + X[k] * X[k];
+            double Sxx = SumSquares(X, C);
             asm volatile("" : "+m"(Sxx));
             SumSq[i * E + e] = Sxx;
             SumSqFault[i * E + e] = std::fetestexcept(FaultFlags) != 0;
@@ -225,8 +220,7 @@ void PairSums(const long double* X, const long double* const* Y, size_t C, doubl
         const long double Xk = X[k];
         for (size_t q = 0; q < Q; ++q) {
             const long double Yk = Y[q][k];
-            Sxy[q] = Sxy[q] + Xk * Yk;
-            D[q] = D[q] + std::fabs(Xk - Yk);
+            AddColumn(Sxy[q], D[q], Xk, Yk);
         }
     }
 }
@@ -239,8 +233,7 @@ void PairSums(const long double* const* X, const long double* const* Y, size_t C
     for (size_t k = 0; k < C; ++k)
         for (size_t q = 0; q < Q; ++q) {
             const long double Xk = X[q][k], Yk = Y[q][k];
-            Sxy[q] = Sxy[q] + Xk * Yk;
-            D[q] = D[q] + std::fabs(Xk - Yk);
+            AddColumn(Sxy[q], D[q], Xk, Yk);
         }
 }
 
@@ -255,10 +248,8 @@ void PairSums(const long double* const (&X)[2], const long double* const (&Y)[4]
         const long double X0 = X[0][k], X1 = X[1][k];
         for (size_t q = 0; q < 4; ++q) {
             const long double Yk = Y[q][k];
-            Sxy[0][q] = Sxy[0][q] + X0 * Yk;
-            D[0][q] = D[0][q] + std::fabs(X0 - Yk);
-            Sxy[1][q] = Sxy[1][q] + X1 * Yk;
-            D[1][q] = D[1][q] + std::fabs(X1 - Yk);
+            AddColumn(Sxy[0][q], D[0][q], X0, Yk);
+            AddColumn(Sxy[1][q], D[1][q], X1, Yk);
         }
     }
 }
@@ -669,7 +660,7 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, siz
         }
     }
 
-    const size_t Pairs = PairsOf(S);
+    const size_t Pairs = PairCount(S);
     if (DirectRows < S && Pairs > 0) {
         if (Keep) AnyKept.store(true, std::memory_order_relaxed);
         // The orientations each row takes in the block: the quarters its pairs need.
@@ -679,7 +670,7 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, siz
             for (size_t b = 0; b < Count; ++b) Orientations[i] |= States[i * Stride + b] >= C ? 2u : 1u;
         TBlock Block{States, Stride, Count, Orientations.data(), PairAt(Pairs - 1)};
         const TWorkspace& W = Workspace();
-        for (TCursor At{Pairs - PairsOf(S - DirectRows), DirectRows, DirectRows + 1}; At.Pair < Pairs; At.Next(S)) {
+        for (TCursor At{Pairs - PairCount(S - DirectRows), DirectRows, DirectRows + 1}; At.Pair < Pairs; At.Next(S)) {
             const uint16_t *Si = States + At.I * Stride, *Sj = States + At.J * Stride;
             if (!Keep || At.Pair < FirstPair) {
                 LookUpPair(ComputeOnce(At, Block), Si, Sj, E, Count, nullptr, 0, Sums);
@@ -723,14 +714,15 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, siz
 
 void TPairTables::PairTerms(const TRowState* States, std::vector<TNicheIndex>& Terms) const
 {
-    Terms.resize(PairsOf(S));
+    Terms.resize(PairCount(S));
     if (FirstRow > 0) {
         thread_local TExtMatrix Randomized;
         Rows.Build(States, Randomized);
         SumPairTermsBefore(Randomized, FirstRow, Terms.data());
     }
     for (TCursor At{FirstPair, FirstRow, FirstRow + 1}; At.Pair < FirstPair + Tabulated; At.Next(S)) {
-        const uint16_t Si = StateIndex(States[At.I], C), Sj = StateIndex(States[At.J], C);
+        const uint16_t Si = static_cast<uint16_t>(StateIndex(States[At.I], C)),
+                       Sj = static_cast<uint16_t>(StateIndex(States[At.J], C));
         this->Terms(At, &Si, &Sj, 1, &Terms[At.Pair].Pianka, &Terms[At.Pair].Czechanowski);
     }
 }
@@ -765,7 +757,7 @@ void TPairTables::Terms(const TCursor& At, const uint16_t* Si, const uint16_t* S
 }
 
 TPairTermBatch::TPairTermBatch(const TExtMatrix& Observed)
-    : Rows(Observed), S(Rows.Species()), C(Rows.Columns()), States(S * TableBlockSize), One(PairsOf(S))
+    : Rows(Observed), S(Rows.Species()), C(Rows.Columns()), States(S * TableBlockSize), One(PairCount(S))
 {
     Pianka.reserve(TableBlockSize);
     Czechanowski.reserve(TableBlockSize);
@@ -776,7 +768,8 @@ bool TPairTermBatch::Add(const TRowState* RowStates, const TPairTables* RunTable
     if (Complete) Taken = 0;
     if (RunTables && RunTables->TabulatesAllPairs()) {
         Tables = RunTables;
-        for (size_t i = 0; i < S; ++i) States[i * TableBlockSize + Taken] = StateIndex(RowStates[i], C);
+        for (size_t i = 0; i < S; ++i)
+            States[i * TableBlockSize + Taken] = static_cast<uint16_t>(StateIndex(RowStates[i], C));
         ++Taken;
         Complete = Taken == TableBlockSize || Last;
         return Complete;
@@ -819,7 +812,7 @@ TNicheIndex CalcNicheIndexTables(const TExtMatrix& Observed, const std::vector<T
     // What a run never tabulates: no pairs, no columns.
     if (Rows.Species() < 2 || C == 0) return CalcNicheIndex(Randomized);
     std::vector<uint16_t> Indexes;
-    for (const TRowState& State : States) Indexes.push_back(StateIndex(State, C));
+    for (const TRowState& State : States) Indexes.push_back(static_cast<uint16_t>(StateIndex(State, C)));
     TPairTables Tables(Observed, TabulatedPairs);
     TNicheIndex Result;
     if (Tables.Index(Indexes.data(), 1, 1, Later, &Result)) return Result;

@@ -1,6 +1,7 @@
 #include "input/InputMatrix.h"
 
 #include "base/Files.h"
+#include "engine/PairTerms.h"
 
 #include <algorithm>
 #include <charconv>
@@ -158,19 +159,16 @@ void CheckRowSums(const TInputMatrix& In)
 void CheckMagnitudes(const TInputMatrix& In)
 {
     for (size_t r = 0; r < In.M.size(); ++r) {
-        // The sum of squares as CalcNicheIndex forms it: each addition rounded to a double.
-        double SumSq = 0.0;
+        // The sum of squares as CalcNicheIndex forms it.
+        const double SumSq = SumSquares(In.M[r].data(), In.M[r].size());
         long double Largest = 0.0L;
-        for (const long double Value : In.M[r]) {
-            SumSq = SumSq + Value * Value;
-            Largest = std::max(Largest, std::fabs(Value));
-        }
+        for (const long double Value : In.M[r]) Largest = std::max(Largest, std::fabs(Value));
         if (Largest == 0.0L || (SumSq > 0.0 && std::isfinite(SumSq))) continue;
         const bool Small = SumSq == 0.0;
         RaiseAbout(In, Capitalized(SpeciesText(In, r)) + " has values too " + (Small ? "small" : "large") +
                            " for the overlap (the largest is " + Number(Largest) + "): " +
-                           (Small ? "Invalid floating point operation" : "Floating point overflow") +
-                           "; --rescale scales each row to sum to 100");
+                           (Small ? "Invalid floating point operation" : "Floating point overflow"),
+                   TInputFix::Rescale);
     }
 }
 
@@ -204,15 +202,10 @@ void RescaleRows(TInputMatrix& In)
     }
 }
 
-std::vector<std::string> InputWarnings(const TInputMatrix& In, bool Rescaling)
+std::vector<std::string> InputWarnings(const TInputMatrix& In)
 {
     std::vector<std::string> Warnings;
     const size_t Columns = In.M.empty() ? 0 : In.M[0].size();
-
-    if (!Rescaling) {
-        const std::string Off = RowSumsOff(In);
-        if (!Off.empty()) Warnings.push_back(Off + ", --rescale makes each row sum to 100");
-    }
 
     size_t Negative = 0;
     std::string First;
@@ -248,47 +241,4 @@ std::vector<std::string> InputWarnings(const TInputMatrix& In, bool Rescaling)
         }
     }
     return Warnings;
-}
-
-std::string InputFixText(TInputFix Fix, TInputHost Host, const std::string& Value)
-{
-    const bool Cli = Host == TInputHost::Cli;
-    switch (Fix) {
-    case TInputFix::None:
-        break;
-    case TInputFix::FormatCsv:
-        return std::string("the file looks like a table as R's write.table saves one (names in quotes): read it with ") +
-               (Cli ? "--format csv" : "format = \"csv\"");
-    case TInputFix::DropEmpty:
-        return Cli ? "--drop-empty leaves such species out" : "drop_empty = TRUE leaves such species out";
-    case TInputFix::RescaleOrAsIs:
-        return Cli ? "add --rescale to analyse each row's shares, or --as-is to use the values as they are"
-                   : "rescale = TRUE analyses each row's shares, rescale = FALSE uses the values as they are";
-    case TInputFix::Records:
-        return Cli ? "read it as records with --records FILE --species-column NAME --time-column NAME, and "
-                     "--group-column NAME for its sites or seasons"
-                   : "make the matrix from the records with activity_matrix(species, time)";
-    case TInputFix::ClockUnit:
-        return Cli ? "the times are clock times: read them with --unit clock"
-                   : "the times are clock times: read them with unit = \"clock\"";
-    case TInputFix::DateTimeColumn:
-        return Cli ? "the column holds dates and times: read it with --datetime-column " + Value
-                   : "the column holds dates and times: read it with datetime = \"" + Value + "\"";
-    case TInputFix::DateOrder:
-        return Cli ? "--datetime-format " + Value + " reads it" : "datetime_format = \"" + Value + "\" reads it";
-    case TInputFix::SiteTimeZone:
-        return Cli ? "name the zone of the site's clock with --site-time-zone (times as the cameras wrote them) or "
-                     "--time-zone (times stored in UTC)"
-                   : "name the zone of the site's clock with site_tz (times as the cameras wrote them) or tz "
-                     "(times stored in UTC)";
-    }
-    return {};
-}
-
-std::string InputHostErrorText(const std::exception& Error, TInputHost Host)
-{
-    if (const auto* InputError = dynamic_cast<const EInputError*>(&Error))
-        if (InputError->Fix != TInputFix::None)
-            return ErrorDisplayText(InputError->Located() + "; " + InputFixText(InputError->Fix, Host, InputError->FixValue));
-    return HostErrorText(Error);
 }

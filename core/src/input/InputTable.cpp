@@ -209,13 +209,13 @@ std::string LabelText(long Value, const TIntervalLabel& Like)
 // Whole numbers from the second field on that start at 0 or 1 and only go up:
 // "Species,0,1,...,23", also with an interval missing, which the header's check
 // then names. A row of counts repeats values far more often than it climbs.
-bool IntervalNumbers(const TRecord& Record)
+bool IntervalNumbers(const TRecord& Record, size_t From = 1)
 {
-    if (Record.size() < 2) return false;
+    if (Record.size() < From + 2) return false;
     long Previous = -1;
-    for (size_t k = 1; k < Record.size(); ++k) {
+    for (size_t k = From; k < Record.size(); ++k) {
         const auto Label = IntervalLabel(Record[k].Text);
-        if (!Label || Label->Clock || Label->X || Label->Value <= Previous || (k == 1 && Label->Value > 1))
+        if (!Label || Label->Clock || Label->X || Label->Value <= Previous || (k == From && Label->Value > 1))
             return false;
         Previous = Label->Value;
     }
@@ -233,24 +233,33 @@ bool IsHeader(const std::vector<TRecord>& Records, bool DecimalComma)
     if (Records.size() > 1 && First.size() + 1 == Records[1].size()) return true;
     for (size_t k = 0; k < First.size(); ++k)
         if (First[k].Quoted || First[k].Text.empty() || (k > 0 && !IsNumber(First[k], DecimalComma))) return true;
-    return !IsNumber(First[0], DecimalComma) && IntervalNumbers(First);
+    if (!IsNumber(First[0], DecimalComma)) return IntervalNumbers(First);
+    // Bare interval numbers (pandas' index=False) above rows that are not:
+    // 0, 1, ... with at most a few gaps, which the header's check names.
+    if (Records.size() < 2 || First.size() < 6 || !IntervalNumbers(First, 0) || IntervalNumbers(Records[1], 0))
+        return false;
+    const auto Last = IntervalLabel(First.back().Text);
+    return Last && static_cast<size_t>(Last->Value) < First.size() + 6;
 }
 
-[[noreturn]] void RaiseHeader(const TField& Field, size_t Column, const std::string& Message, const std::string& File)
+[[noreturn]] void RaiseHeader(const TField& Field, size_t Column, const std::string& Message, const std::string& File,
+                              TInputFix Fix = TInputFix::None)
 {
-    Raise(EInputError(Message, Field.Line, Column, Field.Text), File);
+    EInputError Error(Message, Field.Line, Column, Field.Text);
+    Error.Fix = Fix;
+    Raise(Error, File);
 }
 
 // A header whose labels name intervals must name each interval of the day once,
 // in order: a column missing or doubled, or one that is not an interval, puts
 // every profile out of place on the circle of the day. Labels from field First
 // on; a header without interval labels says nothing and is not checked.
-void CheckIntervalLabels(const TRecord& Header, size_t First, const std::string& File)
+bool CheckIntervalLabels(const TRecord& Header, size_t First, const std::string& File)
 {
     std::vector<std::optional<TIntervalLabel>> Labels;
     for (size_t k = First; k < Header.size(); ++k) Labels.push_back(IntervalLabel(Header[k].Text));
     const auto Kind = std::find_if(Labels.begin(), Labels.end(), [](const auto& L) { return L.has_value(); });
-    if (Kind == Labels.end()) return;
+    if (Kind == Labels.end()) return false;
     const TIntervalLabel& Like = **Kind;
 
     const auto Column = [&](size_t k) { return First + k + 1; };
@@ -280,7 +289,7 @@ void CheckIntervalLabels(const TRecord& Header, size_t First, const std::string&
                     "The header's intervals start at " + Quote(Header[First].Text) + ", not at " +
                         Quote(LabelText(0, Like)) + " or " + Quote(LabelText(Step, Like)) +
                         "; every interval of the day needs its column, with 0 for a species never seen in it",
-                    File);
+                    File, TInputFix::IntervalsAsIs);
     for (size_t k = 1; k < Labels.size(); ++k) {
         const long Expected = Start + static_cast<long>(k) * Step;
         const std::string Between =
@@ -295,7 +304,7 @@ void CheckIntervalLabels(const TRecord& Header, size_t First, const std::string&
                         "Interval " + LabelText(Expected, Like) + " is missing" + Between +
                             "; add its column, with 0 for every species not seen in it, so that the columns go "
                             "round the whole day",
-                        File);
+                        File, TInputFix::IntervalsAsIs);
     }
     // Clock times say where the day ends; whole numbers do not.
     const long End = Start + static_cast<long>(Labels.size()) * Step;
@@ -306,8 +315,26 @@ void CheckIntervalLabels(const TRecord& Header, size_t First, const std::string&
                         Quote(Header[First + Last].Text) +
                         "); add its column, with 0 for every species not seen in it, so that the columns go round "
                         "the whole day",
-                    File);
+                    File, TInputFix::IntervalsAsIs);
     }
+    // Whole numbers from 0 or 1 past the half day but short of its last hour
+    // are hours of a day that lost the first or last of them (a pivot drops an
+    // hour no record fell in); 12 or fewer may be wider intervals.
+    const long Count = End - Start;
+    if (!Like.Clock && Count > 12 && Count < 24) {
+        const size_t Last = Labels.size() - 1;
+        const std::string Range = Quote(Header[First].Text) + " ... " + Quote(Header[First + Last].Text);
+        const std::string Missing =
+            Start == 0 ? "interval " + LabelText(23, Like) + " is missing"
+                       : "interval " + LabelText(0, Like) + " or " + LabelText(24, Like) + " is missing";
+        RaiseHeader(Header[First + Last], Column(Last),
+                    "The header's " + std::to_string(Count) + " intervals (" + Range +
+                        ") are hours that do not make a day: " + Missing +
+                        "; add its column, with 0 for every species not seen in it, so that the columns go round "
+                        "the whole day",
+                    File, TInputFix::IntervalsAsIs);
+    }
+    return true;
 }
 
 // A name on two lines of a table with a value or two a line (a time, perhaps a
@@ -359,14 +386,25 @@ TInputFormat InputFormatOf(const std::string& FileName, TInputFormat Asked)
     return TInputFormat::Matrix;
 }
 
-TInputMatrix ReadInputMatrix(const std::string& FileName, TInputFormat Format)
+TInputMatrix ReadInputMatrix(const std::string& FileName, TInputFormat Format, bool IntervalsAsIs)
 {
     Format = InputFormatOf(FileName, Format);
-    if (Format == TInputFormat::Matrix) return ReadMatrixFile(FileName);
-    return ParseTableText(ReadWholeFile(FileName), Format, FileName);
+    if (Format == TInputFormat::Matrix) {
+        TInputMatrix In = ReadMatrixFile(FileName);
+        In.IntervalLabels = IntervalsAsIs;
+        return In;
+    }
+    return ParseTableText(ReadWholeFile(FileName), Format, FileName, IntervalsAsIs);
 }
 
-TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const std::string& File)
+bool CheckIntervalNames(const std::vector<std::string>& Names, const std::string& What)
+{
+    TRecord Header;
+    for (const std::string& Name : Names) Header.push_back({Name, 0, false});
+    return CheckIntervalLabels(Header, 0, What);
+}
+
+TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const std::string& File, bool IntervalsAsIs)
 {
     // Spreadsheets start their UTF-8 text with a byte-order mark.
     const std::string Body = Text.starts_with("\xEF\xBB\xBF") ? Text.substr(3) : Text;
@@ -376,6 +414,7 @@ TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const 
     std::vector<TRecord> Records = SplitRecords(Body, Delimiter, File);
 
     const bool HasHeader = IsHeader(Records, DecimalComma);
+    bool LabelledIntervals = IntervalsAsIs && HasHeader;
     const size_t First = HasHeader ? 1 : 0;
 
     // A column of names: an empty first header field (write.csv, pandas), a header
@@ -389,13 +428,15 @@ TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const 
     // the names, from its first field when the header is one field short.
     if (HasHeader) {
         const bool Short = Records.size() > 1 && Records[0].size() + 1 == Records[1].size();
-        CheckIntervalLabels(Records[0], HasNames && !Short ? 1 : 0, File);
+        if (!IntervalsAsIs)
+            LabelledIntervals = CheckIntervalLabels(Records[0], HasNames && !Short ? 1 : 0, File);
     }
     if (HasNames) CheckNamesOnce(Records, First, File);
 
     TInputMatrix In;
     In.File = File;
     In.FirstValueColumn = HasNames ? 2 : 1;
+    In.IntervalLabels = LabelledIntervals;
     const size_t Skip = HasNames ? 1 : 0;
     // Every record has a field, so Skip never exceeds its size.
     const size_t Columns = Records.size() > First ? Records[First].size() - Skip : 0;
@@ -450,24 +491,26 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
 
     // The header names the columns.
     const TRecord& Header = Lines[0];
-    const auto ColumnNamed = [&](const std::string& Name, const char* Option) {
+    // The host names the column's role (its option or argument) after the name.
+    const auto ColumnNamed = [&](const std::string& Name, TInputFix Role) {
         for (size_t k = 0; k < Header.size(); ++k)
             if (Header[k].Text == Name) return k;
         std::string Names;
         for (const TField& Field : Header) Names += (Names.empty() ? "\"" : ", \"") + Field.Text + "\"";
-        Raise(EInputError(std::string("The header has no column \"") + Name + "\" (" + Option + "); its columns are " +
-                              Names,
-                          Header[0].Line),
-              FileName);
+        const std::string Missing = "The header has no column \"" + Name + "\"";
+        EInputError Error(Missing + "; its columns are " + Names, Header[0].Line);
+        Error.Fix = Role;
+        Error.FixAt = Missing.size();
+        Raise(Error, FileName);
     };
-    const size_t SpeciesAt = ColumnNamed(Columns.Species, "--species-column");
+    const size_t SpeciesAt = ColumnNamed(Columns.Species, TInputFix::SpeciesColumn);
     const bool Dated = !Columns.DateTime.empty() || !Columns.Date.empty();
-    const size_t TimeAt = Columns.DateTime.empty() ? ColumnNamed(Columns.Time, "--time-column")
-                                                   : ColumnNamed(Columns.DateTime, "--datetime-column");
-    const size_t DateAt = Columns.Date.empty() ? 0 : ColumnNamed(Columns.Date, "--date-column");
-    const size_t StationAt = Columns.Station.empty() ? 0 : ColumnNamed(Columns.Station, "--station-column");
-    const size_t LatitudeAt = Columns.Latitude.empty() ? 0 : ColumnNamed(Columns.Latitude, "--latitude-column");
-    const size_t LongitudeAt = Columns.Longitude.empty() ? 0 : ColumnNamed(Columns.Longitude, "--longitude-column");
+    const size_t TimeAt = Columns.DateTime.empty() ? ColumnNamed(Columns.Time, TInputFix::TimeColumn)
+                                                   : ColumnNamed(Columns.DateTime, TInputFix::DateTimeColumn);
+    const size_t DateAt = Columns.Date.empty() ? 0 : ColumnNamed(Columns.Date, TInputFix::DateColumn);
+    const size_t StationAt = Columns.Station.empty() ? 0 : ColumnNamed(Columns.Station, TInputFix::StationColumn);
+    const size_t LatitudeAt = Columns.Latitude.empty() ? 0 : ColumnNamed(Columns.Latitude, TInputFix::LatitudeColumn);
+    const size_t LongitudeAt = Columns.Longitude.empty() ? 0 : ColumnNamed(Columns.Longitude, TInputFix::LongitudeColumn);
     std::optional<TTimeZone> Zone, SiteZone;
     if (!Times.TimeZone.empty()) Zone = TTimeZone::Named(Times.TimeZone);
     if (!Times.SiteTimeZone.empty()) SiteZone = TTimeZone::Named(Times.SiteTimeZone);
@@ -497,7 +540,7 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
         return Value;
     };
     const bool Grouped = !Columns.Group.empty();
-    const size_t GroupAt = Grouped ? ColumnNamed(Columns.Group, "--group-column") : 0;
+    const size_t GroupAt = Grouped ? ColumnNamed(Columns.Group, TInputFix::GroupColumn) : 0;
 
     const auto CheckText = [&](const TField& Field, size_t Column, const char* What) {
         if (Field.Text.empty())
@@ -539,7 +582,7 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
             if (std::isnan(Value)) {
                 EInputError Error("The time is not a clock time (HH:MM or HH:MM:SS, at most 24:00:00)", Time.Line,
                                   TimeAt + 1, Time.Text);
-                if (OrderThatReads(Time.Text, true)) Error.Fix = TInputFix::DateTimeColumn, Error.FixValue = Columns.Time;
+                if (OrderThatReads(Time.Text, true)) Error.Fix = TInputFix::DateTimeInTimeColumn, Error.FixValue = Columns.Time;
                 Raise(std::move(Error), FileName);
             }
         } else {
@@ -549,7 +592,7 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
             if (Error != std::errc() || End != Number.data() + Number.size()) {
                 EInputError Fault("Invalid numeric input", Time.Line, TimeAt + 1, Time.Text);
                 if (!std::isnan(ClockSeconds(Time.Text))) Fault.Fix = TInputFix::ClockUnit;
-                else if (OrderThatReads(Time.Text, true)) Fault.Fix = TInputFix::DateTimeColumn, Fault.FixValue = Columns.Time;
+                else if (OrderThatReads(Time.Text, true)) Fault.Fix = TInputFix::DateTimeInTimeColumn, Fault.FixValue = Columns.Time;
                 Raise(std::move(Fault), FileName);
             }
         }
@@ -589,11 +632,10 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
     std::vector<double>& DayTimes = Columns.Date.empty() ? Records.Times : TimeValues;
     const size_t Bad = Columns.DateTime.empty() ? FirstTimeOutsideDay(DayTimes, Period) : DayTimes.size();
     if (Bad < DayTimes.size()) {
-        const bool Hours = Unit == TTimeUnit::DayFraction && TimesFitHours(DayTimes);
-        Raise(EInputError("The time is not a time of day in " + TimeUnitRangeText(Unit) +
-                              (Hours ? "; did you mean --unit hours? (every time lies in [0, 24])" : ""),
-                          TimeFields[Bad]->Line, TimeAt + 1, TimeFields[Bad]->Text),
-              FileName);
+        EInputError Error("The time is not a time of day in " + TimeUnitRangeText(Unit), TimeFields[Bad]->Line,
+                          TimeAt + 1, TimeFields[Bad]->Text);
+        if (Unit == TTimeUnit::DayFraction && TimesFitHours(DayTimes)) Error.Fix = TInputFix::UnitHours;
+        Raise(Error, FileName);
     }
     if (Dated) {
         Records.Header.clear();

@@ -1,11 +1,15 @@
 #include "stats/ExactTests.h"
 
+#include "base/Pulse.h"
+#include "stats/JointPlacements.h"
+
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 
 TPlacements NullPlacements(TNullModel Model, size_t C)
 {
@@ -38,17 +42,7 @@ TRowState InverseState(TRowState G, size_t C)
 
 namespace {
 
-constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
-
 size_t ColumnCount(const TExtMatrix& M) { return M.empty() ? 0 : M[0].size(); }
-
-// The row's sum of squares as the kernel forms it.
-double SumSquares(const long double* X, size_t C)
-{
-    double Sxx = 0.0;
-    for (size_t k = 0; k < C; ++k) Sxx = Sxx + X[k] * X[k];
-    return Sxx;
-}
 
 // The column sums of one row with every shift of another, two states a
 // vector: for states s0 ... s0 + 7 of an orientation whose values (written
@@ -185,8 +179,8 @@ public:
                 const TRowState E = P.States[Extras[x]], S = P.States[g];
                 // First row in state g, second in e: relative state e o g^-1;
                 // and the other way round, g o e^-1.
-                GivenFirst[g * Extras.size() + x] = StateSlot(ComposeStates(E, InverseState(S, P.C), P.C), P.C);
-                GivenSecond[g * Extras.size() + x] = StateSlot(ComposeStates(S, InverseState(E, P.C), P.C), P.C);
+                GivenFirst[g * Extras.size() + x] = StateIndex(ComposeStates(E, InverseState(S, P.C), P.C), P.C);
+                GivenSecond[g * Extras.size() + x] = StateIndex(ComposeStates(S, InverseState(E, P.C), P.C), P.C);
             }
     }
 
@@ -252,191 +246,52 @@ void SetMoments(TExactTest& T, std::pair<double, double> MeanSd)
     }
 }
 
-// The enumeration of every placement of all rows: each one's mean indices with
-// exactly the arithmetic of CalcNicheIndex (80-bit products, every sum rounded
-// to a double after each addition, pairs in pair order), weighed by the
-// product of its rows' weights.
-class TEnumeration {
-public:
-    TEnumeration(const TExtMatrix& M, const TPlacements& P) : P(P), S(M.size()), N(P.States.size())
-    {
-        const TOrientedRows Rows(M);
-        const size_t C = ColumnCount(M);
-        std::vector<double> SumSq(S * N);
-        for (size_t i = 0; i < S; ++i)
-            for (size_t g = 0; g < N; ++g) SumSq[i * N + g] = SumSquares(Rows.Row(i, P.States[g]), C);
-        for (size_t i = 0; i < S; ++i)
-            for (size_t j = i + 1; j < S; ++j) {
-                TPairTerms& Terms = Pairs.emplace_back();
-                Terms.I = i;
-                Terms.J = j;
-                Terms.Pianka.resize(N * N);
-                Terms.Czekanowski.resize(N * N);
-                for (size_t a = 0; a < N; ++a)
-                    for (size_t b = 0; b < N; ++b) {
-                        const long double* X = Rows.Row(i, P.States[a]);
-                        const long double* Y = Rows.Row(j, P.States[b]);
-                        double Sxy = 0.0, D = 0.0;
-                        for (size_t k = 0; k < C; ++k) {
-                            Sxy = Sxy + X[k] * Y[k];
-                            D = D + std::fabs(X[k] - Y[k]);
-                        }
-                        Terms.Pianka[a * N + b] = PiankaTerm(Sxy, SumSq[i * N + a], SumSq[j * N + b]);
-                        Terms.Czekanowski[a * N + b] = CzekanowskiTerm(D);
-                    }
-            }
-    }
-
-    // Calls Visit(mean Pianka, mean Czekanowski, weight) for every placement.
-    // The last row's states go four at a time: four sums in flight at once.
-    template <class TVisit>
-    void ForEach(TVisit&& Visit) const
-    {
-        constexpr size_t Q = 4;
-        const size_t Last = S - 1;
-        const auto Count = static_cast<long double>(Pairs.size());
-        std::vector<size_t> G(S, 0);
-        std::vector<const long double*> RowP(Pairs.size()), RowC(Pairs.size());
-        while (true) {
-            // The terms of each pair along the last row's states: a run of
-            // them for the pairs with the last row, one term for the others.
-            uint64_t Weight = 1;
-            for (size_t i = 0; i < Last; ++i) Weight *= P.Weights[G[i]];
-            for (size_t p = 0; p < Pairs.size(); ++p) {
-                const size_t At = G[Pairs[p].I] * N + (Pairs[p].J == Last ? 0 : G[Pairs[p].J]);
-                RowP[p] = &Pairs[p].Pianka[At];
-                RowC[p] = &Pairs[p].Czekanowski[At];
-            }
-            size_t g = 0;
-            for (; g + Q <= N; g += Q) {
-                double SumP[Q] = {}, SumC[Q] = {};
-                for (size_t p = 0; p < Pairs.size(); ++p) {
-                    const size_t Step = Pairs[p].J == Last ? 1 : 0;
-                    for (size_t q = 0; q < Q; ++q) {
-                        SumP[q] = SumP[q] + RowP[p][Step * (g + q)];
-                        SumC[q] = SumC[q] + RowC[p][Step * (g + q)];
-                    }
-                }
-                for (size_t q = 0; q < Q; ++q) {
-                    const double MeanP = SumP[q] / Count, MeanC = SumC[q] / Count;
-                    Visit(MeanP, MeanC, Weight * P.Weights[g + q]);
-                }
-            }
-            for (; g < N; ++g) {
-                double SumP = 0.0, SumC = 0.0;
-                for (size_t p = 0; p < Pairs.size(); ++p) {
-                    const size_t Step = Pairs[p].J == Last ? 1 : 0;
-                    SumP = SumP + RowP[p][Step * g];
-                    SumC = SumC + RowC[p][Step * g];
-                }
-                const double MeanP = SumP / Count, MeanC = SumC / Count;
-                Visit(MeanP, MeanC, Weight * P.Weights[g]);
-            }
-            size_t i = Last;
-            while (i > 0 && ++G[i - 1] == N) G[--i] = 0;
-            if (i == 0) return;
-        }
-    }
-
-private:
-    // One pair's 80-bit terms, before they are added to the means: entry
-    // a * N + b for its first row in state a and its second in state b.
-    struct TPairTerms {
-        size_t I = 0, J = 0;
-        std::vector<long double> Pianka, Czekanowski;
-    };
-    const TPlacements& P;
-    size_t S, N;
-    std::vector<TPairTerms> Pairs;
-};
-
-// The weight of the values that tie the smallest value (or the largest),
-// gathered in one pass: the values within the tie rule's reach of the extreme
-// so far, by value. The reach x + TieBound(x) grows with x, so a value that
-// ties the final extreme was within reach of every extreme before it.
-class TExtremeTies {
-public:
-    TExtremeTies(double Tolerance, bool Largest) : Tolerance(Tolerance), Sign(Largest ? -1.0 : 1.0) {}
-
-    void Add(double V, uint64_t Weight)
-    {
-        const double X = Sign * V;  // the largest value is the smallest of -V
-        if (X > Reach) return;
-        if (X < Extreme) {
-            Extreme = X;
-            Reach = X + TieBound(X, Tolerance);
-            Near.erase(Near.upper_bound(Reach), Near.end());
-        }
-        Near[X] += Weight;
-    }
-    uint64_t Weight() const
-    {
-        uint64_t Sum = 0;
-        for (const auto& [X, W] : Near) Sum += W;
-        return Sum;
-    }
-
-private:
-    double Tolerance, Sign;
-    double Extreme = std::numeric_limits<double>::infinity();
-    double Reach = std::numeric_limits<double>::infinity();
-    std::map<double, uint64_t> Near;
-};
-
-// The mean indices' P-values from the enumeration, in one pass.
-void EnumeratedTests(const TExtMatrix& M, const TPlacements& P, double Tolerance, TExactTests& Result)
+// The mean indices' P-values from every placement of all rows.
+void EnumeratedTests(const TExtMatrix& M, const TPlacements& P, double Tolerance, unsigned Threads,
+                     TExactTests& Result)
 {
-    const TEnumeration All(M, P);
-    TExactTest* Index[2] = {&Result.Pianka, &Result.Czechanowski};
-    double Bound[2];
-    uint64_t Le[2] = {}, Ge[2] = {}, Total = 0;
-    std::vector<TExtremeTies> Min, Max;
-    for (int x = 0; x < 2; ++x) {
-        Bound[x] = TieBound(Index[x]->Observed, Tolerance);
-        Min.emplace_back(Tolerance, false);
-        Max.emplace_back(Tolerance, true);
-    }
-    All.ForEach([&](double MeanP, double MeanC, uint64_t Weight) {
-        const double Mean[2] = {MeanP, MeanC};
-        Total += Weight;
-        for (int x = 0; x < 2; ++x) {
-            const double O = Index[x]->Observed;
-            const bool Tie = IsTie(Mean[x], O, Bound[x]);
-            if (Tie || Mean[x] < O) Le[x] += Weight;
-            if (Tie || Mean[x] > O) Ge[x] += Weight;
-            Min[x].Add(Mean[x], Weight);
-            Max[x].Add(Mean[x], Weight);
-        }
-    });
+    const TJointPlacements All(M, P);
+    RaiseFloatFault(std::fetestexcept(FaultFlags));
+    const auto Counts = All.Count({Result.Pianka.Observed, Result.Czechanowski.Observed}, Tolerance, Threads);
+    const uint64_t Total = All.Total();
     const auto Prob = [Total](uint64_t Part) {
         return static_cast<double>(static_cast<long double>(Part) / Total);
     };
-    for (int x = 0; x < 2; ++x) {
-        TExactTest& T = *Index[x];
-        T.PLessOrEqual = Prob(Le[x]);
-        T.PEqualOrHigher = Prob(Ge[x]);
+    const auto Set = [&Prob](TExactTest& T, const TJointPlacements::TCounts& Of) {
+        T.PLessOrEqual = Prob(Of.Le);
+        T.PEqualOrHigher = Prob(Of.Ge);
         T.PTwoSided = std::min(1.0, 2 * std::min(*T.PLessOrEqual, *T.PEqualOrHigher));
-        T.PTwoSidedMin = std::min(1.0, 2 * std::min(Prob(Min[x].Weight()), Prob(Max[x].Weight())));
-    }
-}
-
-// The placements of all rows at once, when they are few enough to enumerate
-// within Limit pair terms; 0 otherwise.
-uint64_t EnumerationSize(size_t States, size_t Species, uint64_t Limit)
-{
-    const uint64_t Pairs = Species * (Species - 1) / 2;
-    uint64_t Size = 1;
-    for (size_t i = 0; i < Species; ++i) {
-        if (Size > Limit / States) return 0;
-        Size *= States;
-    }
-    return Size <= Limit / Pairs ? Size : 0;
+        T.PTwoSidedMin = std::min(1.0, 2 * std::min(Prob(Of.AtMin), Prob(Of.AtMax)));
+    };
+    Set(Result.Pianka, Counts[0]);
+    Set(Result.Czechanowski, Counts[1]);
 }
 
 }  // namespace
 
+uint64_t JointPlacementCount(size_t Species, size_t Intervals, TNullModel Model)
+{
+    const uint64_t States = (Model == TNullModel::Rotate ? 1 : 2) * static_cast<uint64_t>(Intervals);
+    if (States == 0) return 0;
+    uint64_t Size = 1;
+    for (size_t i = 0; i < Species; ++i) {
+        if (Size > std::numeric_limits<uint64_t>::max() / States) return std::numeric_limits<uint64_t>::max();
+        Size *= States;
+    }
+    return Size;
+}
+
 TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTolerance, uint64_t EnumerationLimit)
 {
+    TExactOptions Options;
+    Options.EnumerationLimit = EnumerationLimit;
+    return CalcExactTests(M, Model, TieTolerance, Options);
+}
+TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTolerance, const TExactOptions& Options)
+{
+    TPulse Beat([&] { Options.Poll(); }, std::chrono::milliseconds(100));
+    std::optional<TPulseScope> Beating;
+    if (Options.Poll) Beating.emplace(Beat);
     std::vector<TNicheIndex> ObservedTerms;
     const TNicheIndex Observed = CalcNicheIndex(M, ObservedTerms);
     const size_t S = M.size();
@@ -450,7 +305,7 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
     for (size_t a = 0; a < N; ++a) {
         const TRowState InverseA = InverseState(P.States[a], C);
         for (size_t b = 0; b < N; ++b)
-            Relative[StateSlot(ComposeStates(P.States[b], InverseA, C), C)] += P.Weights[a] * P.Weights[b];
+            Relative[StateIndex(ComposeStates(P.States[b], InverseA, C), C)] += P.Weights[a] * P.Weights[b];
     }
     const uint64_t Total = P.Denominator * P.Denominator;
 
@@ -469,7 +324,7 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
     TMeanMoments MomentsP(P, S), MomentsC(P, S);
     const size_t Padded = (C + BlockStates - 1) / BlockStates * BlockStates;
     std::vector<double> Pianka(N), Czekanowski(N), Sxy(Padded), D(Padded);
-    Result.Pairs.reserve(ObservedTerms.size());
+    if (Options.KeepPairs) Result.Pairs.reserve(ObservedTerms.size());
     for (size_t i = 0, p = 0; i < S; ++i)
         for (size_t j = i + 1; j < S; ++j, ++p) {
             // Row i as observed, row j in each state.
@@ -485,7 +340,7 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
             // The observed placement comes first, with the run's bits.
             Pianka[0] = ObservedTerms[p].Pianka;
             Czekanowski[0] = ObservedTerms[p].Czechanowski;
-            TExactPairTest& Pair = Result.Pairs.emplace_back();
+            TExactPairTest Pair;
             Pair.I = i;
             Pair.J = j;
             TMoments Of;
@@ -493,16 +348,34 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
             MomentsP.AddPair(i, j, Pianka, Of);
             Pair.Czechanowski = TestOf(Czekanowski, Relative, Total, TieTolerance, Of);
             MomentsC.AddPair(i, j, Czekanowski, Of);
+            if (Options.KeepPairs) Result.Pairs.push_back(Pair);
+            Pulse(N * C);
         }
-    const size_t Pairs = Result.Pairs.size();
+    const size_t Pairs = ObservedTerms.size();
     SetMoments(Result.Pianka, MomentsP.Result(Pairs));
     SetMoments(Result.Czechanowski, MomentsC.Result(Pairs));
     RaiseFloatFault(std::fetestexcept(FaultFlags));
 
-    Result.Enumerated = EnumerationSize(N, S, EnumerationLimit);
-    if (Result.Enumerated) {
-        EnumeratedTests(M, P, TieTolerance, Result);
-        RaiseFloatFault(std::fetestexcept(FaultFlags));
-    }
+    const uint64_t Placements = JointPlacementCount(S, C, Model);
+    Result.Enumerated = Placements <= Options.EnumerationLimit ? Placements : 0;
+    if (Result.Enumerated) EnumeratedTests(M, P, TieTolerance, Options.Threads, Result);
     return Result;
+}
+
+uint64_t ExactTestsMemory(size_t Species, size_t Intervals, TNullModel Model, bool KeepPairs, uint64_t EnumerationLimit)
+{
+    const uint64_t S = Species, C = Intervals, N = (Model == TNullModel::Rotate ? 1 : 2) * C;
+    const uint64_t Pairs = PairCount(Species);
+    // The rows oriented and in doubles, each row's moments of both indices,
+    // a pair's values.
+    uint64_t Bytes = S * (4 * C * sizeof(long double) + 2 * (2 * C + BlockStates) * sizeof(double) +
+                          4 * N * sizeof(long double)) +
+                     4 * (N + C + BlockStates) * sizeof(double);
+    if (KeepPairs) Bytes += Pairs * sizeof(TExactPairTest);
+    if (S >= 2 && JointPlacementCount(Species, Intervals, Model) <= EnumerationLimit)
+        // The terms of every pair at every two states, their brackets' middles
+        // and a thread's range of each node.
+        Bytes += Pairs * N * N * 2 * sizeof(long double) + (Pairs + S) * N * N * 2 * sizeof(double) +
+                 4 * (uint64_t{1} << 18) * sizeof(double);
+    return Bytes;
 }

@@ -35,48 +35,60 @@ std::vector<std::string> ReadSpeciesNames(const std::string& FileName)
     return Names;
 }
 
-std::string PairsFileText(const std::vector<TPairStats>& Pairs, const std::vector<std::string>& Names)
+namespace {
+
+// Per index: the counts, the tails, the test, the adjusted P-values; then,
+// after both indices' estimates, per index the exact test and its adjusted
+// P-values (added last, so that the earlier columns keep their places).
+template <class TVisit>
+void EachPairField(const TPairIndexStats& S, TVisit&& Visit)
 {
-    CheckNamesCount(Names, Pairs.empty() ? 0 : Pairs.back().J + 1);
-    // Per index: the counts, the tails, the test, the adjusted P-values; then,
-    // after both indices' estimates, per index the exact test and its adjusted
-    // P-values (added last, so that the earlier columns keep their places).
-    const auto EachField = [](const TPairIndexStats& S, auto&& Visit) {
-        ForEachField(CountFields, S.Count, Visit);
-        ForEachField(TailFields, S, Visit);
-        ForEachField(TestFields, S, Visit);
-        ForEachField(AdjustedFields, S, Visit);
-    };
-    const auto EachExactField = [](const TPairIndexStats& S, auto&& Visit) {
-        ForEachField(ExactFields, S.Exact, Visit);
-        ForEachField(ExactAdjustedFields, S, Visit);
-    };
-    std::string Text = "Species1\tSpecies2\tPianka\tCzekanowski";
+    ForEachField(CountFields, S.Count, Visit);
+    ForEachField(TailFields, S, Visit);
+    ForEachField(TestFields, S, Visit);
+    ForEachField(AdjustedFields, S, Visit);
+}
+
+template <class TVisit>
+void EachExactPairField(const TPairIndexStats& S, TVisit&& Visit)
+{
+    ForEachField(ExactFields, S.Exact, Visit);
+    ForEachField(ExactAdjustedFields, S, Visit);
+}
+
+std::string FieldText(const TFieldValue& V)
+{
+    if (V.Kind == TFieldValue::TKind::Count) return std::to_string(static_cast<uint32_t>(V.Value));
+    return V.Present ? FormatRoundTrip(V.Value) : std::string("NA");
+}
+
+}  // namespace
+
+std::string PairsFileHeader(bool Grouped)
+{
+    std::string Text = Grouped ? "Group\t" : "";
+    Text += "Species1\tSpecies2\tPianka\tCzekanowski";
     const auto Header = [&](const auto& Each) {
         for (const char* Index : {"Pianka", "Czekanowski"})
             Each(TPairIndexStats{}, [&](const char*, const char* Column, const TFieldValue&) {
                 Text += std::string("\t") + Index + Column;
             });
     };
-    Header(EachField);
-    Header(EachExactField);
+    Header([](const TPairIndexStats& S, auto&& Visit) { EachPairField(S, Visit); });
+    Header([](const TPairIndexStats& S, auto&& Visit) { EachExactPairField(S, Visit); });
+    return Text;
+}
 
-    const auto Species = [&](size_t Row) { return Names.empty() ? std::to_string(Row + 1) : Names.at(Row); };
-    const auto Field = [](const TFieldValue& V) {
-        if (V.Kind == TFieldValue::TKind::Count) return std::to_string(static_cast<uint32_t>(V.Value));
-        return V.Present ? FormatRoundTrip(V.Value) : std::string("NA");
-    };
-    for (const TPairStats& P : Pairs) {
-        std::vector<std::string> Fields{Species(P.I), Species(P.J), FormatRoundTrip(P.Pianka.Observed),
-                                        FormatRoundTrip(P.Czechanowski.Observed)};
-        const auto Add = [&](const char*, const char*, const TFieldValue& V) { Fields.push_back(Field(V)); };
-        for (const TPairIndexStats* S : {&P.Pianka, &P.Czechanowski}) EachField(*S, Add);
-        for (const TPairIndexStats* S : {&P.Pianka, &P.Czechanowski}) EachExactField(*S, Add);
-        for (const std::string& Field : Fields) {
-            Text += &Field == &Fields.front() ? "\r\n" : "\t";
-            Text += Field;
-        }
-    }
+std::string PairsFileLine(const TPairRow& Row)
+{
+    const TPairStats& P = Row.Stats;
+    std::string Text = Row.Group ? *Row.Group + '\t' : std::string();
+    const auto Species = [&](size_t R) { return Row.Names.empty() ? std::to_string(R + 1) : Row.Names.at(R); };
+    Text += Species(P.I) + '\t' + Species(P.J) + '\t' + FormatRoundTrip(P.Pianka.Observed) + '\t' +
+            FormatRoundTrip(P.Czechanowski.Observed);
+    const auto Add = [&](const char*, const char*, const TFieldValue& V) { Text += '\t' + FieldText(V); };
+    for (const TPairIndexStats* S : {&P.Pianka, &P.Czechanowski}) EachPairField(*S, Add);
+    for (const TPairIndexStats* S : {&P.Pianka, &P.Czechanowski}) EachExactPairField(*S, Add);
     return Text;
 }
 
@@ -88,12 +100,6 @@ std::string TableField(const std::string& Text, char Delimiter)
     std::string Quoted = "\"";
     for (const char Ch : Text) Quoted += Ch == '"' ? std::string("\"\"") : std::string(1, Ch);
     return Quoted + "\"";
-}
-
-std::string FieldText(const TFieldValue& V)
-{
-    if (V.Kind == TFieldValue::TKind::Count) return std::to_string(static_cast<uint32_t>(V.Value));
-    return V.Present ? FormatRoundTrip(V.Value) : std::string("NA");
 }
 
 }  // namespace

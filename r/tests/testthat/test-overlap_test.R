@@ -85,7 +85,8 @@ test_that("the result holds values, tallies and statistics that agree with each 
     # The null model's own mean and SD, which the 2000 randomizations estimate.
     expect_lt(abs(s$mean - s$exact_mean), 4 * s$exact_sd / sqrt(2000))
     expect_lt(abs(s$sd - s$exact_sd), 5 * s$exact_sd / sqrt(4000))
-    expect_true(is.na(s$exact_p_two_sided))  # six species: too many placements to enumerate
+    # Six species at 24 intervals: every placement enumerated.
+    expect_true(s$exact_p_two_sided >= 0 && s$exact_p_two_sided <= 1)
   }
   expect_equal(nrow(as.data.frame(r)), choose(6, 2))
   expect_identical(unique(as.data.frame(r)$species1), rownames(m)[1:5])
@@ -105,7 +106,7 @@ test_that("print is a compact table of both indices and summary has every statis
   expect_identical(sum(unlist(tallies[1, 4:6])), 100)
   stats <- capture.output(summary(r))
   expect_lte(length(stats), 40)
-  expect_match(stats, "^exact_sd +0\\.[0-9]+ +0\\.[0-9]+", all = FALSE)
+  expect_match(stats, "^exact_sd +[0-9.]+e-0[0-9] +[0-9.]+e-0[0-9]", all = FALSE)
   withr::with_options(list(OutDec = ","), expect_match(capture.output(overlap_test(kerinci_zone4(), n = 10)),
                                                        "^Pianka +0,[0-9]+", all = FALSE))
 })
@@ -199,4 +200,29 @@ test_that("input problems are the core's errors, warnings and messages in R's wa
   expect_identical(r$dropped, c("e", "f"))
   expect_error(overlap_test(empty, n = 50, drop_empty = FALSE), "Species 3 \\(\"e\"\\) has no activity.*drop_empty = TRUE")
   expect_error(suppressMessages(overlap_test(empty[c(1, 3), ], n = 50)), "holds 1 species")
+})
+
+test_that("the core's errors name a matrix in memory as R does and its fix as an argument", {
+  # Values the overlap cannot square: the fix is an argument, the matrix is 'm', no file.
+  huge <- matrix(c(1e200, 1e200, 1e200, 1e200, 1e200, 1e200), nrow = 2)
+  e <- tryCatch(suppressWarnings(overlap_test(huge, n = 10, rescale = FALSE)), error = conditionMessage)
+  expect_identical(e, paste0("'m': Species 1 (\"1\") has values too large for the overlap (the largest is 1e+200): ",
+                             "Floating point overflow; rescale = TRUE scales each row to sum to 100."))
+  tiny <- rbind(c(1e-170, 0), c(50, 50))
+  expect_error(suppressWarnings(overlap_test(tiny, n = 10, rescale = FALSE)),
+               "^'m': Species 1 \\(\"1\"\\) has values too small .*; rescale = TRUE scales", perl = TRUE)
+  expect_error(overlap_test(rbind(c(50, 50), 0), n = 10, drop_empty = FALSE),
+               "^'m': Species 2 \\(\"2\"\\) has no activity.*; drop_empty = TRUE leaves such species out\\.$")
+  # In a list, the group names it.
+  good <- matrix(c(60, 40, 0, 40, 50, 10, 10, 10, 80), 3, byrow = TRUE)
+  expect_error(suppressWarnings(overlap_test(list(a = good, b = huge), n = 10, rescale = FALSE)),
+               "^b: Species 1 \\(\"1\"\\) has values too large .*; rescale = TRUE scales each row to sum to 100\\.$")
+  expect_error(overlap_test(list(a = good, b = rbind(good, 0)), n = 10, drop_empty = FALSE),
+               "^b: Species 4 \\(\"4\"\\) has no activity")
+  for (call in list(quote(overlap_test(huge, n = 10, rescale = FALSE)),
+                    quote(overlap_test(list(a = good, b = huge), n = 10, rescale = FALSE)))) {
+    e <- tryCatch(suppressWarnings(eval(call)), error = conditionMessage)
+    expect_false(grepl('""', e, fixed = TRUE), info = e)
+    expect_false(grepl("--", e, fixed = TRUE), info = e)
+  }
 })
