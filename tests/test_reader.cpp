@@ -92,7 +92,9 @@ TEST(InOutErrorMessage, MapsErrnoToTheUsersMessage)
         {ENOTDIR, "Invalid filename"},   {ENAMETOOLONG, "Invalid filename"}, {EMFILE, "Too many open files"},
         {ENFILE, "Too many open files"}, {EACCES, "File access denied"},    {EPERM, "File access denied"},
         {EROFS, "File access denied"},   {EISDIR, "File access denied"},    {ENOSPC, "Disk full"},
+#ifdef EDQUOT
         {EDQUOT, "Disk full"},
+#endif
         // No message of the program's own: the system's, in English.
         {EIO, "Input/output error"},     {ELOOP, "Too many levels of symbolic links"},
         {EPIPE, "Broken pipe"},          {EBADF, "Bad file descriptor"},     {EFBIG, "File too large"},

@@ -110,6 +110,25 @@ int CheckReplace(const TFolder& Folder, const std::string& Base, bool& OtherOwne
 // permission bits of that file, as far as this process may.
 int CopyOwnership(THandle File, const TFileFacts& Facts);
 
+// ---------------------------------------------------------------- the process
+
+// Descriptors 0 to 2 open (on the null device when closed at the start), so
+// that the first files a program opens do not take their place; false when
+// that failed.
+bool OpenStandardDescriptors();
+// A reader of standard output that went away is a failed write, not a signal.
+void IgnoreBrokenPipes();
+// Standard output (1) and error (2).
+THandle StandardHandle(int Which);
+bool IsTerminal(int Which);
+// As many open files as the process may have.
+void RaiseOpenFileLimit();
+// Memory freed is kept for the next allocations of the same sizes, where the
+// allocator can be told so (glibc).
+void KeepFreedMemory();
+// Makes a folder: 0, EEXIST, or the errno of the failure.
+int MakeFolder(const std::string& Path);
+
 // ---------------------------------------------------------------- the end of a run
 
 // The signals a run ends by: SIGINT, SIGTERM and SIGHUP on POSIX; on Windows

@@ -20,6 +20,9 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -291,6 +294,40 @@ int CopyOwnership(THandle File, const TFileFacts& Facts)
     // The permission bits after the owner, whose change clears the set-ID bits.
     return ::fchmod(Fd(File), static_cast<mode_t>(Facts.Mode & 07777)) == 0 ? 0 : errno;
 }
+
+// ---------------------------------------------------------------- the process
+
+bool OpenStandardDescriptors()
+{
+    for (int File = 0; File <= 2; ++File)
+        if (::fcntl(File, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) < 0) return false;
+    return true;
+}
+
+void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+THandle StandardHandle(int Which) { return Which; }
+
+bool IsTerminal(int Which) { return ::isatty(Which) != 0; }
+
+void RaiseOpenFileLimit()
+{
+    rlimit Limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &Limit) == 0 && Limit.rlim_cur < Limit.rlim_max) {
+        Limit.rlim_cur = Limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &Limit);
+    }
+}
+
+void KeepFreedMemory()
+{
+#ifdef __GLIBC__
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
+
+int MakeFolder(const std::string& Path) { return ::mkdir(Path.c_str(), 0777) == 0 ? 0 : errno; }
 
 // ---------------------------------------------------------------- the end of a run
 

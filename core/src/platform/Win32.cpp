@@ -25,6 +25,25 @@
 #endif
 #include <windows.h>
 
+// MinGW keeps thread_local variables in storage that a thread-exit hook
+// (a winpthreads key) frees, and runs their destructors from another such
+// hook; the hooks run in the order of their keys, and the storage's key is
+// made at the first thread_local access, before any destructor is listed, so
+// that the destructors of a thread's scratch vectors would free freed memory
+// when it ends. Listing a first destructor before anything else runs makes
+// the destructors' key the older one: they run while the storage is there.
+#if defined(__MINGW32__) && !defined(_LIBCPP_VERSION)
+extern "C" int __cxa_thread_atexit(void (*)(void*), void*, void*);
+namespace {
+void NoDestructor(void*) {}
+__attribute__((constructor(101))) void DestructorsBeforeStorage()
+{
+    static char Anchor;
+    __cxa_thread_atexit(NoDestructor, &Anchor, &Anchor);
+}
+}  // namespace
+#endif
+
 namespace Platform {
 
 namespace {
@@ -310,6 +329,35 @@ int CheckReplace(const TFolder& Folder, const std::string& Base, bool& OtherOwne
 // ReplaceFileW carries the replaced file's attributes and access list over.
 int CopyOwnership(THandle, const TFileFacts&) { return 0; }
 
+// ---------------------------------------------------------------- the process
+
+// A process started without a console or handles has nothing to reopen: its
+// files never take the standard handles' places.
+bool OpenStandardDescriptors() { return true; }
+
+// Windows has no SIGPIPE: a write to a closed pipe fails (EPIPE).
+void IgnoreBrokenPipes() {}
+
+THandle StandardHandle(int Which)
+{
+    const HANDLE H = ::GetStdHandle(Which == 2 ? STD_ERROR_HANDLE : Which == 1 ? STD_OUTPUT_HANDLE : STD_INPUT_HANDLE);
+    return H ? Ours(H) : NoHandle;
+}
+
+bool IsTerminal(int Which)
+{
+    DWORD Mode = 0;
+    const THandle H = StandardHandle(Which);
+    return H != NoHandle && ::GetConsoleMode(Native(H), &Mode);
+}
+
+// Handles have no limit below the system's.
+void RaiseOpenFileLimit() {}
+
+void KeepFreedMemory() {}
+
+int MakeFolder(const std::string& Path) { return ::CreateDirectoryW(Wide(Path).c_str(), nullptr) ? 0 : LastErrno(); }
+
 // ---------------------------------------------------------------- the end of a run
 
 namespace {
@@ -353,7 +401,21 @@ void RemoveFolderNow(const char* Path) { ::RemoveDirectoryW(Wide(Path).c_str());
 
 std::string ErrorDescription(int ErrNo)
 {
-    // The C runtime's texts are English.
+    // glibc's words, so that a message reads the same on every system; the C
+    // runtime's (English) for the rest.
+    static const struct {
+        int ErrNo;
+        const char* Text;
+    } Texts[] = {
+        {EIO, "Input/output error"},   {ELOOP, "Too many levels of symbolic links"},
+        {EPIPE, "Broken pipe"},        {EBADF, "Bad file descriptor"},
+        {EFBIG, "File too large"},     {ENOMEM, "Cannot allocate memory"},
+        {EEXIST, "File exists"},       {EINVAL, "Invalid argument"},
+        {EBUSY, "Device or resource busy"}, {ENOTEMPTY, "Directory not empty"},
+        {EXDEV, "Invalid cross-device link"}, {ENOENT, "No such file or directory"},
+    };
+    for (const auto& Known : Texts)
+        if (Known.ErrNo == ErrNo) return Known.Text;
     const char* Description = std::strerror(ErrNo);
     if (!Description || std::strncmp(Description, "Unknown error", 13) == 0) return "";
     return Description;
