@@ -25,6 +25,9 @@
 #endif
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 // MinGW keeps thread_local variables in storage that a thread-exit hook
 // (a winpthreads key) frees, and runs their destructors from another such
 // hook; the hooks run in the order of their keys, and the storage's key is
@@ -332,8 +335,14 @@ int CopyOwnership(THandle, const TFileFacts&) { return 0; }
 // ---------------------------------------------------------------- the process
 
 // A process started without a console or handles has nothing to reopen: its
-// files never take the standard handles' places.
-bool OpenStandardDescriptors() { return true; }
+// files never take the standard handles' places. The C runtime's streams are
+// made binary, so that a report has the same bytes (LF, not CR LF) as on
+// every other system.
+bool OpenStandardDescriptors()
+{
+    for (int Stream = 0; Stream <= 2; ++Stream) ::_setmode(Stream, _O_BINARY);
+    return true;
+}
 
 // Windows has no SIGPIPE: a write to a closed pipe fails (EPIPE).
 void IgnoreBrokenPipes() {}
