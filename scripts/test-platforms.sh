@@ -23,6 +23,10 @@ fi
 native_cli=$(readlink -f "$native/quarvel-cli")
 
 suites=(core_tests input_tests time_tests circular_tests report_tests)
+# The exact tests' longest enumerations (half a minute natively) take many
+# minutes emulated; the rest of their suite runs.
+skip_emulated=ExactTests.SixDecimalsGiveTheExactPOfFullPrecision:ExactTests.MeanIndicesAgainstEveryPlacementOfAllRows
+skip_emulated+=:ExactTests.EnumerationHasTheRandomizationsValuesOnEveryThreadCount
 
 # A cross build of the core, its suites and quarvel-cli. The header-only
 # libraries come from the host's /usr/include through a folder of their own,
@@ -49,7 +53,7 @@ run_suites() {  # dir, suffix, emulator...
     local exe
     exe=$(find "$dir/tests" -name "$suite$suffix" -type f | head -1)
     local log=$dir/$suite.log
-    if (cd "$(dirname "$exe")" && "$@" "./$(basename "$exe")") >"$log" 2>&1 &&
+    if (cd "$(dirname "$exe")" && "$@" "./$(basename "$exe")" --gtest_filter="-$skip_emulated") >"$log" 2>&1 &&
        grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"; then
       echo "  $suite: $(grep '^\[  PASSED  \]' "$log")"
     else
@@ -101,7 +105,7 @@ compare_case() {  # cross-cli, emulator words (one string), name, arguments...
     fi
     # The inputs are no outputs; the times and the threads are the machine's.
     (cd "$work/inputs" && for f in *; do rm -f "$dir/$f"; done)
-    sed -i -E 's/"elapsed_seconds": ?[0-9.e+-]+/ELAPSED/g; s/"start_time": ?"[^"]*"/START/g; s/"threads": ?[0-9]+/THREADS/g; s/^Started: .*/STARTED/' "$dir"/* 2>/dev/null || true
+    sed -i -E 's/"elapsed_seconds": ?[0-9.e+-]+/ELAPSED/g; s/"start_time": ?"[^"]*"/START/g; s/"threads": ?[0-9]+/THREADS/g; s/Started: [0-9TZ:-]+, elapsed seconds: [0-9.]+/STARTED/' "$dir"/* 2>/dev/null || true
   done
   if diff -r "$work/native/$name" "$work/cross/$name" >"$work/$name.diff"; then
     same=$((same + 1))
@@ -141,7 +145,15 @@ compare_cli() {  # label, cross-cli, emulator words
   compare_case "$cross" "$emulator" err-same InputData.txt -o InputData.txt
   compare_case "$cross" "$emulator" err-value bad.txt -o res.txt -n 10
   compare_case "$cross" "$emulator" err-folder InputData.txt -o no-such-folder/res.txt -n 10
-  compare_case "$cross" "$emulator" err-plot InputData.txt -o res.txt -n 10 --plot p.svg
+  # The cross builds have no picture module: they say so, and replace nothing.
+  mkdir -p "$work/plot" && cp "$work/inputs/InputData.txt" "$work/plot/"
+  # shellcheck disable=SC2086
+  if (cd "$work/plot" && ! $emulator "$cross" InputData.txt -o res.txt -n 10 --plot p.svg 2>stderr.txt) &&
+     grep -q "Pictures need the native build" "$work/plot/stderr.txt" && [ ! -e "$work/plot/res.txt" ]; then
+    same=$((same + 1))
+  else
+    echo "  DIFF plot: $(cat "$work/plot/stderr.txt")"; differ=$((differ + 1))
+  fi
   echo "  $label: $same cases the same, $differ different"
   rm -rf "$work"
   [ "$differ" -eq 0 ]
