@@ -1,6 +1,7 @@
 #include "cli/Command.h"
 
 #include "cli/DifferenceTests.h"
+#include "cli/KernelOverlap.h"
 
 #include "base/Errors.h"
 #include "base/Formats.h"
@@ -266,6 +267,7 @@ void AddRecordOptions(CLI::App& App, TCommand& C, TCommandText& T)
             ->capture_default_str()
             ->type_name("UINT")
             ->check(DecimalRange(1ull, 2147483647ull))};
+    AddKernelOptions(App, C.Kernel, T.RecordOptions.back());  // --min-records
     AddRecordTimeOptions(App, C.Records.Columns, C.Records.Times, T.RecordOptions);
     App.add_option("--shard", T.Shard,
                    "Run only the groups K, K+M, K+2M, ... (from 1) of the M processes of a job array;\n"
@@ -346,6 +348,7 @@ std::variant<TCommand, int> ReadCommand(int argc, char** argv)
         CheckCombinations(C, T);
         ReadNumbers(C, T);
         CheckDifferenceTestOptions(App, C.Differences, C.Records);
+        C.KernelRun = KernelAsked(App, C.Kernel, C.Records);
     } catch (const CLI::ParseError& Error) {
         // --help and --version end here too, with 0; every usage error with 2.
         const int Code = App.exit(Error) == 0 ? 0 : 2;

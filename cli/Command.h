@@ -34,6 +34,24 @@ struct TRecordOptions {
     TRecordTimeSettings Times;  // dates, zones, independent events, sun time
 };
 
+// --kernel-overlap and --density: the kernel-density overlap of every pair of
+// the records' species, and each species' curve.
+struct TKernelCommand {
+    std::string TableFile;    // --kernel-overlap
+    std::string DensityFile;  // --density
+    std::string BootstrapText = "0";
+    std::string Ci = "basic0";
+    std::string ConfText = "0.95";
+    std::string Estimator;  // empty: the recommended one
+    std::string BwText;
+    std::string AdjustText = "1";
+    bool Exact = false;
+    bool Plain = false;
+    bool Logit = false;
+    CLI::Option* MinRecords = nullptr;
+    std::vector<CLI::Option*> Options;  // every option of its own, meaningless without a kernel output
+};
+
 // --difference-tests: the tests of difference of every pair of the records' species.
 struct TDifferenceCommand {
     std::string File;                 // the table written; empty: not asked for
@@ -60,6 +78,8 @@ struct TCommand {
     std::vector<std::string> InputFiles;
     TRecordOptions Records;
     TDifferenceCommand Differences;
+    TKernelCommand Kernel;
+    bool KernelRun = false;
     std::string Output = "OutPutData.txt";  // a batch's default is the folder OutPutData
     int32_t N = 0;
     uint32_t Seed = 0;

@@ -1,6 +1,7 @@
 #include "cli/Run.h"
 
 #include "cli/DifferenceTests.h"
+#include "cli/KernelOverlap.h"
 
 #include "cli/GroupStats.h"
 #include "cli/Groups.h"
@@ -104,6 +105,10 @@ std::vector<TGroupRun> RunGroups(const TCommand& C, const TBatchPlan& Plan, cons
 
 void RunCommand(const TCommand& C, TProgressLine& ProgressLine)
 {
+    if (C.KernelRun) {
+        RunKernelOverlap(C.Kernel, C.Input, C.Records, C.RunOptions.Threads, C.Seed);
+        return;
+    }
     if (!C.Differences.File.empty()) {
         RunDifferenceTestsCommand(C.Differences, C.Input, C.Records, C.Seed, C.RunOptions.Threads,
                                   WriteStandardOutput);

@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libcsv-dev
+  libmpfr-dev                                             # the oracle of tests/test_ext80.cpp
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool xclip x11-utils imagemagick locales  # the window's tests
   bsdutils                                                # script: quarvel-cli's progress test

@@ -8,6 +8,8 @@
 
 #include <map>
 
+
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <set>
@@ -686,4 +688,40 @@ TEST_F(Cli, PivotsThatLostAnHourNameTheFix)
     }
     // R's table and pandas' of the same records: the same run.
     EXPECT_EQ(Summaries["r-write-csv-fixed0.csv"], Summaries["pandas-noindex-fixed0.tsv"]);
+}
+
+// --kernel-overlap: the table of every pair from records, its options refused
+// without it, and a bandwidth that cannot be estimated named with the fix.
+TEST_F(Cli, KernelOverlapTable)
+{
+    std::string Records = "sp,t\n";
+    for (int i = 0; i < 12; ++i)
+        Records += "owl," + std::to_string(0.05 * i) + "\nbat," + std::to_string(0.3 + 0.02 * i) + "\nfox," +
+                   std::to_string(0.6 + 0.01 * i) + "\n";
+    Dir.Write("r.csv", Records);
+    const std::string Columns = "--records r.csv --species-column sp --time-column t ";
+    TCliResult Result = Run(Columns + "--kernel-overlap k.csv --bootstrap 50 --seed 2 --threads 3");
+    ASSERT_EQ(Result.Code, 0) << Result.Err;
+    const std::string Table = ReadFile(Dir.File("k.csv"));
+    EXPECT_EQ(Table.substr(0, Table.find('\n')),
+              "species_a,species_b,n_a,n_b,bw_a,bw_b,dhat1,dhat4,dhat5,estimator,estimate,boot_n,boot_mean,se,bias,"
+              "lower,upper,boot_failed");
+    EXPECT_EQ(std::count(Table.begin(), Table.end(), '\n'), 4);
+    EXPECT_NE(Table.find("\nbat,fox,12,12,"), std::string::npos);
+    ASSERT_EQ(Run(Columns + "--kernel-overlap k1.csv --bootstrap 50 --seed 2 --threads 1").Code, 0);
+    EXPECT_EQ(ReadFile(Dir.File("k1.csv")), Table);
+
+    EXPECT_EQ(Run(Columns + "--bootstrap 10").Code, 2);
+    EXPECT_EQ(Run("--kernel-overlap k.tsv").Code, 2);
+    Result = Run(Columns + "--kernel-overlap k2.csv -n 100");
+    EXPECT_EQ(Result.Code, 2);
+    EXPECT_NE(Result.Err.find("--iterations"), std::string::npos) << Result.Err;
+    Dir.Write("c.csv", "sp,t\nowl,0.5\nowl,0.50001\nowl,0.50002\nbat,0.1\nbat,0.4\nbat,0.7\n");
+    Result = Run("--records c.csv --species-column sp --time-column t --min-records 2 --kernel-overlap c.tsv");
+    EXPECT_EQ(Result.Code, 1);
+    EXPECT_NE(Result.Err.find("\"owl\" cannot be estimated"), std::string::npos) << Result.Err;
+    EXPECT_NE(Result.Err.find("with --bw"), std::string::npos) << Result.Err;
+    EXPECT_EQ(Run("--records c.csv --species-column sp --time-column t --min-records 2 --kernel-overlap c.tsv --bw 50")
+                  .Code,
+              0);
 }

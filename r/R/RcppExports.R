@@ -5,6 +5,14 @@
     .Call(`_quarvel_DifferenceTestsForR`, Species, Times, Period, Groups, GroupNames, MinRecords, Permutations, Seed, Threads, LevelGroup, LevelSpecies, Level, SE)
 }
 
+.kernel_overlap <- function(Species, Times, Period, Groups, GroupNames, MinRecords, Estimator, Bootstrap, Smooth, Ci, Conf, Logit, Exact, Bw, BwNames, BwValues, Adjust, Seed, Threads) {
+    .Call(`_quarvel_KernelOverlapForR`, Species, Times, Period, Groups, GroupNames, MinRecords, Estimator, Bootstrap, Smooth, Ci, Conf, Logit, Exact, Bw, BwNames, BwValues, Adjust, Seed, Threads)
+}
+
+.kernel_density <- function(Species, Times, Period, Groups, GroupNames, MinRecords, Bw, BwNames, BwValues, Adjust, Points) {
+    .Call(`_quarvel_KernelDensityForR`, Species, Times, Period, Groups, GroupNames, MinRecords, Bw, BwNames, BwValues, Adjust, Points)
+}
+
 .overlap_runs <- function(Inputs, N, Seed, Threads, Pairs, Null, TieTolerance, DecimalSeparator, Version, Labels) {
     .Call(`_quarvel_OverlapRuns`, Inputs, N, Seed, Threads, Pairs, Null, TieTolerance, DecimalSeparator, Version, Labels)
 }

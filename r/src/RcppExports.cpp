@@ -33,6 +33,56 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// KernelOverlapForR
+Rcpp::List KernelOverlapForR(std::vector<std::string> Species, std::vector<double> Times, double Period, std::vector<int> Groups, std::vector<std::string> GroupNames, double MinRecords, std::string Estimator, double Bootstrap, bool Smooth, std::string Ci, double Conf, bool Logit, bool Exact, double Bw, std::vector<std::string> BwNames, std::vector<double> BwValues, double Adjust, double Seed, int Threads);
+RcppExport SEXP _quarvel_KernelOverlapForR(SEXP SpeciesSEXP, SEXP TimesSEXP, SEXP PeriodSEXP, SEXP GroupsSEXP, SEXP GroupNamesSEXP, SEXP MinRecordsSEXP, SEXP EstimatorSEXP, SEXP BootstrapSEXP, SEXP SmoothSEXP, SEXP CiSEXP, SEXP ConfSEXP, SEXP LogitSEXP, SEXP ExactSEXP, SEXP BwSEXP, SEXP BwNamesSEXP, SEXP BwValuesSEXP, SEXP AdjustSEXP, SEXP SeedSEXP, SEXP ThreadsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type Species(SpeciesSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type Times(TimesSEXP);
+    Rcpp::traits::input_parameter< double >::type Period(PeriodSEXP);
+    Rcpp::traits::input_parameter< std::vector<int> >::type Groups(GroupsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type GroupNames(GroupNamesSEXP);
+    Rcpp::traits::input_parameter< double >::type MinRecords(MinRecordsSEXP);
+    Rcpp::traits::input_parameter< std::string >::type Estimator(EstimatorSEXP);
+    Rcpp::traits::input_parameter< double >::type Bootstrap(BootstrapSEXP);
+    Rcpp::traits::input_parameter< bool >::type Smooth(SmoothSEXP);
+    Rcpp::traits::input_parameter< std::string >::type Ci(CiSEXP);
+    Rcpp::traits::input_parameter< double >::type Conf(ConfSEXP);
+    Rcpp::traits::input_parameter< bool >::type Logit(LogitSEXP);
+    Rcpp::traits::input_parameter< bool >::type Exact(ExactSEXP);
+    Rcpp::traits::input_parameter< double >::type Bw(BwSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type BwNames(BwNamesSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type BwValues(BwValuesSEXP);
+    Rcpp::traits::input_parameter< double >::type Adjust(AdjustSEXP);
+    Rcpp::traits::input_parameter< double >::type Seed(SeedSEXP);
+    Rcpp::traits::input_parameter< int >::type Threads(ThreadsSEXP);
+    rcpp_result_gen = Rcpp::wrap(KernelOverlapForR(Species, Times, Period, Groups, GroupNames, MinRecords, Estimator, Bootstrap, Smooth, Ci, Conf, Logit, Exact, Bw, BwNames, BwValues, Adjust, Seed, Threads));
+    return rcpp_result_gen;
+END_RCPP
+}
+// KernelDensityForR
+Rcpp::List KernelDensityForR(std::vector<std::string> Species, std::vector<double> Times, double Period, std::vector<int> Groups, std::vector<std::string> GroupNames, double MinRecords, double Bw, std::vector<std::string> BwNames, std::vector<double> BwValues, double Adjust, int Points);
+RcppExport SEXP _quarvel_KernelDensityForR(SEXP SpeciesSEXP, SEXP TimesSEXP, SEXP PeriodSEXP, SEXP GroupsSEXP, SEXP GroupNamesSEXP, SEXP MinRecordsSEXP, SEXP BwSEXP, SEXP BwNamesSEXP, SEXP BwValuesSEXP, SEXP AdjustSEXP, SEXP PointsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type Species(SpeciesSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type Times(TimesSEXP);
+    Rcpp::traits::input_parameter< double >::type Period(PeriodSEXP);
+    Rcpp::traits::input_parameter< std::vector<int> >::type Groups(GroupsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type GroupNames(GroupNamesSEXP);
+    Rcpp::traits::input_parameter< double >::type MinRecords(MinRecordsSEXP);
+    Rcpp::traits::input_parameter< double >::type Bw(BwSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type BwNames(BwNamesSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type BwValues(BwValuesSEXP);
+    Rcpp::traits::input_parameter< double >::type Adjust(AdjustSEXP);
+    Rcpp::traits::input_parameter< int >::type Points(PointsSEXP);
+    rcpp_result_gen = Rcpp::wrap(KernelDensityForR(Species, Times, Period, Groups, GroupNames, MinRecords, Bw, BwNames, BwValues, Adjust, Points));
+    return rcpp_result_gen;
+END_RCPP
+}
 // OverlapRuns
 Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool Pairs, std::string Null, double TieTolerance, std::string DecimalSeparator, std::string Version, std::vector<std::string> Labels);
 RcppExport SEXP _quarvel_OverlapRuns(SEXP InputsSEXP, SEXP NSEXP, SEXP SeedSEXP, SEXP ThreadsSEXP, SEXP PairsSEXP, SEXP NullSEXP, SEXP TieToleranceSEXP, SEXP DecimalSeparatorSEXP, SEXP VersionSEXP, SEXP LabelsSEXP) {
@@ -212,6 +262,8 @@ END_RCPP
 
 static const R_CallMethodDef CallEntries[] = {
     {"_quarvel_DifferenceTestsForR", (DL_FUNC) &_quarvel_DifferenceTestsForR, 13},
+    {"_quarvel_KernelOverlapForR", (DL_FUNC) &_quarvel_KernelOverlapForR, 19},
+    {"_quarvel_KernelDensityForR", (DL_FUNC) &_quarvel_KernelDensityForR, 11},
     {"_quarvel_OverlapRuns", (DL_FUNC) &_quarvel_OverlapRuns, 10},
     {"_quarvel_ReadMatrix", (DL_FUNC) &_quarvel_ReadMatrix, 3},
     {"_quarvel_CheckIntervalNamesForR", (DL_FUNC) &_quarvel_CheckIntervalNamesForR, 2},

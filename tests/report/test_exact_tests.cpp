@@ -342,10 +342,13 @@ TEST(ExactTests, SixDecimalsGiveTheExactPOfFullPrecision)
                     P.push_back(V);
         return P;
     };
+    // The pairs' tests only: all six rows' placements are the test below's.
+    TExactOptions PairsOnly;
+    PairsOnly.EnumerationLimit = 0;
     for (const TNullModel Model : Models) {
         SCOPED_TRACE(NullModelName(Model));
-        EXPECT_EQ(PValues(CalcExactTests(Six, Model, DefaultTieTolerance)),
-                  PValues(CalcExactTests(Full, Model, DefaultTieTolerance)));
+        EXPECT_EQ(PValues(CalcExactTests(Six, Model, DefaultTieTolerance, PairsOnly)),
+                  PValues(CalcExactTests(Full, Model, DefaultTieTolerance, PairsOnly)));
         EXPECT_NE(PValues(CalcExactTests(Six, Model, 0)), PValues(CalcExactTests(Full, Model, 0)));
     }
 }
@@ -390,7 +393,15 @@ TEST(ExactTests, AdjustedPValuesOfTheExactTests)
 // and the limit is one of placements, moved by the length of the day.
 TEST(ExactTests, EnumerationHasTheRandomizationsValuesOnEveryThreadCount)
 {
-    const TExtMatrix Six = MatrixOf(QUARVEL_EXAMPLES "/kerinci_zone4.txt");
+    // An instrumented build enumerates the six rows at 12 intervals, 64 times
+    // fewer placements than at 24, along the same code.
+    TExtMatrix Six = MatrixOf(QUARVEL_EXAMPLES "/kerinci_zone4.txt");
+#ifdef QUARVEL_INSTRUMENTED
+    for (TExtVector& Row : Six) {
+        for (size_t k = 0; k < 12; ++k) Row[k] = Row[2 * k] + Row[2 * k + 1];
+        Row.resize(12);
+    }
+#endif
     for (const TNullModel Model : Models) {
         SCOPED_TRACE(NullModelName(Model));
         const TPlacements P = NullPlacements(Model, Six[0].size());
@@ -419,7 +430,7 @@ TEST(ExactTests, EnumerationHasTheRandomizationsValuesOnEveryThreadCount)
         Three.Threads = 3;
         const TExactTests A = CalcExactTests(Six, Model, DefaultTieTolerance, One);
         const TExactTests B = CalcExactTests(Six, Model, DefaultTieTolerance, Three);
-        EXPECT_EQ(A.Enumerated, JointPlacementCount(6, 24, Model));
+        EXPECT_EQ(A.Enumerated, JointPlacementCount(6, Six[0].size(), Model));
         for (const auto& [X, Y] : {std::pair{&A.Pianka, &B.Pianka}, {&A.Czechanowski, &B.Czechanowski}}) {
             ASSERT_TRUE(X->PTwoSided.has_value());
             EXPECT_EQ(X->PLessOrEqual, Y->PLessOrEqual);

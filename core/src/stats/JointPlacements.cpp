@@ -118,6 +118,9 @@ TJointPlacements::TJointPlacements(const TExtMatrix& M, const TPlacements& P)
     // real sum; the quotient and the approximate mean's product add a few u
     // more. Taken eight times over, and an underflow's absolute error.
     for (int x = 0; x < 2; ++x) {
+        // No pair's term depends on the orbit's common state: every placement
+        // of an orbit sums the same terms in the same order, to the same value.
+        Uniform[x] = Spread[x] == 0;
         const long double Rounding = Size[x] * std::ldexp(static_cast<long double>(Pairs + 4), -50);
         Reach[x] = static_cast<double>((Spread[x] + Rounding) / Count_ * (1 + std::ldexp(1.0L, -40))) + 1e-300;
     }
@@ -403,9 +406,10 @@ std::array<TJointPlacements::TCounts, 2> TJointPlacements::Count(const TNicheInd
                         const bool LeUnsure = A > T.LeSure[0] && A <= T.LeNot[0];
                         const bool GeUnsure = A < T.GeSure[0] && A >= T.GeNot[0];
                         if (!LeUnsure && !GeUnsure) continue;
-                        for (size_t g = 0; g < N; ++g) {
+                        for (size_t g = 0; g < (Uniform[x] ? 1 : N); ++g) {
                             uint64_t Weight;
                             const double V = ValueOf(Walk.Exact(W, r, g, M.Slots.data(), Weight), x);
+                            if (Uniform[x]) Weight = static_cast<uint64_t>(W.OrbitWeight[r]);
                             const bool Tie = IsTie(V, O[x], Bound[x]);
                             if (LeUnsure && (Tie || V < O[x])) M.Le[x] += Weight;
                             if (GeUnsure && (Tie || V > O[x])) M.Ge[x] += Weight;
@@ -479,7 +483,7 @@ std::array<TJointPlacements::TCounts, 2> TJointPlacements::Count(const TNicheInd
             }
             double Extreme = std::numeric_limits<double>::infinity();
             Near(Approx + 2 * E, [&](const TJointWalk::TScratch& W, size_t r, double) {
-                for (size_t g = 0; g < N; ++g) {
+                for (size_t g = 0; g < (Uniform[x] ? 1 : N); ++g) {
                     uint64_t Weight;
                     Extreme = std::min(Extreme, Sign * ValueOf(Walk.Exact(W, r, g, Slots.data(), Weight), x));
                 }
@@ -492,9 +496,10 @@ std::array<TJointPlacements::TCounts, 2> TJointPlacements::Count(const TNicheInd
                     At += static_cast<uint64_t>(W.OrbitWeight[r]);
                     return;
                 }
-                for (size_t g = 0; g < N; ++g) {
+                for (size_t g = 0; g < (Uniform[x] ? 1 : N); ++g) {
                     uint64_t Weight;
-                    if (Ties(Sign * ValueOf(Walk.Exact(W, r, g, Slots.data(), Weight), x))) At += Weight;
+                    if (Ties(Sign * ValueOf(Walk.Exact(W, r, g, Slots.data(), Weight), x)))
+                        At += Uniform[x] ? static_cast<uint64_t>(W.OrbitWeight[r]) : Weight;
                 }
             });
         }

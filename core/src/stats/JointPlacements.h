@@ -56,6 +56,9 @@ private:
     // The greatest distance of a placement's exact mean from the orbit's
     // approximate one.
     std::array<double, 2> Reach{};
+    // Every pair's term the same in each placement of an orbit: one placement
+    // of an orbit gives the exact value of all.
+    std::array<bool, 2> Uniform{};
     // The states of weight 2 (the others weigh 1); HeavyAfter[x * N + g]: 1
     // where x o g is one of them; HeavyBefore[h * N + r]: the state g with
     // r o g the h-th of them.

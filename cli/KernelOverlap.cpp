@@ -1,0 +1,215 @@
+#include "cli/KernelOverlap.h"
+
+#include "cli/Groups.h"
+
+#include "base/OutputFile.h"
+#include "kernel/KernelOverlap.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// The shortest text that reads back as the same double; NA for NaN, as R writes it.
+std::string Number(double X) {
+    if (std::isnan(X))
+        return "NA";
+    char Buffer[64];
+    const auto End = std::to_chars(Buffer, Buffer + sizeof Buffer, X).ptr;
+    return std::string(Buffer, End);
+}
+
+bool EndsWithCsv(const std::string& File) {
+    if (File.size() < 4)
+        return false;
+    std::string Tail = File.substr(File.size() - 4);
+    for (char& C : Tail)
+        C = char(std::tolower(static_cast<unsigned char>(C)));
+    return Tail == ".csv";
+}
+
+// A field of a csv or tsv line: quoted in csv when it holds the delimiter or a quote.
+std::string Field(const std::string& Text, char Delimiter) {
+    if (Delimiter != ',' || Text.find_first_of(",\"\n") == std::string::npos)
+        return Text;
+    std::string Out = "\"";
+    for (char C : Text)
+        Out += C == '"' ? std::string("\"\"") : std::string(1, C);
+    return Out + "\"";
+}
+
+std::string Line(const std::vector<std::string>& Fields, char Delimiter) {
+    std::string Out;
+    for (size_t I = 0; I < Fields.size(); ++I)
+        Out += (I ? std::string(1, Delimiter) : std::string()) + Field(Fields[I], Delimiter);
+    return Out + "\n";
+}
+
+double PositiveNumber(const std::string& Text, const std::string& Option) {
+    size_t Used = 0;
+    double V = 0;
+    try {
+        V = std::stod(Text, &Used);
+    } catch (const std::exception&) {
+        Used = 0;
+    }
+    if (Used != Text.size() || !(V > 0) || !std::isfinite(V))
+        throw CLI::ValidationError(Option, "a positive number, not \"" + Text + "\"");
+    return V;
+}
+
+}  // namespace
+
+void AddKernelOptions(CLI::App& App, TKernelCommand& K, CLI::Option* MinRecords) {
+    K.MinRecords = MinRecords;
+    K.Options = {
+        App.add_option("--bootstrap", K.BootstrapText,
+                       "Bootstrap replicates of each pair's estimate for --kernel-overlap (0: none)")
+            ->capture_default_str()
+            ->type_name("UINT"),
+        App.add_option("--ci", K.Ci, "The bootstrap interval: norm, norm0, basic, basic0 or perc")
+            ->capture_default_str()
+            ->check(CLI::IsMember({"norm", "norm0", "basic", "basic0", "perc"})),
+        App.add_option("--conf", K.ConfText, "The interval's confidence level")->capture_default_str(),
+        App.add_flag("--logit", K.Logit, "The interval on the logit scale"),
+        App.add_flag("--plain-bootstrap", K.Plain,
+                     "Draw the records again in place of the smoothed bootstrap's draws from each curve"),
+        App.add_option("--estimator", K.Estimator,
+                       "The estimate and its bootstrap: dhat1, dhat4 or dhat5 (default: dhat4 when the\n"
+                       "smaller sample has at least 50 records, else dhat1)")
+            ->check(CLI::IsMember({"dhat1", "dhat4", "dhat5"})),
+        App.add_flag("--exact", K.Exact,
+                     "Grid-free estimates: dhat1 the integral of the smaller curve, dhat4 and dhat5 at\n"
+                     "the records whatever their number"),
+        App.add_option("--bw", K.BwText, "The kernels' concentration for every species, in place of the estimate"),
+        App.add_option("--adjust", K.AdjustText, "Divide every kernel's concentration by this (more: smoother)")
+            ->capture_default_str()};
+    K.Options.push_back(App.add_option("--density", K.DensityFile,
+                                       "Write each species' kernel density over 0...24 hours (per hour) to this\n"
+                                       "table (csv or tsv by its ending), with --records"));
+    App.add_option("--kernel-overlap", K.TableFile,
+                   "Write the kernel overlap of every pair of species of each group (Dhat1, Dhat4,\n"
+                   "Dhat5, bandwidths, bootstrap interval) to this table (csv or tsv by its ending)\n"
+                   "in place of the null-model test, with --records");
+}
+
+bool KernelAsked(const CLI::App& App, const TKernelCommand& K, const TRecordOptions& Records) {
+    const bool Asked = !K.TableFile.empty() || !K.DensityFile.empty();
+    if (!Asked) {
+        for (const CLI::Option* O : K.Options)
+            if (O->count() > 0)
+                throw CLI::ValidationError(O->get_name(), "only with --kernel-overlap or --density");
+        return false;
+    }
+    const std::string Own = K.TableFile.empty() ? "--density" : "--kernel-overlap";
+    if (Records.File.empty())
+        throw CLI::ValidationError(Own, "needs --records, a table of records");
+    for (const char* Name : {"--iterations", "--output", "--table", "--plot-activity", "--null", "--shard",
+                             "--intervals", "--table-memory", "--stats", "--pairs", "--names", "--plot", "--json",
+                             "--tie-tolerance"}) {
+        const CLI::Option* O = App.get_option_no_throw(Name);
+        if (O && O->count() > 0)
+            throw CLI::ValidationError(Name, "belongs to the null-model test, which " + Own + " replaces");
+    }
+    return true;
+}
+
+void RunKernelOverlap(const TKernelCommand& K, const TInputOptions& Input, const TRecordOptions& Records,
+                      unsigned Threads, uint64_t Seed) {
+    TOverlapTableOptions O;
+    O.MinRecords = K.MinRecords && K.MinRecords->count() > 0 ? Records.MinRecords : SparseRecords;
+    if (!K.Estimator.empty()) {
+        O.EstimatorGiven = true;
+        O.Estimator = OverlapEstimatorNamed(K.Estimator);
+    }
+    if (K.BootstrapText.empty() || K.BootstrapText.find_first_not_of("0123456789") != std::string::npos ||
+        K.BootstrapText.size() > 9)
+        throw CLI::ValidationError("--bootstrap", "a number of replicates, not \"" + K.BootstrapText + "\"");
+    O.Boot.Replicates = std::stoul(K.BootstrapText);
+    O.Boot.Smooth = !K.Plain;
+    O.Boot.Seed = Seed;
+    O.Boot.Threads = Threads;
+    O.Interval = IntervalTypeNamed(K.Ci);
+    O.Conf = PositiveNumber(K.ConfText, "--conf");
+    if (!(O.Conf < 1))
+        throw CLI::ValidationError("--conf", "a level between 0 and 1, not \"" + K.ConfText + "\"");
+    O.Logit = K.Logit;
+    O.Estimation.Exact = K.Exact;
+    O.Estimation.Adjust = PositiveNumber(K.AdjustText, "--adjust");
+    if (!K.BwText.empty())
+        O.Bandwidth = PositiveNumber(K.BwText, "--bw");
+
+    const TTimeUnit Unit = TimeUnitNamed(Records.Unit);
+    const TRecords R = ReadRecordsTable(Records.File, Input.Format, Records.Columns, Unit);
+    const bool Grouped = !Records.Columns.Group.empty();
+    // Both outputs open before the work, so that one that cannot be written fails at once.
+    std::unique_ptr<TOutputFile> TableOut, DensityOut;
+    if (!K.TableFile.empty())
+        TableOut = std::make_unique<TOutputFile>(K.TableFile, "kernel overlap table");
+    if (!K.DensityFile.empty())
+        DensityOut = std::make_unique<TOutputFile>(K.DensityFile, "density table");
+    if (TableOut) {
+        TOverlapTable T;
+        try {
+            T = OverlapTable(R, TimeUnitPeriod(Unit), O);
+        } catch (const EBandwidthError& E) {
+            throw EQuarvelError(std::string(E.what()) + " with --bw");
+        }
+        for (const TLeftOutSpecies& L : T.LeftOut)
+            Note(Input, (Grouped ? "group " + L.Group + ": " : std::string()) + "left out (fewer than " +
+                            std::to_string(O.MinRecords) + " records): " + L.Species + " (" +
+                            std::to_string(L.Records) + ")");
+        const char D = EndsWithCsv(K.TableFile) ? ',' : '\t';
+        std::vector<std::string> Head;
+        if (Grouped)
+            Head.push_back("group");
+        for (const char* H : {"species_a", "species_b", "n_a", "n_b", "bw_a", "bw_b", "dhat1", "dhat4", "dhat5",
+                              "estimator", "estimate"})
+            Head.push_back(H);
+        if (T.Bootstrapped)
+            for (const char* H : {"boot_n", "boot_mean", "se", "bias", "lower", "upper", "boot_failed"})
+                Head.push_back(H);
+        std::string Text = Line(Head, D);
+        for (const TOverlapRow& Row : T.Rows) {
+            std::vector<std::string> F;
+            if (Grouped)
+                F.push_back(Row.Group);
+            F.insert(F.end(), {Row.SpeciesA, Row.SpeciesB, std::to_string(Row.NA), std::to_string(Row.NB),
+                               Number(Row.BwA), Number(Row.BwB), Number(Row.Estimates.Dhat1),
+                               Number(Row.Estimates.Dhat4), Number(Row.Estimates.Dhat5),
+                               OverlapEstimatorName(Row.Estimator), Number(Row.Estimate)});
+            if (T.Bootstrapped)
+                F.insert(F.end(), {std::to_string(Row.Boot.N), Number(Row.Boot.Mean), Number(Row.Boot.Se),
+                                   Number(Row.Boot.Bias), Number(Row.Boot.Lower), Number(Row.Boot.Upper),
+                                   std::to_string(Row.BootFailed)});
+            Text += Line(F, D);
+        }
+        TableOut->Write(Text);
+    }
+    if (DensityOut) {
+        const char D = EndsWithCsv(K.DensityFile) ? ',' : '\t';
+        std::string Text = Line(Grouped ? std::vector<std::string>{"group", "species", "time", "density"}
+                                        : std::vector<std::string>{"species", "time", "density"},
+                                D);
+        std::vector<TDensityRow> Rows;
+        try {
+            Rows = KernelDensityTable(R, TimeUnitPeriod(Unit), O);
+        } catch (const EBandwidthError& E) {
+            throw EQuarvelError(std::string(E.what()) + " with --bw");
+        }
+        for (const TDensityRow& Row : Rows) {
+            std::vector<std::string> F;
+            if (Grouped)
+                F.push_back(Row.Group);
+            F.insert(F.end(), {Row.Species, Number(Row.Hours), Number(Row.Density)});
+            Text += Line(F, D);
+        }
+        DensityOut->Write(Text);
+    }
+    for (TOutputFile* F : {TableOut.get(), DensityOut.get()})
+        if (F)
+            F->Finish();
+    for (TOutputFile* F : {TableOut.get(), DensityOut.get()})
+        if (F)
+            F->Commit();
+}

@@ -1,0 +1,378 @@
+// The x87 80-bit extended format in software, for machines without the x87
+// unit: the same results, bit for bit, as x87 arithmetic at 64-bit precision
+// in round-to-nearest-even, and sticky fault flags in place of <cfenv>.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+// The sticky flags of the calling thread's TExt80 arithmetic. An operation
+// sets the flags x87 would set for it (with every exception masked) and never
+// clears one. Inexact is not kept: the fast paths below would pay for it.
+enum : unsigned {
+    Ext80Invalid = 1u,
+    Ext80DivByZero = 2u,
+    Ext80Overflow = 4u,
+    Ext80Underflow = 8u,  // a tiny result (after rounding, as x87 detects it) that is inexact
+    Ext80AllFlags = 15u,
+};
+
+inline unsigned& Ext80Status()
+{
+    thread_local unsigned Flags = 0;
+    return Flags;
+}
+inline unsigned Ext80TestFlags(unsigned Mask) { return Ext80Status() & Mask; }
+inline void Ext80ClearFlags(unsigned Mask) { Ext80Status() &= ~Mask; }
+inline void Ext80RaiseFlags(unsigned Mask) { Ext80Status() |= Mask; }
+
+// One value in the x87 extended format: sign, 15-bit biased exponent, 64-bit
+// significand with its integer bit explicit. Every encoding is kept as it is;
+// the operations treat them as x87 does: denormals and pseudo-denormals as
+// values, unnormals, pseudo-infinities and pseudo-NaNs as invalid operands
+// (the default NaN), signalling NaNs raise Invalid and come out quiet.
+class TExt80 {
+public:
+    constexpr TExt80() = default;  // +0
+    static constexpr TExt80 FromBits(bool Negative, uint16_t Exponent, uint64_t Significand)
+    {
+        TExt80 X;
+        X.Sig = Significand;
+        X.SignExp = static_cast<uint16_t>((Negative ? 0x8000u : 0u) | (Exponent & 0x7fffu));
+        return X;
+    }
+    // The x87 "real indefinite": the NaN an invalid operation gives.
+    static constexpr TExt80 DefaultNaN() { return FromBits(true, 0x7fff, 0xc000000000000000u); }
+    static constexpr TExt80 Infinity(bool Negative = false) { return FromBits(Negative, 0x7fff, 0x8000000000000000u); }
+
+    // Exact conversions (as an x87 load: a signalling NaN raises Invalid and
+    // comes out quiet).
+    TExt80(double Value);
+    explicit TExt80(float Value);
+    TExt80(int Value) : TExt80(static_cast<long long>(Value)) {}
+    TExt80(long Value) : TExt80(static_cast<long long>(Value)) {}
+    TExt80(long long Value);
+    TExt80(unsigned Value) : TExt80(static_cast<unsigned long long>(Value)) {}
+    TExt80(unsigned long Value) : TExt80(static_cast<unsigned long long>(Value)) {}
+    TExt80(unsigned long long Value);
+
+    // Rounded to nearest even with the target's subnormals, overflow to
+    // infinity; a NaN keeps its sign and the top of its significand.
+    explicit operator double() const;
+    explicit operator float() const;
+    // Truncated toward zero; out of range or NaN: Invalid and INT64_MIN.
+    explicit operator long long() const;
+
+    bool Negative() const { return SignExp >> 15; }
+    uint16_t Exponent() const { return SignExp & 0x7fffu; }  // biased by 16383
+    uint64_t Significand() const { return Sig; }
+    uint16_t SignExponent() const { return SignExp; }
+
+    friend TExt80 operator+(TExt80 A, TExt80 B);
+    friend TExt80 operator-(TExt80 A, TExt80 B);
+    friend TExt80 operator*(TExt80 A, TExt80 B);
+    friend TExt80 operator/(TExt80 A, TExt80 B);
+    friend TExt80 operator-(TExt80 A) { return FromBits(!A.Negative(), A.Exponent(), A.Sig); }
+    TExt80& operator+=(TExt80 B) { return *this = *this + B; }
+    TExt80& operator-=(TExt80 B) { return *this = *this - B; }
+    TExt80& operator*=(TExt80 B) { return *this = *this * B; }
+    TExt80& operator/=(TExt80 B) { return *this = *this / B; }
+
+    // == and != are quiet (Invalid only for a signalling NaN); <, <=, >, >=
+    // raise Invalid for any NaN, as x87 code from C++ does.
+    friend bool operator==(TExt80 A, TExt80 B);
+    friend bool operator!=(TExt80 A, TExt80 B) { return !(A == B); }
+    friend bool operator<(TExt80 A, TExt80 B);
+    friend bool operator<=(TExt80 A, TExt80 B);
+    friend bool operator>(TExt80 A, TExt80 B) { return B < A; }
+    friend bool operator>=(TExt80 A, TExt80 B) { return B <= A; }
+
+private:
+    uint64_t Sig = 0;
+    uint16_t SignExp = 0;
+};
+
+// The value in 10 bytes, little-endian: the significand, then sign and
+// exponent (the x87 memory layout), the same on every machine.
+inline void Ext80ToBytes(TExt80 X, unsigned char* Out)
+{
+    for (int i = 0; i < 8; ++i) Out[i] = static_cast<unsigned char>(X.Significand() >> (8 * i));
+    Out[8] = static_cast<unsigned char>(X.SignExponent());
+    Out[9] = static_cast<unsigned char>(X.SignExponent() >> 8);
+}
+inline TExt80 Ext80FromBytes(const unsigned char* In)
+{
+    uint64_t Sig = 0;
+    for (int i = 0; i < 8; ++i) Sig |= uint64_t{In[i]} << (8 * i);
+    const auto SignExp = static_cast<uint16_t>(In[8] | In[9] << 8);
+    return TExt80::FromBits(SignExp >> 15, SignExp & 0x7fff, Sig);
+}
+
+TExt80 Sqrt(TExt80 X);
+TExt80 Trunc(TExt80 X);  // toward zero, in the format (as std::trunc of a long double)
+inline TExt80 Abs(TExt80 X) { return TExt80::FromBits(false, X.Exponent(), X.Significand()); }
+inline bool SignBit(TExt80 X) { return X.Negative(); }
+// NaN: a NaN, a pseudo-NaN or an unsupported encoding (unnormal, pseudo-infinity).
+bool IsNaN(TExt80 X);
+inline bool IsInf(TExt80 X) { return X.Exponent() == 0x7fff && X.Significand() == 0x8000000000000000u; }
+
+// A decimal token: [+-] digits [. digits] [(E|e) [+-] digits], at least one
+// digit in the mantissa, nothing else (the grammar of the program's values).
+// False for anything else. Otherwise Value is the token correctly rounded to
+// the format (as glibc's strtold in the C locale gives it): ±infinity on
+// overflow (Overflow raised), subnormals and zeros below the range (Underflow
+// raised when inexact).
+bool ParseExt80(const char* First, const char* Last, TExt80& Value);
+
+// The steps of the overlap kernels, each exactly static_cast<double>(Old +
+// Term) with Term formed in the format first, as x87 code does it: the sum
+// rounded to 64 bits, then to 53. Fast paths in double arithmetic for the
+// ordinary cases; the rest through the operations above.
+//
+//   Ext80AddToDouble(Old, T)             double(Old + T)
+//   Ext80AddProductToDouble(Old, X, Y)   double(Old + X * Y)
+//   Ext80AddAbsDiffToDouble(Old, X, Y)   double(Old + |X - Y|)
+//   Ext80AddJoinedToDouble(Old, Hi, Lo)  double(Old + (TExt80(Hi) + TExt80(Lo)))
+namespace Ext80Detail {
+
+inline uint64_t Bits(double X) { return std::bit_cast<uint64_t>(X); }
+inline int BiasedExp(double X) { return static_cast<int>(Bits(X) >> 52 & 0x7ff); }
+inline double Pow2(int E) { return std::bit_cast<double>(static_cast<uint64_t>(E + 1023) << 52); }  // normal E only
+
+// Whether A + B, the sum S + T = E + Lo + S, is exactly a midpoint between
+// two doubles (as two doubles of neighbouring binades often give): then it is
+// exact in 64 bits too, and A, its rounding to even, is the x87 result.
+inline bool ExactTie(double E, double Lo, double T, double A, double B)
+{
+    const double V = T - E;
+    if ((E - (T - V)) + (Lo - V) != 0) return false;
+    const int Ea = BiasedExp(A);
+    const bool Below = (Bits(A) & 0x000fffffffffffffu) == 0 && (B < 0) != (A < 0);
+    return std::fabs(B) == Pow2(Ea - 1023 - (Below ? 54 : 53));
+}
+
+// Old + (Hi + Lo) rounded to 64 bits and then to 53, when Hi + Lo is the exact
+// term; false where the fast path cannot be sure (a zero result, a sum near a
+// 53-bit midpoint, cancellation, the ends of the range).
+inline bool TryAddPair(double Old, double Hi, double Lo, double& Out)
+{
+    // Old + Hi + Lo = S + E + Lo = A + B + F exactly, where F, the error of
+    // E + Lo, is below 2^-39 of the 64-bit ulp of A, so it cannot move the
+    // 64-bit rounding across a 53-bit midpoint when B keeps clear of it.
+    // Two-sum of Old and Hi in three operations from the larger of the two.
+    const bool OldLarger = std::fabs(Old) >= std::fabs(Hi);
+    const double Big = OldLarger ? Old : Hi, Small = OldLarger ? Hi : Old;
+    const double S = Big + Small;
+    const double E = Small - (S - Big);
+    const double T = E + Lo;
+    const double A = S + T;
+    const double B = T - (A - S);  // exact when |T| <= |S|
+    // 2^-960 <= |A| < 2^1022 (biased exponent 63 to 2044): no subnormal or
+    // overflow on the way; zeros, infinities and NaNs go the slow way.
+    if (!(std::fabs(T) <= std::fabs(S)) || (Bits(A) >> 52 & 0x7ff) - 63u > 2044u - 63u) return false;
+    // A + (1 + 2^-10) B still rounds to A: B is at least one 64-bit ulp
+    // away from the midpoint above and below A, and from the nearer one below
+    // a power of two (two of the finer ulps there).
+    if (A + B * 0x1.004p0 != A && !ExactTie(E, Lo, T, A, B)) return false;
+    Out = A;
+    return true;
+}
+
+// Old + 0: Old itself, for finite nonzero Old (no flag can arise).
+inline bool OldPlusZero(double Old) { return (Bits(Old) & 0x7fffffffffffffffu) - 1 < 0x7fefffffffffffffu; }
+inline bool IsZero(TExt80 X) { return (X.SignExponent() & 0x7fff) == 0 && X.Significand() == 0; }
+inline bool IsNormal(TExt80 X)
+{
+    return (X.Significand() >> 63) && X.Exponent() != 0 && X.Exponent() != 0x7fff;
+}
+
+// A finite, normal TExt80 within double's normal range as Hi + Lo, both
+// doubles, exactly: the top 53 bits and the low 11.
+inline bool SplitExact(uint64_t Sig, uint16_t SignExp, double& Hi, double& Lo)
+{
+    const int E = (SignExp & 0x7fff) - 16383;
+    if (E < -950 || E > 1000 || !(Sig >> 63)) return false;
+    const uint64_t Sign = static_cast<uint64_t>(SignExp >> 15) << 63;
+    Hi = std::bit_cast<double>(Sign | static_cast<uint64_t>(E + 1023) << 52 | (Sig >> 11 & 0x000fffffffffffffu));
+    Lo = static_cast<double>(static_cast<int>(Sig & 0x7ff)) * Pow2(E - 63);
+    if (Sign) Lo = -Lo;
+    return true;
+}
+
+#ifdef __SIZEOF_INT128__
+__extension__ typedef unsigned __int128 TUInt128;
+#endif
+
+inline uint64_t MulHi(uint64_t A, uint64_t B, uint64_t& Lo)
+{
+#ifdef __SIZEOF_INT128__
+    const TUInt128 P = static_cast<TUInt128>(A) * B;
+    Lo = static_cast<uint64_t>(P);
+    return static_cast<uint64_t>(P >> 64);
+#else
+    const uint64_t A0 = A & 0xffffffffu, A1 = A >> 32, B0 = B & 0xffffffffu, B1 = B >> 32;
+    const uint64_t P00 = A0 * B0, P01 = A0 * B1, P10 = A1 * B0, P11 = A1 * B1;
+    const uint64_t Mid = (P00 >> 32) + (P01 & 0xffffffffu) + (P10 & 0xffffffffu);
+    Lo = (Mid << 32) | (P00 & 0xffffffffu);
+    return P11 + (P01 >> 32) + (P10 >> 32) + (Mid >> 32);
+#endif
+}
+
+// X * Y rounded to 64 bits, for two normal operands whose product is normal
+// and far from double's limits; false otherwise.
+inline bool TryProduct(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& SignExp)
+{
+    const int Ex = X.Exponent(), Ey = Y.Exponent();
+    if (!(X.Significand() >> 63 & Y.Significand() >> 63) || Ex == 0 || Ey == 0 || Ex == 0x7fff || Ey == 0x7fff)
+        return false;
+    int E = Ex + Ey - 16383;  // biased, of the product's leading bit before normalizing
+    uint64_t Lo;
+    uint64_t Hi = MulHi(X.Significand(), Y.Significand(), Lo);
+    if (Hi >> 63) {
+        ++E;
+    } else {
+        Hi = Hi << 1 | Lo >> 63;
+        Lo <<= 1;
+    }
+    const uint64_t Half = 0x8000000000000000u;
+    if (Lo > Half || (Lo == Half && (Hi & 1))) {
+        if (++Hi == 0) {
+            Hi = Half;
+            ++E;
+        }
+    }
+    if (E < 16383 - 950 || E > 16383 + 1000) return false;
+    Sig = Hi;
+    SignExp = static_cast<uint16_t>(((X.Negative() != Y.Negative()) ? 0x8000 : 0) | E);
+    return true;
+}
+
+// |X - Y| rounded to 64 bits, for zeros and normal operands of one sign whose
+// exponents differ by less than 63; Sig == 0 for a zero. False otherwise.
+inline bool TryAbsDiff(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& SignExp)
+{
+    const bool Zx = IsZero(X), Zy = IsZero(Y);
+    if (Zx || Zy) {
+        if (Zx && Zy) {
+            Sig = 0;
+            return true;
+        }
+        const TExt80 Other = Zx ? Y : X;
+        if (!IsNormal(Other)) return false;
+        Sig = Other.Significand();
+        SignExp = Other.Exponent();
+        return true;
+    }
+    if (!IsNormal(X) || !IsNormal(Y) || X.Negative() != Y.Negative()) return false;
+    int Ex = X.Exponent(), Ey = Y.Exponent();
+    uint64_t Mx = X.Significand(), My = Y.Significand();
+    if (Ex < Ey || (Ex == Ey && Mx < My)) {
+        std::swap(Ex, Ey);
+        std::swap(Mx, My);
+    }
+    const int D = Ex - Ey;
+    if (D > 62) return false;
+    if (D == 0) {
+        const uint64_t Diff = Mx - My;
+        if (Diff == 0) {
+            Sig = 0;
+            return true;
+        }
+        const int Lz = std::countl_zero(Diff);
+        if (Ex - Lz < 1) return false;
+        Sig = Diff << Lz;
+        SignExp = static_cast<uint16_t>(Ex - Lz);
+        return true;
+    }
+    // Mx:0 - (My:0 >> D) in 128 bits, exact.
+    const uint64_t YLo = My << (64 - D), YHi = My >> D;
+    uint64_t Lo = 0 - YLo;
+    uint64_t Hi = Mx - YHi - (YLo != 0);
+    // Nonzero, as |X| > |Y|; below 2^126 only for D == 1, and then exact.
+    const int Lz = Hi ? std::countl_zero(Hi) : 64 + std::countl_zero(Lo);
+    if (Lz >= 64) {
+        Hi = Lo << (Lz - 64);
+        Lo = 0;
+    } else if (Lz > 0) {
+        Hi = Hi << Lz | Lo >> (64 - Lz);
+        Lo <<= Lz;
+    }
+    int E = Ex - Lz;
+    const uint64_t Half = 0x8000000000000000u;
+    if (Lo > Half || (Lo == Half && (Hi & 1))) {
+        if (++Hi == 0) {
+            Hi = Half;
+            ++E;
+        }
+    }
+    if (E < 1) return false;
+    Sig = Hi;
+    SignExp = static_cast<uint16_t>(E);
+    return true;
+}
+
+double AddSlow(double Old, TExt80 Term);
+
+}  // namespace Ext80Detail
+
+inline double Ext80AddToDouble(double Old, TExt80 Term)
+{
+    if (Ext80Detail::IsZero(Term) && Ext80Detail::OldPlusZero(Old)) return Old;
+    double Hi, Lo, Out;
+    if (Ext80Detail::SplitExact(Term.Significand(), Term.SignExponent(), Hi, Lo) &&
+        Ext80Detail::TryAddPair(Old, Hi, Lo, Out))
+        return Out;
+    return Ext80Detail::AddSlow(Old, Term);
+}
+
+inline double Ext80AddProductToDouble(double Old, TExt80 X, TExt80 Y)
+{
+    using namespace Ext80Detail;
+    // A zero cell: the product is a zero, which leaves a nonzero Old as it is.
+    if ((IsZero(X) || IsZero(Y)) && (IsZero(X) || IsNormal(X)) && (IsZero(Y) || IsNormal(Y)) && OldPlusZero(Old))
+        return Old;
+    uint64_t Sig;
+    uint16_t SignExp;
+    double Hi, Lo, Out;
+    if (Ext80Detail::TryProduct(X, Y, Sig, SignExp) &&
+        Ext80Detail::SplitExact(Sig, SignExp, Hi, Lo) && Ext80Detail::TryAddPair(Old, Hi, Lo, Out))
+        return Out;
+    return Ext80Detail::AddSlow(Old, X * Y);
+}
+
+inline double Ext80AddAbsDiffToDouble(double Old, TExt80 X, TExt80 Y)
+{
+    using namespace Ext80Detail;
+    uint64_t Sig;
+    uint16_t SignExp;
+    double Hi, Lo, Out;
+    if (TryAbsDiff(X, Y, Sig, SignExp)) {
+        if (Sig == 0 && OldPlusZero(Old)) return Old;
+        if (Sig != 0 && SplitExact(Sig, SignExp, Hi, Lo) && TryAddPair(Old, Hi, Lo, Out))
+            return Out;
+    }
+    return AddSlow(Old, Abs(X - Y));
+}
+
+inline double Ext80AddJoinedToDouble(double Old, double Hi, float Lo)
+{
+    // Hi + Lo is exact in 64 bits when Lo is zero, or below half an ulp of
+    // Hi with its lowest bit no finer than Hi's 64-bit ulp: then the joined
+    // term is Hi + Lo itself.
+    const int Eh = Ext80Detail::BiasedExp(Hi);
+    const uint32_t L = std::bit_cast<uint32_t>(Lo);
+    const int El = static_cast<int>(L >> 23 & 0xff);
+    double Out;
+    if (Eh >= 63 && Eh <= 2000) {
+        if ((L & 0x7fffffffu) == 0) {
+            if (Ext80Detail::TryAddPair(Old, Hi, 0.0, Out)) return Out;
+        } else if (El != 0 && El != 0xff) {
+            const int Lowest = El - 127 - 23 + std::countr_zero((L & 0x7fffffu) | 0x800000u);
+            const int E = Eh - 1023;
+            if (El - 127 < E - 53 && Lowest >= E - 63 && Ext80Detail::TryAddPair(Old, Hi, Lo, Out)) return Out;
+        }
+    }
+    return Ext80Detail::AddSlow(Old, TExt80(Hi) + TExt80(Lo));
+}
