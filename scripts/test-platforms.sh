@@ -22,7 +22,7 @@ if [ ! -x "$native/quarvel-cli" ]; then
 fi
 native_cli=$(readlink -f "$native/quarvel-cli")
 
-suites=(core_tests input_tests time_tests circular_tests report_tests)
+suites=(core_tests input_tests time_tests circular_tests report_tests ext80_tests kernel_tests)
 # The exact tests' longest enumerations (half a minute natively) take many
 # minutes emulated; the rest of their suite runs.
 skip_emulated=ExactTests.SixDecimalsGiveTheExactPOfFullPrecision:ExactTests.MeanIndicesAgainstEveryPlacementOfAllRows
@@ -105,7 +105,7 @@ compare_case() {  # cross-cli, emulator words (one string), name, arguments...
     fi
     # The inputs are no outputs; the times and the threads are the machine's.
     (cd "$work/inputs" && for f in *; do rm -f "$dir/$f"; done)
-    sed -i -E 's/"elapsed_seconds": ?[0-9.e+-]+/ELAPSED/g; s/"start_time": ?"[^"]*"/START/g; s/"threads": ?[0-9]+/THREADS/g; s/Started: [0-9TZ:-]+, elapsed seconds: [0-9.]+/STARTED/' "$dir"/* 2>/dev/null || true
+    find "$dir" -type f -exec sed -i -E 's/"elapsed_seconds": ?[0-9.e+-]+/ELAPSED/g; s/"start_time": ?"[^"]*"/START/g; s/"threads": ?[0-9]+/THREADS/g; s/Started: [0-9TZ:-]+, elapsed seconds: [0-9.]+/STARTED/' {} +
   done
   if diff -r "$work/native/$name" "$work/cross/$name" >"$work/$name.diff"; then
     same=$((same + 1))
@@ -167,8 +167,9 @@ wineserver -p 2>/dev/null || true  # one wine server for every run
 run_suites build-windows .exe wine || status=1
 compare_cli windows "$top/build-windows/quarvel-cli.exe" wine || status=1
 
-# aarch64 has no x87 unit: the build needs the portable 80-bit type.
-if [ -f core/include/base/Ext80.h ]; then
+# aarch64 has no x87 unit: the build needs the core's arithmetic on the
+# portable 80-bit type (the QUARVEL_PORTABLE_EXT seam).
+if grep -q QUARVEL_PORTABLE_EXT core/CMakeLists.txt; then
   echo "aarch64 Linux (qemu-aarch64)"
   qemu="qemu-aarch64 -L /usr/aarch64-linux-gnu"
   cross_build build-aarch64 aarch64-linux-gnu.cmake
@@ -176,7 +177,7 @@ if [ -f core/include/base/Ext80.h ]; then
   run_suites build-aarch64 "" $qemu || status=1
   compare_cli aarch64 "$top/build-aarch64/quarvel-cli" "$qemu" || status=1
 else
-  echo "aarch64 Linux: not built (no portable 80-bit type in this tree)"
+  echo "aarch64 Linux: not built (the core's arithmetic is not on the portable 80-bit type yet)"
 fi
 wineserver -k 2>/dev/null || true
 exit $status
