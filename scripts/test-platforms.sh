@@ -27,6 +27,11 @@ suites=(core_tests input_tests time_tests circular_tests report_tests ext80_test
 # minutes emulated; the rest of their suite runs.
 skip_emulated=ExactTests.SixDecimalsGiveTheExactPOfFullPrecision:ExactTests.MeanIndicesAgainstEveryPlacementOfAllRows
 skip_emulated+=:ExactTests.EnumerationHasTheRandomizationsValuesOnEveryThreadCount
+# MinGW's sqrtl of a negative number gives the x87 NaN without raising Invalid
+# (a library function there, not the fsqrt instruction), so the comparisons of
+# the software format's flags with "native" sqrt flags fail on it; the core
+# takes square roots of sums of squares only.
+skip_mingw=Ext80Native.SqrtConversionsAndComparisons:Ext80Native.FaultCases:Ext80Native.FoldedResultsAreTheRecordedOnes
 
 # A cross build of the core, its suites and quarvel-cli. The header-only
 # libraries come from the host's /usr/include through a folder of their own,
@@ -45,15 +50,15 @@ cross_build() {  # dir, toolchain, extra cmake arguments...
 
 # Runs every suite under the emulator; a suite passes when GoogleTest says so
 # (wine's exit status does not tell a crash from a pass).
-run_suites() {  # dir, suffix, emulator...
-  local dir=$1 suffix=$2
-  shift 2
+run_suites() {  # dir, suffix, skipped tests, emulator...
+  local dir=$1 suffix=$2 skip=$3
+  shift 3
   local fail=0
   for suite in "${suites[@]}"; do
     local exe
     exe=$(find "$dir/tests" -name "$suite$suffix" -type f | head -1)
     local log=$dir/$suite.log
-    if (cd "$(dirname "$exe")" && "$@" "./$(basename "$exe")" --gtest_filter="-$skip_emulated") >"$log" 2>&1 &&
+    if (cd "$(dirname "$exe")" && "$@" "./$(basename "$exe")" --gtest_filter="-$skip") >"$log" 2>&1 &&
        grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"; then
       echo "  $suite: $(grep '^\[  PASSED  \]' "$log")"
     else
@@ -164,7 +169,7 @@ status=0
 echo "Windows x86-64 (MinGW-w64, wine)"
 cross_build build-windows mingw-w64-x86_64.cmake
 wineserver -p 2>/dev/null || true  # one wine server for every run
-run_suites build-windows .exe wine || status=1
+run_suites build-windows .exe "$skip_emulated:$skip_mingw" wine || status=1
 compare_cli windows "$top/build-windows/quarvel-cli.exe" wine || status=1
 
 # aarch64 has no x87 unit: the build needs the core's arithmetic on the
@@ -174,7 +179,7 @@ if grep -q QUARVEL_PORTABLE_EXT core/CMakeLists.txt; then
   qemu="qemu-aarch64 -L /usr/aarch64-linux-gnu"
   cross_build build-aarch64 aarch64-linux-gnu.cmake
   # shellcheck disable=SC2086
-  run_suites build-aarch64 "" $qemu || status=1
+  run_suites build-aarch64 "" "$skip_emulated" $qemu || status=1
   compare_cli aarch64 "$top/build-aarch64/quarvel-cli" "$qemu" || status=1
 else
   echo "aarch64 Linux: not built (the core's arithmetic is not on the portable 80-bit type yet)"
