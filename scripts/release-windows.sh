@@ -6,12 +6,12 @@
 # and the window need Qt 6 for Windows, which Debian does not ship: build those
 # on Windows (MSYS2's mingw-w64-x86_64-qt6) with the ordinary CMake build.
 #
-# usage: scripts/release-windows.sh [OUTPUT_DIR]   (default: build-windows/release)
+# usage: scripts/release-windows.sh [OUTPUT_DIR]   (default: build-windows-release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
-out=${1:-build-windows/release}
-dir=build-windows
+out=${1:-build-windows-release}
+dir=build-windows-release
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
 

@@ -43,7 +43,7 @@ cross_build() {  # dir, toolchain, extra cmake arguments...
   ln -sfn /usr/include/CLI "$dir/host-headers/CLI"
   ln -sfn /usr/include/nlohmann "$dir/host-headers/nlohmann"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DQUARVEL_WINDOW=OFF -DQUARVEL_PLOT=OFF -DQUARVEL_MAN=OFF -DQUARVEL_GTEST_SOURCE=/usr/src/googletest \
+    -DQUARVEL_WINDOW=OFF -DQUARVEL_PLOT=OFF -DQUARVEL_MAN=OFF -DBUILD_TESTING=ON -DQUARVEL_GTEST_SOURCE=/usr/src/googletest \
     -DQUARVEL_HEADER_LIBS="$top/$dir/host-headers" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs" --target quarvel-cli "${suites[@]}"
 }
