@@ -3,11 +3,14 @@
 # 200 site matrices of 13 x 24, 10 000 randomizations each, written by awk
 # (the same files every time). Both write every site's results file; hyperfine
 # runs the two alternately and reports their medians.
-# Usage: bench/batch.sh [path/to/quarvel-cli [RUNS]]   (default: build/quarvel-cli, 5 runs)
+# Usage: [PIN="taskset -c 0,1"] bench/batch.sh [path/to/quarvel-cli [RUNS]]   (default: build/quarvel-cli, 5 runs)
+#   PIN: a command both sides run under (two cores of a larger machine); each
+#   process then takes the cores it may run on as its threads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cli=$(realpath "${1:-build/quarvel-cli}")
 runs=${2:-5}
+pin=${PIN:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -31,7 +34,7 @@ for f in "$work"/sites/*.txt; do
   "$cli" "\$f" -o "$work/one/\$(basename "\$f")" -n 10000 --quiet > /dev/null
 done
 END
-batch="$cli $(echo "$work"/sites/*.txt) -o $work/batch -n 10000 --quiet"
+batch="$pin $cli $(echo "$work"/sites/*.txt) -o $work/batch -n 10000 --quiet"
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -42,7 +45,7 @@ for f in "$work"/one/*.txt; do cmp -s "$f" "$work/batch/$(basename "$f")" || { e
 echo "the batch's 200 results files equal the separate runs'"
 
 hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/times.json" \
-  -n "200 processes, one a site" "bash $work/separate.sh" \
+  -n "200 processes, one a site" "$pin bash $work/separate.sh" \
   -n "one batch of 200 sites" "$batch"
 python3 - "$work/times.json" <<'END'
 import json, sys

@@ -10,7 +10,9 @@
 # they need the cores to themselves. On a shared or virtual machine the speed
 # drifts over seconds; a ratio taken within a pair is far steadier than a
 # ratio of separate medians.
-# Usage: bench/engine-targets.sh BASELINE-CLI NEW-CLI [RUNS [STARTUP-BASELINE-CLI]]
+# Usage: [PIN="taskset -c 0,1"] bench/engine-targets.sh BASELINE-CLI NEW-CLI [RUNS [STARTUP-BASELINE-CLI]]
+#   PIN: a command that the cases on two threads run under (two cores of a
+#   larger machine).
 #   RUNS: pairs per case (default 5; the two cases whose baseline takes 15 s
 #   and a minute take at most 3, the cases of a fraction of a second 3 RUNS).
 #   STARTUP-BASELINE-CLI: the baseline of the start-up case, an older
@@ -21,6 +23,7 @@ base=$(realpath "$1")
 new=$(realpath "$2")
 runs=${3:-5}
 startup=$(realpath "${4:-$1}")
+pin=${PIN:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -123,9 +126,11 @@ same_outputs() {
 compare() {
   local name=$1 file=$work/$2 n=$3 threads=$4 pairs=${5:-$runs} cli_a=${6:-$base} clock=cpu
   same_outputs "$name" "$cli_a" "$new" "$file" "$n" "$threads"
+  local prefix=
   ((threads > 1)) && clock=wall
-  side_by_side "$name" "$clock" "$pairs" "$cli_a $file -o $work/a.txt -n $n --threads $threads" \
-    "$new $file -o $work/b.txt -n $n --threads $threads"
+  ((threads == 2)) && prefix=$pin
+  side_by_side "$name" "$clock" "$pairs" "$prefix $cli_a $file -o $work/a.txt -n $n --threads $threads" \
+    "$prefix $new $file -o $work/b.txt -n $n --threads $threads"
 }
 
 printf "%-46s %-4s %10s %10s %9s\n" "case (medians of the pairs)" "" "baseline" "new" "speed-up"
@@ -139,11 +144,17 @@ compare "50 x 24, N = 100 000" m50x24.txt 100000 1
 compare "50 x 24, N = 1000" m50x24.txt 1000 1 $((3 * runs))
 compare "InputData.txt, N = 10 000" InputData.txt 10000 1 $((3 * runs))
 compare "InputData.txt, N = 10 000, $(nproc) threads" InputData.txt 10000 "$(nproc)" $((3 * runs))
+# Short runs on two threads: one block a thread below (2C)^2 randomizations,
+# one block shared by the threads up to 32 768.
+compare "50 x 24, N = 1000, 2 threads" m50x24.txt 1000 2 $((3 * runs))
+compare "50 x 24, N = 4000, 2 threads" m50x24.txt 4000 2 $((3 * runs))
+compare "20 x 24, N = 20 000, 2 threads" m20x24.txt 20000 2 $((3 * runs))
+compare "50 x 24, N = 100 000, 2 threads" m50x24.txt 100000 2
 # The new program against itself: two threads against one, in elapsed time.
 echo "load average before the threads: $(load)"
 side_by_side "new, 50 x 24, N = 100 000: 1 against 2 threads" wall $((3 * runs)) \
-  "$new $work/m50x24.txt -o $work/b.txt -n 100000 --threads 1" \
-  "$new $work/m50x24.txt -o $work/b.txt -n 100000 --threads 2"
+  "$pin $new $work/m50x24.txt -o $work/b.txt -n 100000 --threads 1" \
+  "$pin $new $work/m50x24.txt -o $work/b.txt -n 100000 --threads 2"
 # Peak memory: the tables take at most the budget (1 GiB here unless the
 # machine has less than 8 GiB) beyond what a run needed before.
 for run in "50x24 100000" "100x24 100000" "200x24 10000"; do

@@ -349,6 +349,10 @@ std::variant<TCommand, int> ReadCommand(int argc, char** argv)
         ReadNumbers(C, T);
         CheckDifferenceTestOptions(App, C.Differences, C.Records);
         C.KernelRun = KernelAsked(App, C.Kernel, C.Records);
+        // The options go with the parser.
+        C.Kernel.MinRecordsGiven = C.Kernel.MinRecords && C.Kernel.MinRecords->count() > 0;
+        C.Kernel.MinRecords = nullptr;
+        C.Kernel.Options.clear();
     } catch (const CLI::ParseError& Error) {
         // --help and --version end here too, with 0; every usage error with 2.
         const int Code = App.exit(Error) == 0 ? 0 : 2;

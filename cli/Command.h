@@ -48,8 +48,11 @@ struct TKernelCommand {
     bool Exact = false;
     bool Plain = false;
     bool Logit = false;
+    // While the options are read: --min-records, and every option of its own,
+    // meaningless without a kernel output; after, only whether --min-records was given.
     CLI::Option* MinRecords = nullptr;
-    std::vector<CLI::Option*> Options;  // every option of its own, meaningless without a kernel output
+    std::vector<CLI::Option*> Options;
+    bool MinRecordsGiven = false;
 };
 
 // --difference-tests: the tests of difference of every pair of the records' species.

@@ -1,6 +1,8 @@
 #include "cli/DifferenceTests.h"
 
 #include "cli/Groups.h"
+#include "cli/Methods.h"
+#include "cli/RecordOptions.h"
 
 #include "base/Formats.h"
 #include "base/OutputFile.h"
@@ -39,7 +41,8 @@ void AddDifferenceTestOptions(CLI::App& App, TDifferenceCommand& Command)
 {
     App.add_option("--difference-tests", Command.File,
                    "Test every pair of species of each group of --records for a difference in their\n"
-                   "times (Watson's U², Mardia-Watson-Wheeler) and write one row per pair to this\n"
+                   "times (Watson's U², Mardia-Watson-Wheeler, a randomization test of the kernel\n"
+                   "overlap) and write one row per pair to this\n"
                    "table (comma-separated for .csv, else tab-separated) instead of the overlap run;\n"
                    "--min-records defaults to 10 here");
     App.add_option("--permutations", Command.PermutationsText,
@@ -77,7 +80,9 @@ void RunDifferenceTestsCommand(const TDifferenceCommand& Command, const TInputOp
     const TTimeUnit Unit = TimeUnitNamed(Records.Unit);
     // The table is opened before the work, so that an output that cannot be written fails at once.
     TOutputFile Table(Command.File, "difference tests file");
-    const TRecords Read = ReadRecordsTable(Records.File, Input.Format, Records.Columns, Unit);
+    TRecords Read = ReadRecordsTable(Records.File, Input.Format, Records.Columns, Unit, Records.Times.Times);
+    const TPreparedRecords Prepared =
+        PrepareRecords(Read, TimeUnitPeriod(Unit), Records.Times, [&Input](const std::string& Line) { Note(Input, Line); });
     const bool Grouped = !Records.Columns.Group.empty();
     TDifferenceOptions Options;
     Options.Period = TimeUnitPeriod(Unit);
@@ -85,6 +90,7 @@ void RunDifferenceTestsCommand(const TDifferenceCommand& Command, const TInputOp
     Options.Permutations = Command.Permutations;
     Options.Seed = Seed;
     Options.Threads = Threads;
+    Options.Delta = KernelOverlapStatistic();
     const TDifferenceTests Tests = RunDifferenceTests(Read, Options);
 
     Note(Input, "Read " + std::to_string(Read.Species.size()) + " records" +
@@ -122,6 +128,23 @@ void RunDifferenceTestsCommand(const TDifferenceCommand& Command, const TInputOp
     }
     Table.Write(Text);
     Table.Finish();
+    for (const TDifferenceRow& Row : Tests.Rows)
+        if (Row.DeltaLeftOut > 0)
+            Note(Input, (Grouped ? "group " + Row.Group + ": " : std::string()) + Row.SpeciesA + " - " + Row.SpeciesB +
+                            ": " + std::to_string(Row.DeltaLeftOut) +
+                            " permutations without an estimable bandwidth left out of delta_p");
+    if (!Records.Times.MethodsFile.empty()) {
+        TMethodsFacts Facts;
+        Facts.Records = MethodsOfRecords(Records, Prepared, Tests.GroupNames.size());
+        Facts.Difference.Given = true;
+        Facts.Difference.Permutations = Command.Permutations;
+        Facts.Difference.MinRecords = Command.MinRecords;
+        Facts.Difference.Pairs = Tests.Rows.size();
+        Facts.Difference.Seed = Seed;
+        Facts.Difference.Delta = true;
+        Facts.Difference.Wald = false;
+        WriteMethods(Records.Times.MethodsFile, Facts);
+    }
 
     std::ostringstream Summary;
     Summary << "Tests of difference of " << Tests.Rows.size() << " pair" << (Tests.Rows.size() == 1 ? "" : "s");

@@ -34,6 +34,8 @@ TGroup MatrixGroup(const TInputOptions& Options, std::vector<std::string>& Names
 {
     TInputMatrix In = ReadInputMatrix(Options.File, Options.Format, Options.IntervalsAsIs);
     Note(Options, "Read " + MatrixSizeText(In) + " from " + Options.File);
+    if (const std::string Intervals = UnlabelledIntervalsNote(In); !Intervals.empty())
+        Note(Options, "note: " + Intervals);
     const bool NamesFileFits = !Names.empty() && Names.size() == In.M.size();
     const bool NamesFileWrong = !Names.empty() && !NamesFileFits;
     if (NamesFileFits) In.Names = Names;

@@ -1,6 +1,7 @@
 #include "cli/KernelOverlap.h"
 
 #include "cli/Groups.h"
+#include "cli/Methods.h"
 
 #include "base/OutputFile.h"
 #include "kernel/KernelOverlap.h"
@@ -117,7 +118,7 @@ bool KernelAsked(const CLI::App& App, const TKernelCommand& K, const TRecordOpti
 void RunKernelOverlap(const TKernelCommand& K, const TInputOptions& Input, const TRecordOptions& Records,
                       unsigned Threads, uint64_t Seed) {
     TOverlapTableOptions O;
-    O.MinRecords = K.MinRecords && K.MinRecords->count() > 0 ? Records.MinRecords : SparseRecords;
+    O.MinRecords = K.MinRecordsGiven ? Records.MinRecords : SparseRecords;
     if (!K.Estimator.empty()) {
         O.EstimatorGiven = true;
         O.Estimator = OverlapEstimatorNamed(K.Estimator);
@@ -140,7 +141,9 @@ void RunKernelOverlap(const TKernelCommand& K, const TInputOptions& Input, const
         O.Bandwidth = PositiveNumber(K.BwText, "--bw");
 
     const TTimeUnit Unit = TimeUnitNamed(Records.Unit);
-    const TRecords R = ReadRecordsTable(Records.File, Input.Format, Records.Columns, Unit);
+    TRecords R = ReadRecordsTable(Records.File, Input.Format, Records.Columns, Unit, Records.Times.Times);
+    const TPreparedRecords Prepared =
+        PrepareRecords(R, TimeUnitPeriod(Unit), Records.Times, [&Input](const std::string& Line) { Note(Input, Line); });
     const bool Grouped = !Records.Columns.Group.empty();
     // Both outputs open before the work, so that one that cannot be written fails at once.
     std::unique_ptr<TOutputFile> TableOut, DensityOut;
@@ -185,6 +188,25 @@ void RunKernelOverlap(const TKernelCommand& K, const TInputOptions& Input, const
             Text += Line(F, D);
         }
         TableOut->Write(Text);
+        if (!Records.Times.MethodsFile.empty()) {
+            TMethodsFacts Facts;
+            Facts.Records = MethodsOfRecords(Records, Prepared, std::max<size_t>(R.GroupNames.size(), 1));
+            TMethodsKernel& M = Facts.Kernel;
+            M.Given = true;
+            M.Estimator = O.EstimatorGiven ? OverlapEstimatorName(O.Estimator) : "";
+            M.Exact = O.Estimation.Exact;
+            M.Adjust = O.Estimation.Adjust;
+            M.BandwidthGiven = !std::isnan(O.Bandwidth);
+            M.MinRecords = O.MinRecords;
+            M.Pairs = T.Rows.size();
+            M.Bootstrap = O.Boot.Replicates;
+            M.Smooth = O.Boot.Smooth;
+            M.Interval = IntervalTypeName(O.Interval);
+            M.Conf = O.Conf;
+            M.Logit = O.Logit;
+            M.Seed = O.Boot.Seed;
+            WriteMethods(Records.Times.MethodsFile, Facts);
+        }
     }
     if (DensityOut) {
         const char D = EndsWithCsv(K.DensityFile) ? ',' : '\t';

@@ -41,6 +41,8 @@ TJson CountJson(const TPosResCount& Count)
 TJson StatsJson(const TNullStats& S)
 {
     TJson Result = TJson::object();
+    AddFields(Result, CountFields, S.Count);
+    AddFields(Result, CountExactlyFields, S.CountExactly);
     AddFields(Result, TestFields, S);
     AddFields(Result, TailFields, S);
     AddFields(Result, QuantileFields, S);

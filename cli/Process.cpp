@@ -67,6 +67,12 @@ TResultsFolder::TResultsFolder(const std::string& Name)
         OnSignal.emplace(Name);
     } else if (Failure != EEXIST) {
         RaiseInOutError(Failure, Name, "results folder");
+    } else if (Platform::TFileFacts Info;
+               Platform::PathFacts(Name, Info) == 0 && Info.Kind != Platform::EFileKind::Folder) {
+        // Else each group's file would fail in turn as "Invalid filename".
+        throw EFileError("results folder", Name, "Not a folder",
+                         "It is a file, and a batch's -o must be a folder, for one results file per group; "
+                         "name a new or existing folder");
     }
 }
 

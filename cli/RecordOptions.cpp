@@ -44,6 +44,10 @@ void AddRecordTimeOptions(CLI::App& App, TRecordColumns& Columns, TRecordTimeSet
                           ->check(CLI::Range(-180.0, 180.0)));
     Options.push_back(App.add_option("--latitude-column", Columns.Latitude, "The records' column of latitudes"));
     Options.push_back(App.add_option("--longitude-column", Columns.Longitude, "The records' column of longitudes"));
+    Options.push_back(App.add_option("--methods", Settings.MethodsFile,
+                                     "Write a methods paragraph of the run (the records kept, the time base, the\n"
+                                     "estimators, bootstraps, tests and corrections used) and its references to\n"
+                                     "this file"));
 }
 
 void CheckRecordTimeOptions(const TRecordColumns& Columns, TRecordTimeSettings& Settings)
@@ -79,9 +83,11 @@ void CheckRecordTimeOptions(const TRecordColumns& Columns, TRecordTimeSettings& 
     Settings.Times.Order = DateOrderNamed(Settings.DateOrder);
 }
 
-void PrepareRecords(TRecords& Records, double Period, const TRecordTimeSettings& Settings,
-                    const std::function<void(const std::string&)>& Note)
+TPreparedRecords PrepareRecords(TRecords& Records, double Period, const TRecordTimeSettings& Settings,
+                                const std::function<void(const std::string&)>& Note)
 {
+    TPreparedRecords Prepared;
+    Prepared.Read = Records.Species.size();
     const auto Where = [&](size_t Group) {
         return Records.Groups.empty() ? std::string() : "group " + Records.GroupNames[Group] + ": ";
     };
@@ -99,6 +105,7 @@ void PrepareRecords(TRecords& Records, double Period, const TRecordTimeSettings&
                      (From == TIndependenceFrom::LastRecord ? "last record" : "last independent record") +
                      " at its station");
         }
+        Prepared.DroppedDependent = Dropped;
         Note("independent events: " + std::to_string(Records.Species.size()) + " records kept, " +
              std::to_string(Dropped) + " dropped");
         if (!Settings.KeptFile.empty()) WriteRecordsTable(Records, Settings.KeptFile);
@@ -108,9 +115,12 @@ void PrepareRecords(TRecords& Records, double Period, const TRecordTimeSettings&
             Settings.SunTime == "average" ? TSunAnchoring::Average : TSunAnchoring::Equinoctial;
         const std::vector<TPolarRecords> Polar =
             RecordsToSunTime(Records, Anchoring, Period, Settings.Latitude, Settings.Longitude);
-        for (const TPolarRecords& P : Polar)
+        for (const TPolarRecords& P : Polar) {
+            Prepared.DroppedPolar += P.PolarDays + P.PolarNights;
             Note(Where(P.Group) + P.Species + ": left out of sun time, " + std::to_string(P.PolarDays) +
                  " records in polar day and " + std::to_string(P.PolarNights) + " in polar night (first on line " +
                  std::to_string(P.FirstLine) + ")");
+        }
     }
+    return Prepared;
 }

@@ -6,6 +6,7 @@
 #include "input/InputTable.h"
 #include "time/RecordTimes.h"
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -25,6 +26,14 @@ struct TRecordTimeSettings {
     std::string SunTime;  // "", "equinoctial" or "average"
     double Latitude = std::numeric_limits<double>::quiet_NaN();
     double Longitude = std::numeric_limits<double>::quiet_NaN();
+    std::string MethodsFile;  // --methods
+};
+
+// What PrepareRecords did, for the methods paragraph.
+struct TPreparedRecords {
+    uint64_t Read = 0;
+    uint64_t DroppedDependent = 0;
+    uint64_t DroppedPolar = 0;
 };
 
 // Adds the options to App and to Options (those that need --records).
@@ -36,5 +45,5 @@ void CheckRecordTimeOptions(const TRecordColumns& Columns, TRecordTimeSettings& 
 
 // Independent events (with their notes and --kept-records), then sun time.
 // Period: the length of the day in the records' unit.
-void PrepareRecords(TRecords& Records, double Period, const TRecordTimeSettings& Settings,
+TPreparedRecords PrepareRecords(TRecords& Records, double Period, const TRecordTimeSettings& Settings,
                     const std::function<void(const std::string&)>& Note);

@@ -2,6 +2,7 @@
 
 #include "cli/DifferenceTests.h"
 #include "cli/KernelOverlap.h"
+#include "cli/Methods.h"
 
 #include "cli/GroupStats.h"
 #include "cli/Groups.h"
@@ -135,5 +136,6 @@ void RunCommand(const TCommand& C, TProgressLine& ProgressLine)
     ProgressLine.Clear();
     WriteStandardOutput(ReportText(C, Groups, Runs));
     Files.Commit();
+    if (!C.Records.Times.MethodsFile.empty()) WriteNullModelMethods(C, Groups.size());
     if (Folder) Folder->Keep();
 }

@@ -22,7 +22,7 @@ if [ ! -x "$native/quarvel-cli" ]; then
 fi
 native_cli=$(readlink -f "$native/quarvel-cli")
 
-suites=(core_tests input_tests time_tests circular_tests report_tests ext80_tests kernel_tests)
+suites=(core_tests input_tests time_tests circular_tests report_tests ext80_tests kernel_tests methods_tests)
 # The exact tests' longest enumerations (half a minute natively) take many
 # minutes emulated; the rest of their suite runs.
 skip_emulated=ExactTests.SixDecimalsGiveTheExactPOfFullPrecision:ExactTests.MeanIndicesAgainstEveryPlacementOfAllRows

@@ -331,6 +331,8 @@ TEST_F(Cli, WarningsBeforeASilentlyWrongAnswer)
         const char* Err;
     } Cases[] = {
         {"hours.txt", "Read 4 species x 3 intervals from hours.txt\n"
+                      "quarvel-cli: note: no header labels the 3 columns: they are taken as 3 intervals spanning the "
+                      "day, 8 hours each\n"
                       "quarvel-cli: warning: line 1 (0 ... 2) looks like a header of interval numbers but was read as "
                       "species 1\n"},
         {"prop.csv", "Read 3 species x 3 intervals from prop.csv\n"
@@ -346,6 +348,53 @@ TEST_F(Cli, WarningsBeforeASilentlyWrongAnswer)
         EXPECT_EQ(Quiet.Err, "");
         EXPECT_EQ(Quiet.Out, Loud.Out);
         EXPECT_EQ(ReadFile(Dir.File("quiet.txt")), ReadFile(Dir.File("loud.txt")));
+    }
+}
+
+// Columns that nothing labels, other than 24: a note says how the day was
+// divided; a header, 24 columns or --intervals-as-is say nothing.
+TEST_F(Cli, UnlabelledColumnsAreNotedAsTheDaysIntervals)
+{
+    const auto Rows = [](size_t Columns) {
+        std::string Text;
+        for (const int Row : {0, 1}) {
+            for (size_t c = 0; c < Columns; ++c) {
+                if (c > 0) Text += '\t';
+                Text += std::to_string(100.0 / Columns + Row * (c % 2));
+            }
+            Text += "\n";
+        }
+        return Text;
+    };
+    const struct {
+        const char* File;
+        std::string Text;
+        const char* Options;
+        std::string Note;  // after "quarvel-cli: note: no header labels the "
+    } Cases[] = {
+        {"five.txt", Rows(5), "", "5 columns: they are taken as 5 intervals spanning the day, 4.8 hours each"},
+        {"five.tsv", Rows(5), "", "5 columns: they are taken as 5 intervals spanning the day, 4.8 hours each"},
+        {"quarters.txt", Rows(96), "", "96 columns: they are taken as 96 intervals spanning the day, 15 minutes each"},
+        {"hours.txt", Rows(24), "", ""},
+        {"five.txt", Rows(5), "--intervals-as-is", ""},
+        {"parts.tsv", "dawn\tday\tdusk\tnight\n" + Rows(4), "", ""},
+        {"parts.txt", "Species dawn day dusk night\n" + Rows(4), "", ""},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(std::string(Case.File) + " " + Case.Options);
+        Dir.Write(Case.File, Case.Text);
+        const TCliResult R = Run(std::string(Case.File) + " --as-is -n 5 -o out.txt " + Case.Options);
+        ASSERT_EQ(R.Code, 0) << R.Err;
+        std::vector<std::string> Err;
+        std::istringstream Lines(R.Err);
+        for (std::string Line; std::getline(Lines, Line);) Err.push_back(Line);
+        ASSERT_GE(Err.size(), 1u) << R.Err;
+        EXPECT_TRUE(Err[0].starts_with("Read 2 species x ")) << R.Err;
+        if (Case.Note.empty())
+            EXPECT_EQ(Err.size(), 1u) << R.Err;
+        else
+            EXPECT_EQ(Err.at(1), "quarvel-cli: note: no header labels the " + Case.Note);
+        EXPECT_EQ(Run(std::string(Case.File) + " --as-is -n 5 -o out.txt --quiet " + Case.Options).Err, "");
     }
 }
 

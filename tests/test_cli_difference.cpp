@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -63,9 +64,15 @@ TEST_F(CliDifference, OneRowPerPairTheSameOnAnyThreadCount)
     EXPECT_EQ(std::vector<std::string>(Row.begin(), Row.begin() + 5),
               (std::vector<std::string>{"1", "clouded", "golden", "27", "14"}));
     EXPECT_NEAR(std::stod(Row[5]), 0.10414246999612853, 1e-15);
-    EXPECT_EQ(Row[11], "NA");
     const double P = std::stod(Row[6]);
     EXPECT_NEAR(P * 200, std::round(P * 200), 1e-9);
+    // Δ is the kernel table's estimate of the pair, its P on the same grid.
+    ASSERT_EQ(Run(Kerinci + " --kernel-overlap kernel.csv").Code, 0);
+    const std::vector<std::string> Kernel = Split(Lines(ReadFile(Dir / "kernel.csv"))[1], ',');
+    ASSERT_EQ(Kernel[2], "golden");
+    EXPECT_NEAR(std::stod(Row[11]), std::stod(Kernel[11]), 1e-12);
+    const double DeltaP = std::stod(Row[12]);
+    EXPECT_NEAR(DeltaP * 200, std::round(DeltaP * 200), 1e-9);
 
     // Another seed, other permutations.
     ASSERT_EQ(Run(Kerinci + " --difference-tests other.csv --permutations 199 --seed 6").Code, 0);
@@ -110,3 +117,49 @@ TEST_F(CliDifference, UsageErrors)
 }
 
 }  // namespace
+
+// The records' options act on --difference-tests and --kernel-overlap as on
+// --records runs: dependent records dropped before either; --methods says so.
+TEST_F(CliDifference, RecordOptionsAndMethods)
+{
+    std::string Records = "species,station,when\n";
+    char Line[80];
+    for (int k = 0; k < 14; ++k) {
+        std::snprintf(Line, sizeof Line, "a,S1,2021-03-%02d %02d:%02d\n", k + 1, 1 + k % 4, (k * 7) % 60);
+        Records += Line;
+        std::snprintf(Line, sizeof Line, "b,S2,2021-03-%02d %02d:%02d\n", k + 1, 12 + k % 5, (k * 11) % 60);
+        Records += Line;
+        if (k < 3) {  // the same animal again, 5 minutes on
+            std::snprintf(Line, sizeof Line, "a,S1,2021-03-%02d %02d:%02d\n", k + 1, 1 + k % 4, (k * 7) % 60 + 5);
+            Records += Line;
+        }
+    }
+    const std::string File = Dir.Write("records.csv", Records);
+    const std::string Options = "--records '" + File + "' --species-column species --datetime-column when "
+                                "--station-column station --independence 30";
+    const TCliResult Tests = Run(Options + " --difference-tests t.csv --permutations 99 --methods m.txt");
+    ASSERT_EQ(Tests.Code, 0) << Tests.Err;
+    EXPECT_NE(Tests.Err.find("a: 3 of 17 records dropped"), std::string::npos) << Tests.Err;
+    const std::vector<std::string> Row = Split(Lines(ReadFile(Dir / "t.csv"))[1], ',');
+    EXPECT_EQ(Row[2] + " " + Row[3], "14 14");
+    const std::string Methods = ReadFile(Dir / "m.txt");
+    EXPECT_NE(Methods.find("31 camera-trap records"), std::string::npos) << Methods;
+    EXPECT_NE(Methods.find("within 30 minutes of the last independent record"), std::string::npos) << Methods;
+    EXPECT_NE(Methods.find("3 records dropped, 28 kept"), std::string::npos) << Methods;
+    EXPECT_NE(Methods.find("99 permutations"), std::string::npos) << Methods;
+    EXPECT_NE(Methods.find("\nReferences\n"), std::string::npos);
+
+    const TCliResult Kernel = Run(Options + " --kernel-overlap k.csv --methods mk.txt --bootstrap 50");
+    ASSERT_EQ(Kernel.Code, 0) << Kernel.Err;
+    EXPECT_EQ(Split(Lines(ReadFile(Dir / "k.csv"))[1], ',')[2], "14");
+    const std::string KernelMethods = ReadFile(Dir / "mk.txt");
+    EXPECT_NE(KernelMethods.find("50 smoothed bootstrap replicates"), std::string::npos) << KernelMethods;
+    EXPECT_NE(KernelMethods.find("Dhat1 otherwise"), std::string::npos) << KernelMethods;
+
+    const TCliResult Null = Run(Options + " -n 99 --methods mn.txt -o out.txt");
+    ASSERT_EQ(Null.Code, 0) << Null.Err;
+    const std::string NullMethods = ReadFile(Dir / "mn.txt");
+    EXPECT_NE(NullMethods.find("99 randomizations"), std::string::npos) << NullMethods;
+    EXPECT_NE(NullMethods.find("3 records dropped"), std::string::npos) << NullMethods;
+    EXPECT_NE(Run("--records '" + File + "' --species-column species --datetime-column when --methods").Code, 0);
+}

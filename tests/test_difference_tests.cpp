@@ -3,6 +3,8 @@
 // cases small enough to check by hand, and the permutations' reproducibility.
 #include "circular/DifferenceTests.h"
 #include "circular/TwoSampleTests.h"
+#include "engine/Tally.h"
+#include "kernel/KernelOverlap.h"
 #include "input/InputTable.h"
 #include "stats/NullStats.h"
 
@@ -294,7 +296,8 @@ TEST(DifferenceTests, DeltaHookAndAdjustments)
     Options.Threads = 3;
     // A stand-in overlap: -U², so that "overlap at most the observed" is "U² at
     // least the observed" and the Δ test must give Watson's P.
-    Options.Delta = [](const std::vector<double>& A, const std::vector<double>& B) { return -WatsonU2(A, B); };
+    Options.Delta =
+        SplitStatistic([](const std::vector<double>& A, const std::vector<double>& B) { return -WatsonU2(A, B); });
     const TDifferenceTests T = RunDifferenceTests(Records, Options);
     ASSERT_EQ(T.GroupNames, (std::vector<std::string>{"1", "2", "3", "4"}));
     std::map<std::string, std::vector<double>> PerGroup;
@@ -331,3 +334,96 @@ TEST(DifferenceTests, DeltaHookAndAdjustments)
 }
 
 }  // namespace
+
+// The randomization test of the kernel overlap: the observed Δ is the kernel
+// table's estimate, and each permutation's Δ, bandwidths estimated again from
+// its relabelled samples, is the one the kernel layer's plain calls give.
+TEST(DifferenceTests, DeltaRandomizationAgreesWithTheKernelLayer)
+{
+    const TRecords Records = Kerinci();
+    TDifferenceOptions Options;
+    Options.Permutations = 60;
+    Options.Seed = 7;
+    Options.Delta = KernelOverlapStatistic();
+    const TDifferenceTests T = RunDifferenceTests(Records, Options);
+    const TOverlapTable Table = OverlapTable(Records, 1.0, TOverlapTableOptions{});
+    ASSERT_EQ(T.Rows.size(), Table.Rows.size());
+    size_t Dhat4 = 0;
+    for (size_t r = 0; r < T.Rows.size(); ++r) {
+        const TDifferenceRow& Row = T.Rows[r];
+        const TOverlapRow& K = Table.Rows[r];
+        ASSERT_EQ(Row.SpeciesA + Row.SpeciesB + Row.Group, K.SpeciesA + K.SpeciesB + K.Group);
+        EXPECT_NEAR(Row.Delta, K.Estimate, 1e-12) << Row.Group << " " << Row.SpeciesA << " " << Row.SpeciesB;
+        Dhat4 += K.Estimator == TOverlapEstimator::Dhat4;
+    }
+    EXPECT_GT(Dhat4, 5u);
+    EXPECT_LT(Dhat4, T.Rows.size());
+
+    // Every permutation again by the kernel layer's own calls, for pairs of
+    // both estimators, the interpolated Dhat4 (above 140 records) among them.
+    size_t Checked = 0;
+    for (const TDifferenceRow& Row : T.Rows) {
+        if (Row.Group != "2" && Row.Group != "4") continue;
+        std::vector<double> Pooled;
+        for (const std::string& S : {Row.SpeciesA, Row.SpeciesB})
+            for (size_t i = 0; i < Records.Species.size(); ++i)
+                if (Records.Species[i] == S && Records.GroupNames[Records.Groups[i]] == Row.Group)
+                    Pooled.push_back(Records.Times[i] * 2 * Pi);
+        ASSERT_EQ(Pooled.size(), Row.NA + Row.NB);
+        const TOverlapEstimator Estimator = RecommendedEstimator(Row.NA, Row.NB);
+        const double Bound = TieBound(Row.Delta, DefaultTieTolerance);
+        std::vector<size_t> Index;
+        std::vector<char> InA;
+        uint64_t AtMost = 0;
+        for (uint64_t p = 0; p < Options.Permutations; ++p) {
+            DrawPermutation(PermutationSeed(Options.Seed, PairKey(Row.Group, Row.SpeciesA, Row.SpeciesB), p),
+                            Pooled.size(), Row.NA, Index, InA);
+            std::vector<double> A, B;
+            for (size_t i = 0; i < Pooled.size(); ++i) (InA[i] ? A : B).push_back(Pooled[i]);
+            const double D =
+                OverlapEstimate(OverlapEstimates(A, B, KernelBandwidth(A), KernelBandwidth(B)), Estimator);
+            AtMost += D < Row.Delta || IsTie(D, Row.Delta, Bound);
+        }
+        EXPECT_EQ(Row.DeltaLeftOut, 0u);
+        EXPECT_EQ(Row.DeltaP.P, (double(AtMost) + 1) / (double(Options.Permutations) + 1))
+            << Row.Group << " " << Row.SpeciesA << " " << Row.SpeciesB;
+        ++Checked;
+    }
+    EXPECT_EQ(Checked, 42u);
+
+    // The same P on any number of threads; Holm and BH per group as the others'.
+    Options.Threads = 5;
+    const TDifferenceTests Five = RunDifferenceTests(Records, Options);
+    std::map<std::string, std::vector<double>> PerGroup;
+    for (size_t r = 0; r < T.Rows.size(); ++r) {
+        EXPECT_EQ(Five.Rows[r].DeltaP.P, T.Rows[r].DeltaP.P);
+        EXPECT_EQ(Five.Rows[r].Delta, T.Rows[r].Delta);
+        PerGroup[T.Rows[r].Group].push_back(T.Rows[r].DeltaP.P);
+    }
+    std::map<std::string, size_t> At;
+    for (const TDifferenceRow& Row : T.Rows) {
+        const size_t k = At[Row.Group]++;
+        EXPECT_EQ(Row.DeltaP.Holm, HolmAdjusted(PerGroup[Row.Group])[k]);
+        EXPECT_EQ(Row.DeltaP.BH, BenjaminiHochbergAdjusted(PerGroup[Row.Group])[k]);
+    }
+}
+
+// Apart: no relabelling overlaps as little, P = 1 / (B + 1); the same times
+// under both names: every relabelling overlaps at most as much.
+TEST(DifferenceTests, DeltaRandomizationExtremes)
+{
+    std::vector<double> A, B, Same;
+    for (int k = 0; k < 30; ++k) {
+        A.push_back(0.5 + 0.02 * k);
+        B.push_back(3.6 + 0.03 * k);
+    }
+    TDifferenceOptions Options;
+    Options.Permutations = 199;
+    Options.Delta = KernelOverlapStatistic();
+    const TDifferenceTests Apart = RunDifferenceTests(TwoSpecies(A, B), Options);
+    EXPECT_LT(Apart.Rows[0].Delta, 0.05);
+    EXPECT_DOUBLE_EQ(Apart.Rows[0].DeltaP.P, 1.0 / 200);
+    const TDifferenceTests Alike = RunDifferenceTests(TwoSpecies(A, A), Options);
+    EXPECT_NEAR(Alike.Rows[0].Delta, 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(Alike.Rows[0].DeltaP.P, 1.0);
+}

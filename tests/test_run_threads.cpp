@@ -195,7 +195,7 @@ void ExpectEngine(const TRunRecord& Got, const TEngineCase& Engine, const TExtMa
     EXPECT_EQ(Facts.BlockSize, std::min<size_t>(BlockSize ? BlockSize : Default, static_cast<size_t>(N)));
 }
 
-// Every engine on 1, 2 and 5 threads, each in blocks of 1, 7, 64 and the
+// Every engine on 1 to 8 threads, each in blocks of 1, 7, 64, 150 and the
 // engine's own size (0), against one thread of the direct kernel.
 class RunEngines : public testing::TestWithParam<std::tuple<TEngineCase, unsigned>> {
 protected:
@@ -204,7 +204,7 @@ protected:
     {
         const auto& [Engine, Threads] = GetParam();
         const TExtMatrix M = MatrixOf(Input);
-        for (const size_t BlockSize : {1, 7, 64, 0}) {
+        for (const size_t BlockSize : {1, 7, 64, 150, 0}) {
             SCOPED_TRACE(BlockSize ? "blocks of " + std::to_string(BlockSize) : "the engine's own blocks");
             const TRunRecord Got = RunWith(OptionsFor(Engine, M, Threads, BlockSize), Input, N, Seed, FailAtAdd);
             ExpectSameRun(Got, Want);
@@ -220,7 +220,7 @@ std::string CaseName(const testing::TestParamInfo<RunEngines::ParamType>& Info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, RunEngines,
-                         testing::Combine(testing::ValuesIn(Engines), testing::Values(1u, 2u, 5u)), CaseName);
+                         testing::Combine(testing::ValuesIn(Engines), testing::Range(1u, 9u)), CaseName);
 
 std::string WideInput() { return WriteMatrix("threads-24.txt", RandomPercentMatrix(12, 24, 7)); }
 std::string NarrowInput() { return WriteMatrix("threads-6.txt", RandomPercentMatrix(12, 6, 7)); }
@@ -249,12 +249,23 @@ TEST(RunThreads, OneThreadOfTheDirectKernelIsAPlainLoop)
 TEST_P(RunEngines, SameResultsAsOneThreadOfTheDirectKernel)
 {
     // A quarter of a table is filled four entries at a time: 6 columns leave
-    // two over, 24 none.
-    for (const std::string& Input : {WideInput(), NarrowInput()}) {
-        SCOPED_TRACE(Input);
-        const TRunRecord One = RunDirect(Input, 500, 12345);
+    // two over, 24 none. Tables of 6 columns have (2C)^2 = 144 entries: runs
+    // shorter than that take the direct kernel in one block a thread; from
+    // there on, the threads share one block (or, in blocks of 150, several
+    // in turn, none keeping its entries), whether or not N divides among
+    // them; 24 columns, 2304 entries.
+    const struct {
+        std::string Input;
+        int N;
+    } Cases[] = {
+        {WideInput(), 500}, {WideInput(), 2311}, {NarrowInput(), 1},   {NarrowInput(), 3},
+        {NarrowInput(), 143}, {NarrowInput(), 145}, {NarrowInput(), 400}, {NarrowInput(), 500},
+    };
+    for (const auto& [Input, N] : Cases) {
+        SCOPED_TRACE(Input + ", N = " + std::to_string(N));
+        const TRunRecord One = RunDirect(Input, N, 12345);
         ASSERT_EQ(One.Error, "");
-        ExpectSameAs(One, Input, 500, 12345);
+        ExpectSameAs(One, Input, N, 12345);
     }
 }
 
@@ -347,10 +358,11 @@ TEST_P(RunEngines, SinkFailureStopsAtTheSameIteration)
     ExpectSameAs(One, Input, 1000, 4242, 300);
 }
 
-// The table engine's own blocks: one a thread while a thread's share fits
-// one block and, on several threads, while N is below 2 (2C)^2 a thread;
+// The table engine's own blocks: one for the run while it fits one (on
+// several threads, shared), except that a run shorter than a table's (2C)^2
+// entries, which takes the direct kernel, takes one block a thread;
 // otherwise TableBlockSize.
-TEST(RunThreads, TablesTakeOneBlockAThreadOnShortRuns)
+TEST(RunThreads, TablesTakeOneBlockOnShortRuns)
 {
     const struct {
         size_t S, C;
@@ -358,10 +370,11 @@ TEST(RunThreads, TablesTakeOneBlockAThreadOnShortRuns)
         unsigned Threads;
         size_t Block;
     } Cases[] = {
-        {50, 24, 10000, 1, 10000},   {50, 24, 32768, 1, 32768}, {50, 24, 32769, 1, TableBlockSize},
-        {200, 24, 20971, 1, 20971},  {200, 24, 20972, 1, TableBlockSize}, {50, 24, 9216, 2, 4608},
-        {50, 24, 9217, 2, TableBlockSize}, {50, 24, 100, 2, 100},      {50, 48, 36864, 2, 18432},
-        {50, 24, 1, 5, 1},
+        {50, 24, 10000, 1, 10000},  {50, 24, 32768, 1, 32768},           {50, 24, 32769, 1, TableBlockSize},
+        {200, 24, 20971, 1, 20971}, {200, 24, 20972, 1, TableBlockSize}, {50, 24, 9216, 2, 9216},
+        {50, 24, 32768, 2, 32768},  {50, 24, 32769, 2, TableBlockSize},  {50, 24, 100, 2, 50},
+        {50, 24, 1000, 3, 334},     {50, 24, 2303, 8, 288},              {50, 24, 2304, 8, 2304},
+        {20, 24, 20000, 2, 20000},  {50, 48, 36864, 2, TableBlockSize},  {50, 24, 1, 5, 1},
     };
     for (const auto& Case : Cases)
         EXPECT_EQ(TablesBlockSize(Case.S, Case.C, Case.N, Case.Threads), Case.Block)

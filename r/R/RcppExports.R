@@ -13,6 +13,10 @@
     .Call(`_quarvel_KernelDensityForR`, Species, Times, Period, Groups, GroupNames, MinRecords, Bw, BwNames, BwValues, Adjust, Points)
 }
 
+.methods_text <- function(Records, NullModel, Kernel, Difference, Level, Version) {
+    .Call(`_quarvel_MethodsTextForR`, Records, NullModel, Kernel, Difference, Level, Version)
+}
+
 .overlap_runs <- function(Inputs, N, Seed, Threads, Pairs, Null, TieTolerance, DecimalSeparator, Version, Labels) {
     .Call(`_quarvel_OverlapRuns`, Inputs, N, Seed, Threads, Pairs, Null, TieTolerance, DecimalSeparator, Version, Labels)
 }

@@ -7,6 +7,8 @@ activity_matrix <- function(species, time, intervals = 24,
                             independence_from = c("independent", "last"), tz = NULL, site_tz = NULL,
                             datetime_format = "ymd", sun_time = NULL, latitude = NULL, longitude = NULL) {
   unit <- match.arg(unit)
+  # Before group is replaced by the dated records' own.
+  group_label <- group_label_of(substitute(group))
   dated <- prepare_dated(species, time, group, unit, date, station, independence, independence_from, tz, site_tz,
                          datetime_format, sun_time, latitude, longitude, na.rm)
   if (!is.null(dated)) {
@@ -15,7 +17,17 @@ activity_matrix <- function(species, time, intervals = 24,
     group <- dated$group
     unit <- "dayfraction"
   }
-  bin_activity(species, time, intervals, unit, min_records, na.rm, group, group_label_of(substitute(group)))
+  out <- bin_activity(species, time, intervals, unit, min_records, na.rm, group, group_label)
+  facts <- if (is.null(dated)) list(read = length(species)) else dated$facts
+  facts$group <- group_label
+  with_records_facts(out, facts, intervals, min_records)
+}
+
+# What methods_text() reports of the records behind a matrix: what was read
+# and dropped, the time base, the binning.
+with_records_facts <- function(m, facts, intervals, min_records) {
+  attr(m, "records_facts") <- c(facts, list(intervals = intervals, min_records = min_records))
+  m
 }
 
 # The records' dates, independent events and sun time, before binning; NULL
@@ -40,7 +52,7 @@ prepare_dated <- function(species, time, group, unit, date, station, independenc
                               site_tz, datetime_format, sun_time, latitude, longitude)
   if (is.null(prepared)) return(NULL)
   list(species = species[prepared$keep], time = prepared$part,
-       group = if (is.null(group)) NULL else group[prepared$keep])
+       group = if (is.null(group)) NULL else group[prepared$keep], facts = prepared$facts)
 }
 
 # activity_matrix() with the name of what the groups are ("Zone"), or NULL.
@@ -207,6 +219,7 @@ print.quarvel_activity <- function(x, ...) {
   plain <- x
   attr(plain, "group") <- NULL
   attr(plain, "label") <- NULL
+  attr(plain, "records_facts") <- NULL
   class(plain) <- NULL
   print(plain, ...)
   invisible(x)

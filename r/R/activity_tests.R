@@ -4,8 +4,12 @@
 
 activity_tests <- function(x, species, time, group = NULL,
                            unit = c("dayfraction", "hours", "radians", "clock"), min_records = 10,
-                           permutations = 9999, seed = 0, threads = NULL, levels = NULL) {
+                           permutations = 9999, seed = 0, threads = NULL, levels = NULL, date = NULL,
+                           station = NULL, independence = NULL, independence_from = c("independent", "last"),
+                           tz = NULL, site_tz = NULL, datetime_format = "ymd", sun_time = NULL, latitude = NULL,
+                           longitude = NULL) {
   unit <- match.arg(unit)
+  group_label <- if (is.character(group) && length(group) == 1L) group else NULL
   if (!is.data.frame(x)) stop("'x' must be a data frame of records", call. = FALSE)
   column <- function(name, what) {
     if (is.character(name) && length(name) == 1L) {
@@ -29,6 +33,13 @@ activity_tests <- function(x, species, time, group = NULL,
   if (anyNA(sp)) stop(sprintf("'species' is NA in record %d", which(is.na(sp))[1L]), call. = FALSE)
   if (anyNA(tm)) stop(sprintf("'time' of record %d is NA", which(is.na(tm))[1L]), call. = FALSE)
   if (!is.null(gr) && anyNA(gr)) stop(sprintf("'group' is NA in record %d", which(is.na(gr))[1L]), call. = FALSE)
+  # Dates, stations, independent events and sun time as activity_matrix() takes them.
+  framed <- frame_records(x, sp, tm, gr, unit, date, station, independence, independence_from[1L], tz, site_tz,
+                          datetime_format, sun_time, latitude, longitude)
+  sp <- framed$species
+  tm <- framed$time
+  gr <- framed$group
+  unit <- framed$unit
   if (unit == "clock") {
     part <- clock_seconds(tm)
     period <- 86400
@@ -79,7 +90,8 @@ activity_tests <- function(x, species, time, group = NULL,
   }
   result <- as.data.frame(run$columns, stringsAsFactors = FALSE)
   attr(result, "settings") <- list(unit = unit, min_records = min_records, permutations = permutations,
-                                   seed = seed, threads = run$threads)
+                                   seed = seed, threads = run$threads, delta = TRUE, wald = !is.null(levels),
+                                   group = group_label, groups = length(group_names), records = framed$facts)
   class(result) <- c("quarvel_activity_tests", "data.frame")
   result
 }

@@ -5,8 +5,15 @@
 kernel_overlap <- function(x, species, time, group = NULL,
                            unit = c("dayfraction", "hours", "radians", "clock"), min_records = 10,
                            estimator = NULL, bootstrap = 0, smooth = TRUE, ci = "basic0", conf = 0.95,
-                           exact = FALSE, bw = NULL, adjust = 1, seed = 0, threads = NULL, logit = FALSE) {
-  rec <- kernel_records(x, species, time, group, match.arg(unit), min_records)
+                           exact = FALSE, bw = NULL, adjust = 1, seed = 0, threads = NULL, logit = FALSE,
+                           date = NULL, station = NULL, independence = NULL,
+                           independence_from = c("independent", "last"), tz = NULL, site_tz = NULL,
+                           datetime_format = "ymd", sun_time = NULL, latitude = NULL, longitude = NULL) {
+  rec <- kernel_records(x, species, time, group, match.arg(unit), min_records,
+                        list(date = date, station = station, independence = independence,
+                             independence_from = independence_from[1L], tz = tz, site_tz = site_tz,
+                             datetime_format = datetime_format, sun_time = sun_time, latitude = latitude,
+                             longitude = longitude))
   if (!is.null(estimator)) estimator <- match.arg(estimator, c("dhat1", "dhat4", "dhat5"))
   bootstrap <- check_whole(bootstrap, "bootstrap", 0, 1e9)
   ci <- match.arg(ci, c("norm", "norm0", "basic", "basic0", "perc"))
@@ -36,13 +43,20 @@ kernel_overlap <- function(x, species, time, group = NULL,
   structure(out, class = c("quarvel_kernel_overlap", "data.frame"), left_out = left,
             settings = list(bootstrap = bootstrap, smooth = smooth, ci = ci, conf = conf, logit = logit,
                             exact = exact, adjust = adjust, seed = seed, estimator = estimator,
-                            group = rec$group_label))
+                            group = rec$group_label, bw_given = !is.null(bw), min_records = min_records,
+                            groups = length(rec$names), records = rec$facts))
 }
 
 kernel_density <- function(x, species, time, group = NULL,
                            unit = c("dayfraction", "hours", "radians", "clock"), min_records = 10, bw = NULL,
-                           adjust = 1, n = 257) {
-  rec <- kernel_records(x, species, time, group, match.arg(unit), min_records)
+                           adjust = 1, n = 257, date = NULL, station = NULL, independence = NULL,
+                           independence_from = c("independent", "last"), tz = NULL, site_tz = NULL,
+                           datetime_format = "ymd", sun_time = NULL, latitude = NULL, longitude = NULL) {
+  rec <- kernel_records(x, species, time, group, match.arg(unit), min_records,
+                        list(date = date, station = station, independence = independence,
+                             independence_from = independence_from[1L], tz = tz, site_tz = site_tz,
+                             datetime_format = datetime_format, sun_time = sun_time, latitude = latitude,
+                             longitude = longitude))
   adjust <- check_positive(adjust, "adjust")
   n <- check_whole(n, "n", 2, 1e6)
   bws <- kernel_bandwidths(bw)
@@ -75,7 +89,7 @@ kernel_bandwidths <- function(bw) {
 
 # The records of x (a data frame; species, time and group name its columns) as
 # the core takes them; every missing value an error naming its row.
-kernel_records <- function(x, species, time, group, unit, min_records) {
+kernel_records <- function(x, species, time, group, unit, min_records, dated = list()) {
   if (!is.data.frame(x)) stop("'x' must be a data frame of records", call. = FALSE)
   col <- function(name, what) {
     if (!is.character(name) || length(name) != 1L)
@@ -95,6 +109,12 @@ kernel_records <- function(x, species, time, group, unit, min_records) {
     stop(sprintf("'%s' is NA in row %d (species \"%s\"): give every record a time or leave the record out", time,
                  which(is.na(tm))[1L], sp[which(is.na(tm))[1L]]), call. = FALSE)
   if (!is.null(gr) && anyNA(gr)) stop(sprintf("'%s' is NA in row %d", group, which(is.na(gr))[1L]), call. = FALSE)
+  # Dates, stations, independent events and sun time as activity_matrix() takes them.
+  framed <- do.call(frame_records, c(list(x, sp, tm, gr, unit), dated))
+  sp <- framed$species
+  tm <- framed$time
+  gr <- framed$group
+  unit <- framed$unit
   if (unit == "clock") {
     part <- clock_seconds(tm)
     period <- 86400
@@ -128,7 +148,7 @@ kernel_records <- function(x, species, time, group, unit, min_records) {
     }
   }
   list(species = sp, time = part, period = period, codes = codes, names = names, as_group = as_group,
-       group_label = group)
+       group_label = group, facts = framed$facts)
 }
 
 print.quarvel_kernel_overlap <- function(x, digits = 4, ...) {

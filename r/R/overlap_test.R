@@ -29,7 +29,8 @@ overlap_test <- function(m, n = 10000, seed = 0, null = "classic", threads = NUL
   runs <- .overlap_runs(inputs, as.integer(n), seed, as.integer(threads), pairs, null, as.numeric(tie_tolerance),
                         getOption("OutDec", "."), as.character(utils::packageVersion("quarvel")),
                         if (several) vapply(names(inputs), function(g) label_of(m[[g]], g), "") else character(0))
-  settings <- list(n = n, seed = seed, null = null, pairs = pairs, tie_tolerance = as.numeric(tie_tolerance))
+  settings <- list(n = n, seed = seed, null = null, pairs = pairs, tie_tolerance = as.numeric(tie_tolerance),
+                   records = attr(m, "records_facts"))
   if (!several) return(new_test(runs[[1L]], inputs[[1L]], settings, label_of(m, label), label_of(m, NULL)))
   tests <- Map(function(run, input, g) new_test(run, input, settings, label_of(m[[g]], g), label_of(m[[g]], g)),
                runs, inputs, names(inputs))
@@ -72,8 +73,12 @@ records_activity <- function(records, species, time, group, ...) {
     group_of <- prepared$group
     unit <- "dayfraction"
   }
-  bin_activity(species_of, time_of, if (is.null(args$intervals)) 24 else args$intervals, unit,
-               if (is.null(args$min_records)) 1 else args$min_records, na.rm, group_of, group)
+  intervals <- if (is.null(args$intervals)) 24 else args$intervals
+  min_records <- if (is.null(args$min_records)) 1 else args$min_records
+  m <- bin_activity(species_of, time_of, intervals, unit, min_records, na.rm, group_of, group)
+  facts <- if (is.null(prepared)) list(read = length(species_of)) else prepared$facts
+  facts$group <- group
+  with_records_facts(m, facts, intervals, min_records)
 }
 
 # What a test's title names: a matrix's group ("Zone 4"), or the expression
@@ -142,6 +147,7 @@ new_test <- function(run, input, settings, label, group) {
     rescaled = input$rescale,
     n = settings$n, seed = settings$seed, null = settings$null, threads = run$facts$threads,
     tie_tolerance = settings$tie_tolerance,
+    records = settings$records,
     facts = run$facts,
     data_name = label,
     group = group,
@@ -163,6 +169,8 @@ check_whole <- function(x, what, lo, hi) {
 # what quarvel-cli would refuse or warn about; name, what the core's errors
 # call the matrix ("'m'", or "" where its group heads them).
 check_activity <- function(m, rescale, drop_empty, name, intervals_as_is = FALSE) {
+  # read.csv(header = FALSE) names the columns V1, V2, ...: no labels.
+  unlabelled <- if (is.data.frame(m)) identical(names(m), paste0("V", seq_along(m))) else is.null(colnames(m))
   if (is.data.frame(m)) {
     bad <- names(m)[!vapply(m, is.numeric, logical(1))]
     if (length(bad))
@@ -192,6 +200,11 @@ check_activity <- function(m, rescale, drop_empty, name, intervals_as_is = FALSE
   storage.mode(m) <- "double"
   checked <- .check_matrix(unname(m), species, drop_empty, name)
   for (w in checked$warnings) warning(w, call. = FALSE)
+  # Nothing says how the columns divide the day: say how they were taken (the
+  # reader of a file has said it for its matrix).
+  if (unlabelled && !intervals_as_is && ncol(m) != 24L && !inherits(m, "quarvel_matrix"))
+    message(sprintf("%s has no column names: its %d columns are taken as %s",
+                    if (nzchar(name)) name else "the matrix", ncol(m), checked$intervals))
   dropped <- species[!checked$kept]
   if (length(dropped)) {
     message(sprintf("Dropped species without activity: %s", paste(checked$dropped, collapse = ", ")))
@@ -243,12 +256,7 @@ test_table <- function(x) {
 # the P-values' (at or below the observed: (less + equal) / N, and so on).
 tally_table <- function(x) {
   s <- x$stats
-  n <- x$facts$n
-  at_or_below <- round(s$p_less_or_equal * n)
-  at_or_above <- round(s$p_equal_or_higher * n)
-  equal <- at_or_below + at_or_above - n
-  out <- data.frame(x$counts[, "less"], x$counts[, "equal"], x$counts[, "higher"],
-                    at_or_below - equal, equal, at_or_above - equal)
+  out <- data.frame(s$less_exactly, s$equal_exactly, s$higher_exactly, s$less, s$equal, s$higher)
   names(out) <- c("exact less", "equal", "higher", "tie rule less", "equal", "higher")
   rownames(out) <- c("Pianka", "Czekanowski")
   out
@@ -258,7 +266,9 @@ tally_table <- function(x) {
 # the counts, and how the run was made.
 summary.quarvel_test <- function(object, ...) {
   s <- object$stats
-  stats <- t(as.matrix(s[, setdiff(names(s), "n")]))
+  # The counts are the tallies' table; n is in the facts.
+  counts <- c("less", "equal", "higher", "less_exactly", "equal_exactly", "higher_exactly")
+  stats <- t(as.matrix(s[, setdiff(names(s), c("n", counts))]))
   colnames(stats) <- c("Pianka", "Czekanowski")
   structure(list(stats = stats, tallies = tally_table(object), facts = object$facts, data_name = object$data_name,
                  tie_tolerance = object$tie_tolerance, pairs = object$pairs),
@@ -271,7 +281,7 @@ print.summary.quarvel_test <- function(x, digits = max(3L, getOption("digits") -
   cat(sprintf("%d species x %d intervals; %s null model, seed %s, N = %d, %d thread%s; %s\n\n", f$species,
               f$intervals, f$null, format(f$seed, scientific = FALSE), f$n, f$threads, if (f$threads == 1L) "" else "s",
               f$program))
-  print(x$stats, digits = digits, na.print = "none", ...)
+  print(format_rows(x$stats, digits), quote = FALSE, right = TRUE, ...)
   cat("\nless / equal / higher, exact comparison and with the tie rule:\n")
   print(x$tallies)
   cat(sprintf(paste0("\nTies: a value within a relative %g of the observed one counts as equal in every P-value",
@@ -281,6 +291,19 @@ print.summary.quarvel_test <- function(x, digits = max(3L, getOption("digits") -
     cat(sprintf("%d pairs; as.data.frame() gives each pair's test.\n", nrow(p)))
   }
   invisible(x)
+}
+
+# Each row of a numeric matrix formatted on its own, so that a row of small
+# P-values (the smallest attainable exact P) does not put every row in
+# scientific notation; NA as "none".
+format_rows <- function(m, digits) {
+  out <- t(apply(m, 1L, function(row) {
+    shown <- format(row, digits = digits)
+    shown[is.na(row)] <- "none"
+    shown
+  }))
+  dimnames(out) <- dimnames(m)
+  out
 }
 
 as.data.frame.quarvel_test <- function(x, row.names = NULL, optional = FALSE, ...) {

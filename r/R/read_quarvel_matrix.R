@@ -8,6 +8,7 @@ read_quarvel_matrix <- function(file, names = NULL, format = c("auto", "matrix",
   stopifnot(is.logical(intervals_as_is), length(intervals_as_is) == 1L, !is.na(intervals_as_is))
   read <- .read_matrix(path.expand(file), format, intervals_as_is)
   for (text in read$warnings) warning(sprintf("\"%s\": %s", file, text), call. = FALSE)
+  if (nzchar(read$note)) message(sprintf("\"%s\": %s", file, read$note))
   m <- read$values
   if (length(read$names)) rownames(m) <- read$names
   if (!is.null(names)) {

@@ -135,6 +135,8 @@ prepare_records <- function(species, time, group, unit, date, station, independe
     return(NULL)
   }
   keep <- rep(TRUE, length(species))
+  facts <- list(read = length(species), independence = independence, independence_from = independence_from,
+                dropped_dependent = 0L, sun_time = sun_time, dropped_polar = 0L, tz = tz, site_tz = site_tz)
   codes <- if (is.null(group)) integer(0) else match(group, unique(group)) - 1L
   if (!is.null(independence)) {
     if (is.null(station)) stop("'independence' needs 'station'", call. = FALSE)
@@ -147,6 +149,7 @@ prepare_records <- function(species, time, group, unit, date, station, independe
       message(sprintf("%s: %d records dropped, within %g minutes of the %s at its station", k, dropped[[k]],
                       independence, if (independence_from == "last") "last record" else "last independent record"))
     message(sprintf("Independent events: %d records kept, %d dropped", sum(keep), sum(!keep)))
+    facts$dropped_dependent <- sum(!keep)
   }
   part <- site$seconds / 86400
   if (!is.null(sun_time)) {
@@ -157,7 +160,7 @@ prepare_records <- function(species, time, group, unit, date, station, independe
     lat <- rep_len(latitude, length(part))
     lon <- rep_len(longitude, length(part))
     sun <- rep(NA_real_, length(part))
-    for (g in unique(codes %||% 0L)) {
+    for (g in if (length(codes)) unique(codes) else 0L) {
       members <- which(keep & (if (length(codes)) codes == g else TRUE))
       s <- .sun_times(part[members] * 2 * pi, site$days[members], site$offset[members], lat[members], lon[members],
                       sun_time)
@@ -168,7 +171,36 @@ prepare_records <- function(species, time, group, unit, date, station, independe
       message(sprintf("Left out of sun time: %d record%s in polar day or night (the first record %d)", sum(polar),
                       if (sum(polar) == 1L) "" else "s", which(polar)[1L]))
     keep <- keep & !polar
+    facts$dropped_polar <- sum(polar)
     part <- sun
   }
-  list(keep = keep, part = part[keep])
+  list(keep = keep, part = part[keep], facts = facts)
+}
+
+# A data frame's records after the records' arguments (dates, stations,
+# independent events, sun time), as activity_matrix() and overlap_test() take
+# them: species, time (day fractions once dated), group, the unit of time and
+# the facts methods_text() reports. date, station, latitude and longitude name
+# columns of x or give one value per record.
+frame_records <- function(x, species, time, group, unit, date = NULL, station = NULL, independence = NULL,
+                          independence_from = "independent", tz = NULL, site_tz = NULL, datetime_format = "ymd",
+                          sun_time = NULL, latitude = NULL, longitude = NULL) {
+  column <- function(v, what) {
+    if (!is.character(v) || length(v) != 1L || (what %in% c("date", "station") && nrow(x) == 1L && !v %in% names(x)))
+      return(v)
+    if (!v %in% names(x))
+      stop(sprintf("'x' has no column \"%s\" ('%s'); its columns: %s", v, what, paste(names(x), collapse = ", ")),
+           call. = FALSE)
+    x[[v]]
+  }
+  date <- column(date, "date")
+  station <- column(station, "station")
+  latitude <- column(latitude, "latitude")
+  longitude <- column(longitude, "longitude")
+  prepared <- prepare_dated(species, time, group, unit, date, station, independence, independence_from, tz, site_tz,
+                            datetime_format, sun_time, latitude, longitude, FALSE)
+  if (is.null(prepared))
+    return(list(species = species, time = time, group = group, unit = unit, facts = list(read = length(species))))
+  list(species = prepared$species, time = prepared$time, group = prepared$group, unit = "dayfraction",
+       facts = prepared$facts)
 }

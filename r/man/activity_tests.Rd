@@ -16,7 +16,10 @@ The same call as \code{quarvel-cli --difference-tests}, with the same table.
 \usage{
 activity_tests(x, species, time, group = NULL,
                unit = c("dayfraction", "hours", "radians", "clock"), min_records = 10,
-               permutations = 9999, seed = 0, threads = NULL, levels = NULL)
+               permutations = 9999, seed = 0, threads = NULL, levels = NULL,
+               date = NULL, station = NULL, independence = NULL,
+               independence_from = c("independent", "last"), tz = NULL, site_tz = NULL,
+               datetime_format = "ymd", sun_time = NULL, latitude = NULL, longitude = NULL)
 
 \method{print}{quarvel_activity_tests}(x, digits = 4, row.names = FALSE, ...)
 \method{summary}{quarvel_activity_tests}(object, alpha = 0.05, ...)
@@ -39,6 +42,13 @@ activity_tests(x, species, time, group = NULL,
 \item{levels}{\code{NULL}, or a data frame with columns \code{species},
   \code{level} and \code{se} (and \code{group} when the records have groups):
   activity levels with their standard errors, for the Wald test.}
+\item{date, station, independence, independence_from, tz, site_tz, datetime_format, sun_time, latitude, longitude}{the
+  records' dates, stations, independent events and sun time, as for
+  \code{\link{activity_matrix}}: \code{date}, \code{station}, \code{latitude}
+  and \code{longitude} name columns of \code{x} (or give one value per
+  record); \code{time} may be a POSIXct column or date-time text. Dropped
+  records are reported in messages, and the settings kept for
+  \code{\link{methods_text}}.}
 \item{object}{a result of \code{activity_tests}.}
 \item{digits, row.names}{the printed numbers' significant digits, and whether to print row names.}
 \item{alpha}{the level at which \code{summary} counts P-values.}
@@ -61,8 +71,14 @@ one number (\code{circular::watson.wheeler.test} breaks ties at random;
 without ties both agree). \code{mww_p} is its permutation P-value,
 \code{mww_p_asymptotic} the chi-square tail with 2 degrees of freedom.
 
-\code{delta} and \code{delta_p} (the permutation test of the kernel overlap)
-are \code{NA} for now. \code{wald_p} is the Wald test of the two species'
+\code{delta} is the pair's kernel overlap as \code{\link{kernel_overlap}}
+estimates it (the plug-in bandwidths, Dhat4 when the smaller sample has at
+least 50 records, else Dhat1), and \code{delta_p} its randomization test: the
+same relabellings of the pair's records, both bandwidths estimated again from
+each relabelled pair, b counting the relabellings with an overlap at most the
+observed one (little overlap is the evidence of a difference), P = (b + 1) /
+(B + 1); relabellings whose bandwidth cannot be estimated are left out of b
+and B. \code{wald_p} is the Wald test of the two species'
 activity levels, (a - b)² / (se_a² + se_b²) against chi-square with 1 degree
 of freedom, as \code{activity::compareAct}; \code{NA} without \code{levels}.
 

@@ -12,12 +12,17 @@ plotting (ggplot2 or base graphics); the bandwidths are those of
 \usage{
 kernel_density(x, species, time, group = NULL,
                unit = c("dayfraction", "hours", "radians", "clock"),
-               min_records = 10, bw = NULL, adjust = 1, n = 257)
+               min_records = 10, bw = NULL, adjust = 1, n = 257,
+               date = NULL, station = NULL, independence = NULL,
+               independence_from = c("independent", "last"), tz = NULL, site_tz = NULL,
+               datetime_format = "ymd", sun_time = NULL, latitude = NULL, longitude = NULL)
 }
 \arguments{
   \item{x, species, time, group, unit, min_records, bw, adjust}{as for
     \code{\link{kernel_overlap}}.}
   \item{n}{the number of times, 0 and 24 h included.}
+  \item{date, station, independence, independence_from, tz, site_tz, datetime_format, sun_time, latitude, longitude}{as
+    for \code{\link{kernel_overlap}}.}
 }
 \value{
 A data frame of class \code{quarvel_kernel_density} with the columns

@@ -20,13 +20,24 @@ kernel_overlap(x, species, time, group = NULL,
                min_records = 10, estimator = NULL, bootstrap = 0,
                smooth = TRUE, ci = "basic0", conf = 0.95, exact = FALSE,
                bw = NULL, adjust = 1, seed = 0, threads = NULL,
-               logit = FALSE)
+               logit = FALSE,
+               date = NULL, station = NULL, independence = NULL,
+               independence_from = c("independent", "last"), tz = NULL, site_tz = NULL,
+               datetime_format = "ymd", sun_time = NULL, latitude = NULL, longitude = NULL)
 
 \method{print}{quarvel_kernel_overlap}(x, digits = 4, ...)
 \method{summary}{quarvel_kernel_overlap}(object, ...)
 }
 \arguments{
   \item{x}{a data frame of records, one row per detection.}
+  \item{date, station, independence, independence_from, tz, site_tz, datetime_format, sun_time, latitude, longitude}{the
+  records' dates, stations, independent events and sun time, as for
+  \code{\link{activity_matrix}}: \code{date}, \code{station}, \code{latitude}
+  and \code{longitude} name columns of \code{x} (or give one value per
+  record); \code{time} may be a POSIXct column or date-time text. Dropped
+  records are reported in messages, and the settings kept for
+  \code{\link{methods_text}}.}
+
   \item{species, time, group}{the names of \code{x}'s columns of species, times
     of day and (optionally) groups: sites, zones or seasons, each analysed on
     its own.}

@@ -73,8 +73,11 @@ overlap_test(m, n = 10000, seed = 0, null = "classic", threads = NULL,
   (\code{0} ... \code{23}, \code{1} ... \code{24}, R's \code{X0} ..., or
   \code{"00:00"} ...) must cover the day, as \code{quarvel-cli} requires of a
   table's header: a pivot of records that lost the column of an hour no species
-  used is refused, naming the hour. \code{TRUE} takes the columns as the day's
-  intervals as they are (\code{--intervals-as-is}).}
+  used is refused, naming the hour. A matrix without column names (or a data
+  frame named \code{V1}, \code{V2}, ...) whose columns are not 24 gets a message
+  saying how many intervals were taken to span the day. \code{TRUE} takes the
+  columns as the day's intervals as they are (\code{--intervals-as-is}), without
+  either.}
 \item{tie_tolerance}{the tie rule of every P-value beyond the tallies, as
   \code{quarvel-cli --tie-tolerance}: a value x ties the observed value o when
   |x - o| <= \code{tie_tolerance} * max(|o|, 1e-8), so that values equal in
@@ -149,7 +152,10 @@ An object of class \code{quarvel_test}, a list with
   \code{less} than, \code{equal} to and \code{higher} than the observed value
   (exact comparisons).}
 \item{randomized}{a data frame of both indices of every randomization, in order.}
-\item{stats}{for each index: \code{n}, \code{observed}, the \code{mean},
+\item{stats}{for each index: \code{n}, \code{observed}, the counts by the tie
+  rule (\code{less}, \code{equal}, \code{higher}, those of the P-values below)
+  beside those compared exactly (\code{less_exactly}, \code{equal_exactly},
+  \code{higher_exactly}, as \code{counts}), the \code{mean},
   \code{sd} (divisor n - 1) and standardized effect size \code{ses} of the
   randomizations (\code{NA} when there is none), the P-values
   \code{p_lower} = (less + equal + 1) / (n + 1), \code{p_upper} = (equal +
@@ -203,7 +209,7 @@ group's null distributions (a row per group, a panel per index), and
 \code{as.data.frame} the tidy tables: \code{what = "tests"}, one row per
 group with \code{group}, \code{species}, \code{intervals}, \code{n},
 \code{null}, the observed \code{pianka} and \code{czekanowski}, and for each
-index the counts (by the tie rule), the \code{stats} above and the exact test
+index the counts (by the tie rule, then compared exactly), the \code{stats} above and the exact test
 (\code{pianka_less}, \dots, \code{czekanowski_exact_p_two_sided_min}), the
 columns of \code{quarvel-cli --table}; \code{what = "pairs"}, every group's
 pair table under a column \code{group}; \code{what = "null"}, one row per

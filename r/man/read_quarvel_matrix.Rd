@@ -34,7 +34,9 @@ numbers, clock times such as \code{"0:00"} or \code{"00:00"}, or R's
 not an interval (\code{Zone}); a name on several lines (a table of records:
 make the matrix with \code{\link{activity_matrix}}); a name in quotes in the
 programs' own format (a \code{write.table} file: \code{format = "csv"}). A
-table without a header is not checked for its intervals. Rows that do not sum
+table without a header is not checked for its intervals; when its columns are
+not 24, a message says how many intervals were taken to span the day (as
+\code{quarvel-cli} notes on standard error). Rows that do not sum
 to 100 are read as they are; \code{\link{overlap_test}} warns of them and
 rescales them.
 }

@@ -33,6 +33,7 @@ Rcpp::List DifferenceTestsForR(std::vector<std::string> Species, std::vector<dou
         Options.Permutations = static_cast<uint64_t>(Permutations);
         Options.Seed = static_cast<uint64_t>(Seed);
         Options.Threads = Threads > 0 ? static_cast<unsigned>(Threads) : DefaultThreadCount();
+        Options.Delta = KernelOverlapStatistic();
         for (size_t k = 0; k < Level.size(); ++k)
             Options.Levels.push_back({LevelGroup[k], LevelSpecies[k], Level[k], SE[k]});
         const TDifferenceTests Tests = RunDifferenceTests(Records, Options);

@@ -49,6 +49,8 @@ Rcpp::List StatsList(const TNullStats& S)
     List["n"] = S.N;
     List["observed"] = S.Observed;
     const auto Add = [&](const char* Key, const char*, const TFieldValue& V) { List[Key] = FieldR(V); };
+    ForEachField(CountFields, S.Count, Add);
+    ForEachField(CountExactlyFields, S.CountExactly, Add);
     ForEachField(TestFields, S, Add);
     ForEachField(TailFields, S, Add);
     ForEachField(QuantileFields, S, Add);
@@ -316,8 +318,8 @@ Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool 
 
 // The matrix in FileName as quarvel-cli reads it (Format "auto", "matrix", "csv"
 // or "tsv"): the values as doubles with, in the attribute "exact", the cells as
-// read (see OverlapRun); the names of the file's column of names, if any; and
-// the reader's warnings about the content.
+// read (see OverlapRun); the names of the file's column of names, if any; the
+// reader's warnings about the content; and its note on unlabelled columns.
 // [[Rcpp::export(.read_matrix)]]
 Rcpp::List ReadMatrix(std::string FileName, std::string Format, bool IntervalsAsIs)
 {
@@ -338,7 +340,8 @@ Rcpp::List ReadMatrix(std::string FileName, std::string Format, bool IntervalsAs
         Exact.attr("dim") = Rcpp::IntegerVector::create(static_cast<int>(sizeof(long double)), Rows, Columns);
         Values.attr("exact") = Exact;
         return Rcpp::List::create(Rcpp::Named("values") = Values, Rcpp::Named("names") = Rcpp::wrap(In.Names),
-                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In)));
+                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In)),
+                                  Rcpp::Named("note") = UnlabelledIntervalsNote(In));
     });
 }
 
@@ -354,7 +357,8 @@ bool CheckIntervalNamesForR(std::vector<std::string> Names, std::string What)
 // of a file: species without activity left out (DropEmpty) or refused, fewer
 // than two species refused, the errors headed by Name (what R calls the
 // matrix); the rows that do not sum to 100 and the other warnings as text,
-// for R to word its own fix.
+// for R to word its own fix; how the columns span the day, for R's note on a
+// matrix without column names.
 // [[Rcpp::export(.check_matrix)]]
 Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Species, bool DropEmpty, std::string Name)
 {
@@ -375,7 +379,8 @@ Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Speci
         CheckMatrix(In);
         return Rcpp::List::create(Rcpp::Named("kept") = Kept, Rcpp::Named("dropped") = Rcpp::wrap(Dropped),
                                   Rcpp::Named("row_sums") = RowSumsOff(In),
-                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In)));
+                                  Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In)),
+                                  Rcpp::Named("intervals") = M.ncol() > 0 ? IntervalsSpanningTheDay(M.ncol()) : "");
     }, Name);
 }
 

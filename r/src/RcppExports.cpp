@@ -83,6 +83,22 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// MethodsTextForR
+Rcpp::String MethodsTextForR(Rcpp::List Records, Rcpp::List NullModel, Rcpp::List Kernel, Rcpp::List Difference, Rcpp::List Level, std::string Version);
+RcppExport SEXP _quarvel_MethodsTextForR(SEXP RecordsSEXP, SEXP NullModelSEXP, SEXP KernelSEXP, SEXP DifferenceSEXP, SEXP LevelSEXP, SEXP VersionSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type Records(RecordsSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type NullModel(NullModelSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type Kernel(KernelSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type Difference(DifferenceSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type Level(LevelSEXP);
+    Rcpp::traits::input_parameter< std::string >::type Version(VersionSEXP);
+    rcpp_result_gen = Rcpp::wrap(MethodsTextForR(Records, NullModel, Kernel, Difference, Level, Version));
+    return rcpp_result_gen;
+END_RCPP
+}
 // OverlapRuns
 Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool Pairs, std::string Null, double TieTolerance, std::string DecimalSeparator, std::string Version, std::vector<std::string> Labels);
 RcppExport SEXP _quarvel_OverlapRuns(SEXP InputsSEXP, SEXP NSEXP, SEXP SeedSEXP, SEXP ThreadsSEXP, SEXP PairsSEXP, SEXP NullSEXP, SEXP TieToleranceSEXP, SEXP DecimalSeparatorSEXP, SEXP VersionSEXP, SEXP LabelsSEXP) {
@@ -264,6 +280,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_quarvel_DifferenceTestsForR", (DL_FUNC) &_quarvel_DifferenceTestsForR, 13},
     {"_quarvel_KernelOverlapForR", (DL_FUNC) &_quarvel_KernelOverlapForR, 19},
     {"_quarvel_KernelDensityForR", (DL_FUNC) &_quarvel_KernelDensityForR, 11},
+    {"_quarvel_MethodsTextForR", (DL_FUNC) &_quarvel_MethodsTextForR, 6},
     {"_quarvel_OverlapRuns", (DL_FUNC) &_quarvel_OverlapRuns, 10},
     {"_quarvel_ReadMatrix", (DL_FUNC) &_quarvel_ReadMatrix, 3},
     {"_quarvel_CheckIntervalNamesForR", (DL_FUNC) &_quarvel_CheckIntervalNamesForR, 2},

@@ -214,6 +214,15 @@ TEST(CliGroups, UsageErrors)
     EXPECT_EQ(Overwrite.Code, 1);
     EXPECT_EQ(Overwrite.Err, "quarvel-cli: The table file would overwrite the input file.\n");
     EXPECT_FALSE(fs::exists(Dir / "out"));
+    // A batch's -o naming a file: said once, of the folder, the file untouched
+    // and no table written.
+    Dir.Write("taken.txt", "earlier results");
+    const TCliResult File = RunCli(Dir, "small.txt zone4.txt -n 10 -o taken.txt --table t.tsv");
+    EXPECT_EQ(File.Code, 1);
+    EXPECT_EQ(File.Err, "quarvel-cli: Results folder \"taken.txt\": It is a file, and a batch's -o must be a folder, "
+                        "for one results file per group; name a new or existing folder.\n");
+    EXPECT_EQ(ReadFile(Dir / "taken.txt"), "earlier results");
+    EXPECT_FALSE(fs::exists(Dir / "t.tsv"));
 }
 
 // The processes of a job array, as GNU parallel runs them: their tables

@@ -355,6 +355,49 @@ TEST(CliReport, TieToleranceAndExactTests)
     }
 }
 
+// The agouti and the coati alone: their mean Pianka overlap is the pair's, whose
+// randomizations tie it to 12 digits far more often than exactly. --stats, the
+// JSON and the table show both counts under their names, and the P-values are
+// the tie rule's.
+TEST(CliReport, CountsComparedExactlyBesideThoseOfTheTieRule)
+{
+    const TCliFolder Folder;
+    const std::vector<std::string> Rows = Lines(ReadFile(Folder / "in.txt"));
+    WriteFile(Folder / "two.txt", Rows[0] + "\n" + Rows[1] + "\n" + Rows[4] + "\n");
+    const std::string Common = "two.txt -o out.txt -n 10000 --table t.tsv ";
+    const TCliResult Text = RunCli(Folder, Common + "--stats");
+    ASSERT_EQ(Text.Code, 0) << Text.Err;
+    const TCliResult Json = RunCli(Folder, Common + "--json");
+    ASSERT_EQ(Json.Code, 0) << Json.Err;
+    const json J = json::parse(Json.Out);
+    const json& S = J["stats"]["pianka"];
+    const json& Summary = J["counts"]["pianka"];
+    EXPECT_EQ(S["less_exactly"], Summary["less"]);
+    EXPECT_EQ(S["equal_exactly"], Summary["equal"]);
+    EXPECT_EQ(S["higher_exactly"], Summary["higher"]);
+    EXPECT_EQ(Summary["equal"], 30);
+    EXPECT_EQ(S["equal"], 189);
+    EXPECT_EQ(S["p_lower"], (S["less"].get<double>() + S["equal"].get<double>() + 1) / 10001);
+    EXPECT_EQ(S["p_upper"], (S["equal"].get<double>() + S["higher"].get<double>() + 1) / 10001);
+
+    const auto Triple = [](const json& J, const std::string& Suffix) {
+        return std::to_string(J["less" + Suffix].get<int>()) + " / " + std::to_string(J["equal" + Suffix].get<int>()) +
+               " / " + std::to_string(J["higher" + Suffix].get<int>());
+    };
+    const std::string Line = "Pianka: Randomizations less than / equal to / higher than the observed, ";
+    EXPECT_EQ(Value(Text.Out, Line + "compared exactly as in the summary"), Triple(S, "_exactly"));
+    EXPECT_EQ(Value(Text.Out, Line + "by the tie rule of every P below"), Triple(S, ""));
+    EXPECT_EQ(Value(Text.Out, "Pianka: Randomizations equal to the observed"), "30");
+
+    const auto Table = TabTable(ReadFile(Folder / "t.tsv"));
+    ASSERT_EQ(Table.size(), 2u);
+    for (const char* Key : {"less", "equal", "higher", "less_exactly", "equal_exactly", "higher_exactly"}) {
+        const auto Column = std::find(Table[0].begin(), Table[0].end(), std::string("pianka_") + Key);
+        ASSERT_NE(Column, Table[0].end()) << Key;
+        EXPECT_EQ(Table[1].at(Column - Table[0].begin()), std::to_string(S[Key].get<int>())) << Key;
+    }
+}
+
 TEST(CliReport, Errors)
 {
     const TCliFolder Folder;

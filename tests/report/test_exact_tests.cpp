@@ -439,8 +439,8 @@ TEST(ExactTests, EnumerationHasTheRandomizationsValuesOnEveryThreadCount)
         }
     }
     // Seven species at 24 intervals are beyond the limit, at 12 within it.
-    TExtMatrix Seven = Six;
-    Seven.push_back(Six[0]);
+    TExtMatrix Seven = MatrixOf(QUARVEL_EXAMPLES "/kerinci_zone4.txt");
+    Seven.push_back(Seven[0]);
     std::rotate(Seven[6].begin(), Seven[6].begin() + 5, Seven[6].end());
     TExactOptions Quick;
     Quick.Threads = 4;

@@ -59,10 +59,34 @@ TEST(NullStats, TinyRunAgreesWithItsResultsFile)
         EXPECT_NEAR(S.Quantile975, X[38] + 0.025 * (X[39] - X[38]), 1e-15);
         EXPECT_EQ(S.N, 40);
     }
+    // The counts compared exactly are the summary's.
+    for (const auto& [Summary, S] : {std::pair{Run.Counts.Pianka, Stats.Pianka}, {Run.Counts.Czechanowski, Stats.Czechanowski}}) {
+        EXPECT_EQ(S.CountExactly.Less, Summary.Less);
+        EXPECT_EQ(S.CountExactly.Equal, Summary.Equal);
+        EXPECT_EQ(S.CountExactly.Higher, Summary.Higher);
+    }
     // The fixture is only useful if both tails and the ties occur.
     EXPECT_GT(Run.Counts.Pianka.Less, 0u);
     EXPECT_GT(Run.Counts.Pianka.Equal, 0u);
     EXPECT_GT(Run.Counts.Pianka.Higher, 0u);
+}
+
+// Values a rounding apart from the observed one are ties for the P-values but
+// not for the summary: both counts are kept, and the P-values take the tie
+// rule's.
+TEST(NullStats, CountsComparedExactlyBesideThoseOfTheTieRule)
+{
+    const double O = 0.5;
+    const TIndexValues Values{{0.4, O - 1e-9, O, O + 1e-9, 0.6}, {0.1, 0.2, 0.3, 0.4, 0.5}};
+    const TRunStats Stats = CalcRunStats({O, 0.3}, Values, DefaultTieTolerance);
+    const auto Counts = [](const TPosResCount& C) { return std::vector<uint32_t>{C.Less, C.Equal, C.Higher}; };
+    EXPECT_EQ(Counts(Stats.Pianka.CountExactly), (std::vector<uint32_t>{2, 1, 2}));
+    EXPECT_EQ(Counts(Stats.Pianka.Count), (std::vector<uint32_t>{1, 3, 1}));
+    EXPECT_EQ(Stats.Pianka.PLower, 5 / 6.0);
+    EXPECT_EQ(Counts(Stats.Czechanowski.CountExactly), Counts(Stats.Czechanowski.Count));
+    // With tolerance 0 the two are one.
+    const TRunStats Exact = CalcRunStats({O, 0.3}, Values, 0.0);
+    EXPECT_EQ(Counts(Exact.Pianka.Count), Counts(Stats.Pianka.CountExactly));
 }
 
 struct TStatsCase {
@@ -171,22 +195,29 @@ TEST(NullStats, RunningMomentsKeepANarrowSpreadAndAddUpInParts)
 // the P-value (0 + 1) / (N + 1).
 TEST(NullStats, TextUsesTheSummarySeparatorAndNeverSaysZero)
 {
-    const TNullStats S = CalcNullStats({4, 2, 1, 3}, 5, {4, 0, 0});
+    TNullStats S = CalcNullStats({4, 2, 1, 3}, 5, {4, 0, 0});
+    S.CountExactly = {3, 1, 0};
     const std::vector<std::string> Lines = StatsTextLines({S, S, 1.5e-6}, ",");
-    ASSERT_EQ(Lines.size(), 32u);
+    ASSERT_EQ(Lines.size(), 36u);
     EXPECT_EQ(Lines[0], "");
-    EXPECT_EQ(Lines[1], "Pianka: Mean of the randomizations: 2,5");
-    EXPECT_EQ(Lines[5], "Pianka: One-sided P, upper tail, (equal + higher + 1) / (N + 1): 0,2");
-    EXPECT_EQ(Lines[6], "Pianka: Two-sided P, min(1, 2 x the smaller one-sided P): 0,4");
-    EXPECT_EQ(Lines[7], "Pianka: Probability of a randomization at or below the observed, (less + equal) / N: 1");
-    EXPECT_EQ(Lines[8], "Pianka: Probability of a randomization at or above the observed, (equal + higher) / N: < 1/N");
-    EXPECT_EQ(Lines[9], "Pianka: 2.5 % quantile of the randomizations: 1,075");
-    EXPECT_EQ(Lines[10], "Pianka: 5 % quantile of the randomizations (one-sided lower limit): 1,15");
-    EXPECT_EQ(Lines[11], "Pianka: Median of the randomizations: 2,5");
-    EXPECT_EQ(Lines[16], "Czekanowski: Mean of the randomizations: 2,5");
-    EXPECT_EQ(Lines[29], "Czekanowski: Randomizations (N): 4");
-    EXPECT_EQ(Lines[30], "");
-    EXPECT_EQ(Lines[31], "Ties: a value within a relative 1,5E-6 of the observed one counts as equal in every P-value "
+    EXPECT_EQ(Lines[1], "Pianka: Randomizations less than / equal to / higher than the observed, compared exactly as in "
+                        "the summary: 3 / 1 / 0");
+    EXPECT_EQ(Lines[2], "Pianka: Randomizations less than / equal to / higher than the observed, by the tie rule of "
+                        "every P below: 4 / 0 / 0");
+    EXPECT_EQ(Lines[3], "Pianka: Mean of the randomizations: 2,5");
+    EXPECT_EQ(Lines[7], "Pianka: One-sided P, upper tail, (equal + higher + 1) / (N + 1): 0,2");
+    EXPECT_EQ(Lines[8], "Pianka: Two-sided P, min(1, 2 x the smaller one-sided P): 0,4");
+    EXPECT_EQ(Lines[9], "Pianka: Probability of a randomization at or below the observed, (less + equal) / N: 1");
+    EXPECT_EQ(Lines[10], "Pianka: Probability of a randomization at or above the observed, (equal + higher) / N: < 1/N");
+    EXPECT_EQ(Lines[11], "Pianka: 2.5 % quantile of the randomizations: 1,075");
+    EXPECT_EQ(Lines[12], "Pianka: 5 % quantile of the randomizations (one-sided lower limit): 1,15");
+    EXPECT_EQ(Lines[13], "Pianka: Median of the randomizations: 2,5");
+    EXPECT_EQ(Lines[18], "Czekanowski: Randomizations less than / equal to / higher than the observed, compared exactly "
+                         "as in the summary: 3 / 1 / 0");
+    EXPECT_EQ(Lines[20], "Czekanowski: Mean of the randomizations: 2,5");
+    EXPECT_EQ(Lines[33], "Czekanowski: Randomizations (N): 4");
+    EXPECT_EQ(Lines[34], "");
+    EXPECT_EQ(Lines[35], "Ties: a value within a relative 1,5E-6 of the observed one counts as equal in every P-value "
                          "and probability above; the summary's counts compare exactly");
 }
 

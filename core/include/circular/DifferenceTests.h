@@ -8,15 +8,37 @@
 #pragma once
 
 #include "input/Records.h"
+#include "kernel/KernelOverlap.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 // A statistic of two samples of angles (radians in [0, 2 pi)). Called from
 // several threads at once.
 using TPairStatistic = std::function<double(const std::vector<double>& A, const std::vector<double>& B)>;
+
+// A statistic of a pair's records under a labelling, prepared once from the
+// pooled records (A's angles, then B's): InA[i] != 0 counts record i as A's,
+// as many as A has. Called from several threads at once; NaN where the
+// labelling gives it no value.
+class TLabelledStatistic {
+public:
+    virtual ~TLabelledStatistic() = default;
+    virtual double Value(const std::vector<char>& InA) const = 0;
+};
+using TLabelledStatisticMaker =
+    std::function<std::unique_ptr<TLabelledStatistic>(const std::vector<double>& Pooled, size_t NA)>;
+
+// A statistic of the two samples, split afresh at every labelling.
+TLabelledStatisticMaker SplitStatistic(TPairStatistic Statistic);
+// The kernel overlap as the kernel layer's table gives it: both bandwidths
+// estimated from each labelling's samples by the plug-in rule, the estimator
+// the recommended one for the pair's sizes (Dhat4 from 50 records of the
+// smaller sample, else Dhat1), which a relabelling keeps.
+TLabelledStatisticMaker KernelOverlapStatistic(const TOverlapOptions& Options = {});
 
 // An activity level of a species of a group and its standard error; Group is
 // empty for records without groups.
@@ -33,10 +55,12 @@ struct TDifferenceOptions {
     uint64_t Permutations = 9999; // 0: the asymptotic P-values only
     uint64_t Seed = 0;
     unsigned Threads = 1;
-    // The overlap of two samples (kernel estimate); empty: no Δ test. Its
-    // permutation P counts relabellings with an overlap at most the observed
-    // one: little overlap is the evidence of a difference.
-    TPairStatistic Delta;
+    // The overlap of two samples (KernelOverlapStatistic); empty: no Δ test.
+    // Its permutation P counts relabellings with an overlap at most the
+    // observed one: little overlap is the evidence of a difference.
+    // Relabellings without a value (a bandwidth that cannot be estimated) are
+    // left out of the P-value's count and denominator.
+    TLabelledStatisticMaker Delta;
     std::vector<TLevelEstimate> Levels;  // for the Wald test; pairs lacking either species get NaN
 };
 
@@ -63,6 +87,7 @@ struct TDifferenceRow {
     TAdjustedP MwwPAsymptotic;     // chi-square, 2 df
     double Delta = 0.0;
     TAdjustedP DeltaP;
+    uint64_t DeltaLeftOut = 0;     // permutations without a Δ
     TAdjustedP WaldP;
     size_t Ties = 0;               // records of the pair in blocks of equal times
 };

@@ -17,8 +17,21 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+// The run's other threads, which may help index one block: Open lets each
+// of them call Help, as many at once as are free, until Close, which returns
+// once none is in it. Open is false when the threads are helping another
+// block already.
+class TIndexTeam {
+public:
+    virtual ~TIndexTeam() = default;
+    virtual bool Open(const std::function<void()>& Help) = 0;
+    virtual void Close() = 0;
+};
 
 // The memory one pair's table takes for C columns: its entries and the marks
 // of which are filled.
@@ -51,8 +64,12 @@ public:
     // tables are made only for 2C <= UINT16_MAX; Later is how many randomizations
     // the run has after these. Returns false when a floating-point fault may
     // have happened in one of them: then nothing in Out is valid, and
-    // CalcNicheIndex of the matrices tells which one failed and how.
-    bool Index(const uint16_t* States, size_t Stride, size_t Count, size_t Later, TNicheIndex* Out);
+    // CalcNicheIndex of the matrices tells which one failed and how. A block
+    // that keeps no entries is shared with Team, when given: its threads
+    // compute the pairs' tables, each pair's once, and look them up, each
+    // for a part of the randomizations.
+    bool Index(const uint16_t* States, size_t Stride, size_t Count, size_t Later, TNicheIndex* Out,
+               TIndexTeam* Team = nullptr);
 
     // The terms of every pair of a randomization that Index has passed, as
     // CalcNicheIndex(M, Terms) gives them: from the tables where they hold
@@ -81,6 +98,7 @@ private:
         }
     };
     struct TBlock;
+    struct TShare;
 
     // Memory straight from the system: zeroed, and untouched until a thread
     // fills its entries; unmapped when the tables go.
@@ -95,7 +113,9 @@ private:
     };
 
     bool Tabulate(const TCursor& At, TBlock& Block);
-    const TEntry* ComputeOnce(const TCursor& At, const TBlock& Block) const;
+    const TEntry* ComputeOnce(const TCursor& At, const TBlock& Block, TEntry* Out = nullptr) const;
+    std::optional<bool> IndexShared(const TBlock& Block, TNicheIndex* Out, TIndexTeam& Team);
+    void Share(TShare& Shared) const;
     bool FillAhead(const TCursor& At, TBlock& Block);
     size_t Claim(const TCursor& At, const TBlock& Block, bool KeepOthers);
     void StripeKeys(const std::vector<uint32_t>& Stripes, std::vector<uint32_t>& Keys) const;
@@ -127,6 +147,11 @@ private:
     // all filled looks its entries up unchecked.
     std::unique_ptr<std::atomic<uint32_t>[]> QuarterFilled;
     std::atomic<bool> AnyKept{false};  // some block has kept its entries
+    // A shared block's tables in flight, one pair's in each of RingSlots
+    // slots; taken by one block at a time.
+    std::unique_ptr<TEntry[]> Ring;
+    size_t RingSlots = 0;
+    std::atomic<bool> RingTaken{false};
 };
 
 // A term as a double and a float whose x87 sum is its 80 bits exactly, read

@@ -15,6 +15,7 @@ struct TInputMatrix {
     std::vector<std::string> Names;  // from the file's column of names; empty when it has none
     size_t FirstValueColumn = 1;     // the column of a row's first value: 2 after a column of names
     bool IntervalLabels = false;     // a header labelled the columns as intervals of the day
+    bool ColumnLabels = false;       // a header labelled the columns, as intervals or not
 };
 
 // Raises EInputError naming File when Text is not text in an 8-bit encoding
@@ -69,3 +70,12 @@ void RescaleRows(TInputMatrix& In);
 // names given more than once. Rows that do not sum to 100 are each host's
 // matter (CheckRowSums, RowSumsOff), as what to do about them is.
 std::vector<std::string> InputWarnings(const TInputMatrix& In);
+
+// Columns that nothing labels (no header, and not stated as the day's
+// intervals as they are), other than 24: the hosts note how they were taken.
+bool IntervalsUnlabelled(const TInputMatrix& In);
+// "3 intervals spanning the day, 8 hours each" (Columns > 0).
+std::string IntervalsSpanningTheDay(size_t Columns);
+// The readers' note on a file's unlabelled columns: "no header labels the 3
+// columns: they are taken as 3 intervals ..."; empty unless IntervalsUnlabelled.
+std::string UnlabelledIntervalsNote(const TInputMatrix& In);

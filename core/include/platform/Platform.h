@@ -161,6 +161,9 @@ void ReleasePages(void* Base, size_t Size);
 // system gives none on request.
 void AdviseLargePages(void* Start, size_t Size);
 
+// The cores this process may run on (an affinity mask: taskset, a container's
+// share), or 0 when unknown.
+unsigned UsableCores();
 // The machine's physical memory in bytes, or 0 when unknown.
 uint64_t PhysicalMemory();
 // Bytes this process can still allocate: the system's available memory, or

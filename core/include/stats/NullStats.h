@@ -52,6 +52,11 @@ struct TExactTest {
 };
 
 struct TNullStats : TNullTest {
+    // The randomizations below, on and above the observed value compared
+    // exactly, as the summary counts them; Count is by the tie rule, as every
+    // P-value and tail. Shown side by side, so that a P worked out from the
+    // summary's counts is seen to be another number.
+    TPosResCount CountExactly;
     // Linear interpolation between order statistics at (N - 1) p, the default
     // of R's quantile() and numpy.quantile, so that pipelines reproduce them.
     // 5 % and 95 % are the one-sided limits, 2.5 % and 97.5 % the two-sided.

@@ -43,6 +43,13 @@ inline constexpr TStatsField<TPosResCount> CountFields[] = {
     {"equal", "Equal", [](const TPosResCount& C) { return StatsFieldValue::Count(C.Equal); }},
     {"higher", "Higher", [](const TPosResCount& C) { return StatsFieldValue::Count(C.Higher); }},
 };
+// The same counts compared exactly, as the summary's (CountFields has the tie
+// rule's).
+inline constexpr TStatsField<TPosResCount> CountExactlyFields[] = {
+    {"less_exactly", "LessExactly", [](const TPosResCount& C) { return StatsFieldValue::Count(C.Less); }},
+    {"equal_exactly", "EqualExactly", [](const TPosResCount& C) { return StatsFieldValue::Count(C.Equal); }},
+    {"higher_exactly", "HigherExactly", [](const TPosResCount& C) { return StatsFieldValue::Count(C.Higher); }},
+};
 // Location, spread, effect size and the P-values papers report.
 inline constexpr TStatsField<TNullTest> TestFields[] = {
     {"mean", "Mean", [](const TNullTest& S) { return StatsFieldValue::Real(S.Mean); }},
@@ -105,12 +112,14 @@ void ForEachField(const TStatsField<TBase> (&Fields)[Size], const std::type_iden
 
 // The fields of one mean index in a row of the table of groups (quarvel-cli's
 // table file, R's as.data.frame() of several tests), after the index's observed
-// value: the counts, the test, the tails, the quantiles and the exact test
-// (which the hosts of the table always compute).
+// value: the counts by the tie rule and compared exactly side by side, the
+// test, the tails, the quantiles and the exact test (which the hosts of the
+// table always compute).
 template <class TVisit>
 void ForEachGroupField(const TNullStats& S, TVisit&& Visit)
 {
     ForEachField(CountFields, S.Count, Visit);
+    ForEachField(CountExactlyFields, S.CountExactly, Visit);
     ForEachField(TestFields, S, Visit);
     ForEachField(TailFields, S, Visit);
     ForEachField(QuantileFields, S, Visit);

@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "circular/TwoSampleTests.h"
 #include "engine/Tally.h"
+#include "kernel/KernelBootstrap.h"
 #include "stats/NullStats.h"
 
 #include <algorithm>
@@ -57,10 +58,37 @@ struct TPairWork {
     TPooledOrder Pooled;
     uint64_t Key = 0;
     double U2 = 0.0, W = 0.0, Delta = NaN;
+    std::unique_ptr<TLabelledStatistic> DeltaOf;  // null: no Δ test of this pair
 };
 
 struct TCounts {
-    uint64_t U2 = 0, W = 0, Delta = 0;
+    uint64_t U2 = 0, W = 0, Delta = 0, DeltaLeftOut = 0;
+};
+
+class TSplitStatistic : public TLabelledStatistic {
+public:
+    TSplitStatistic(const TPairStatistic& Statistic_, const std::vector<double>& Pooled_)
+        : Statistic(Statistic_), Pooled(Pooled_) {}
+    double Value(const std::vector<char>& InA) const override
+    {
+        std::vector<double> A, B;
+        for (size_t i = 0; i < Pooled.size(); ++i) (InA[i] != 0 ? A : B).push_back(Pooled[i]);
+        return Statistic(A, B);
+    }
+
+private:
+    TPairStatistic Statistic;
+    std::vector<double> Pooled;
+};
+
+class TOverlapStatistic : public TLabelledStatistic {
+public:
+    TOverlapStatistic(const std::vector<double>& Pooled, size_t NA, const TOverlapOptions& Options)
+        : Pair(Pooled, NA, RecommendedEstimator(NA, Pooled.size() - NA), Options) {}
+    double Value(const std::vector<char>& InA) const override { return Pair.Relabelled(InA); }
+
+private:
+    TPairBootstrap Pair;
 };
 
 // P-values adjusted over the rows of one group that have one (R's p.adjust
@@ -83,6 +111,22 @@ void Adjust(std::vector<TDifferenceRow>& Rows, size_t First, size_t End, TAdjust
 }
 
 }  // namespace
+
+TLabelledStatisticMaker SplitStatistic(TPairStatistic Statistic)
+{
+    return [Statistic](const std::vector<double>& Pooled, size_t) {
+        return std::unique_ptr<TLabelledStatistic>(new TSplitStatistic(Statistic, Pooled));
+    };
+}
+
+TLabelledStatisticMaker KernelOverlapStatistic(const TOverlapOptions& Options)
+{
+    if (Options.KMax < 1 || Options.KMax > 6 || !(Options.Adjust > 0.0))
+        throw EQuarvelError("the overlap's bandwidth needs 1 to 6 moments and a positive adjustment");
+    return [Options](const std::vector<double>& Pooled, size_t NA) {
+        return std::unique_ptr<TLabelledStatistic>(new TOverlapStatistic(Pooled, NA, Options));
+    };
+}
 
 uint64_t PairKey(const std::string& Group, const std::string& A, const std::string& B)
 {
@@ -174,7 +218,13 @@ TDifferenceTests RunDifferenceTests(const TRecords& Records, const TDifferenceOp
                 Row.WatsonPAsymptotic.P = WatsonU2UpperTail(Row.WatsonU2);
                 Row.MwwPAsymptotic.P = ChiSquareUpperTail(Row.MwwW, 2.0);
                 Row.Delta = Row.DeltaP.P = NaN;
-                if (Options.Delta) Pair.Delta = Row.Delta = Options.Delta(A, B);
+                if (Options.Delta) {
+                    // The observed value by the permutations' own arithmetic, so
+                    // that the identity labelling ties it exactly.
+                    Pair.DeltaOf = Options.Delta(Pair.Angles, Pair.NA);
+                    Pair.Delta = Row.Delta = Pair.DeltaOf->Value(InA);
+                    if (std::isnan(Pair.Delta)) Pair.DeltaOf.reset();
+                }
                 Row.WatsonP.P = Row.MwwP.P = NaN;
                 Row.WaldP.P = NaN;
                 const auto La = Levels.find({GroupName, Row.SpeciesA}), Lb = Levels.find({GroupName, Row.SpeciesB});
@@ -200,7 +250,7 @@ TDifferenceTests RunDifferenceTests(const TRecords& Records, const TDifferenceOp
         const auto Worker = [&] {
             std::vector<size_t> Index;
             std::vector<char> InA;
-            std::vector<double> Scratch, A, Bs;
+            std::vector<double> Scratch;
             try {
                 for (uint64_t c = NextChunk++; c < Chunks; c = NextChunk++) {
                     const TPairWork& Pair = Work[c / ChunksPerPair];
@@ -216,12 +266,12 @@ TDifferenceTests RunDifferenceTests(const TRecords& Records, const TDifferenceOp
                         const double W = WheelerWatsonW(Pair.Pooled, InA, Pair.NA);
                         Tally.U2 += U2 > Pair.U2 || IsTie(U2, Pair.U2, BoundU2);
                         Tally.W += W > Pair.W || IsTie(W, Pair.W, BoundW);
-                        if (Options.Delta) {
-                            A.clear();
-                            Bs.clear();
-                            for (size_t i = 0; i < N; ++i) (InA[i] != 0 ? A : Bs).push_back(Pair.Angles[i]);
-                            const double D = Options.Delta(A, Bs);
-                            Tally.Delta += D < Pair.Delta || IsTie(D, Pair.Delta, BoundDelta);
+                        if (Pair.DeltaOf) {
+                            const double D = Pair.DeltaOf->Value(InA);
+                            if (std::isnan(D))
+                                ++Tally.DeltaLeftOut;
+                            else
+                                Tally.Delta += D < Pair.Delta || IsTie(D, Pair.Delta, BoundDelta);
                         }
                     }
                     Counts[c] = Tally;
@@ -246,10 +296,15 @@ TDifferenceTests RunDifferenceTests(const TRecords& Records, const TDifferenceOp
                 Sum.U2 += Counts[c].U2;
                 Sum.W += Counts[c].W;
                 Sum.Delta += Counts[c].Delta;
+                Sum.DeltaLeftOut += Counts[c].DeltaLeftOut;
             }
             Result.Rows[r].WatsonP.P = (static_cast<double>(Sum.U2) + 1.0) / Denominator;
             Result.Rows[r].MwwP.P = (static_cast<double>(Sum.W) + 1.0) / Denominator;
-            if (Options.Delta) Result.Rows[r].DeltaP.P = (static_cast<double>(Sum.Delta) + 1.0) / Denominator;
+            if (Work[r].DeltaOf) {
+                Result.Rows[r].DeltaLeftOut = Sum.DeltaLeftOut;
+                Result.Rows[r].DeltaP.P = (static_cast<double>(Sum.Delta) + 1.0) /
+                                          (Denominator - static_cast<double>(Sum.DeltaLeftOut));
+            }
         }
     }
 

@@ -47,21 +47,22 @@ size_t DirectBlockSize(size_t S, size_t C)
 }
 
 // A block computes each table entry it needs once, so the fewer and larger
-// the blocks, the fewer entries are computed: one block per thread, when its
+// the blocks, the fewer entries are computed: one block for the run, when its
 // row states (2 bytes a row) take at most 8 MiB and its sums and two rows'
-// states (20 bytes a randomization) stay in the second-level cache. Threads
-// that each take one block compute their entries each for itself, while
-// blocks that keep their entries share them; so several threads take one
-// block each only while N is below about 2 (2C)^2 a thread, from where
-// keeping entries in the tables does less work in all. Otherwise
-// TableBlockSize.
+// states (20 bytes a randomization) stay in the second-level cache. On
+// several threads that block is shared (TPairTables::Index): each pair's
+// entries are computed once, by one thread, and each thread looks up a part
+// of the randomizations. A run too short for a block that large to repeat
+// entries ((2C)^2 randomizations), where each randomization takes the direct
+// kernel, is cut into one block a thread. Longer runs take blocks of
+// TableBlockSize and keep their entries.
 size_t TablesBlockSize(size_t S, size_t C, int32_t N, unsigned Threads)
 {
     const size_t T = std::max(Threads, 1u), Count = static_cast<size_t>(std::max(N, 1)), Share = (Count + T - 1) / T;
     const size_t Most = std::clamp<size_t>((size_t{4} << 20) / std::max<size_t>(S, 1), TableBlockSize, 32768);
     const size_t Entries = 4 * C * C;
-    if (Share > Most || (T > 1 && Count > 2 * T * Entries)) return std::min(TableBlockSize, Count);
-    return std::max(Share, std::min(TableBlockSize, Count));
+    if (Count > Most) return TableBlockSize;
+    return Count < Entries ? Share : Count;
 }
 
 namespace {
@@ -142,6 +143,8 @@ public:
     }
 
     size_t BlockSize() const { return Capacity; }
+    // Whether the run is a single block of the tables.
+    bool OneBlock() const { return Tables && Capacity >= N; }
 
     // The size of the next block, with Left randomizations to draw: the
     // last blocks of a run that has more blocks than threads get smaller, so
@@ -183,14 +186,16 @@ public:
         }
     }
 
-    // Any thread: the indices of every entry before the first failure.
-    void Index(TBlock& Block)
+    // Any thread: the indices of every entry before the first failure, with
+    // the help of Team's threads where the tables share a block.
+    void Index(TBlock& Block, TIndexTeam* Team)
     {
         // The randomizations after this block decide whether its table entries
         // are kept.
         const size_t Later = N - static_cast<size_t>(Block.First) - Block.Count;
         try {
-            if (Tables && Tables->Index(Block.StateIndex.get(), Capacity, Block.Failed, Later, Block.Indexes.data()))
+            if (Tables &&
+                Tables->Index(Block.StateIndex.get(), Capacity, Block.Failed, Later, Block.Indexes.data(), Team))
                 return;
         } catch (const TStopped&) {
             throw;
@@ -272,7 +277,7 @@ private:
 // and no thread waits for the calling thread to draw; a block is indexed by
 // the thread that drew it or by any other free one; the calling thread
 // reports the blocks in order, and draws and indexes while it waits.
-class TSchedule {
+class TSchedule final : public TIndexTeam {
 public:
     TSchedule(TRun& Run, size_t N, unsigned Threads) : Run(Run), N(N), Threads(Threads), Blocks(2 * size_t{Threads})
     {
@@ -288,7 +293,7 @@ public:
             throw;
         }
     }
-    ~TSchedule() { Stop(); }
+    ~TSchedule() override { Stop(); }
     TSchedule(const TSchedule&) = delete;
     TSchedule& operator=(const TSchedule&) = delete;
 
@@ -318,6 +323,23 @@ public:
             if (!HostError) throw;
             std::rethrow_exception(HostError);
         }
+    }
+
+    // A block's owner: free threads call Help until Close.
+    bool Open(const std::function<void()>& Work) override
+    {
+        const std::lock_guard Guard(Lock);
+        if (Help) return false;
+        Help = &Work;
+        HelpCall = ++HelpCalls;
+        Changed.notify_all();
+        return true;
+    }
+    void Close() override
+    {
+        std::unique_lock Guard(Lock);
+        Help = nullptr;
+        Changed.wait(Guard, [this] { return Helping == 0; });
     }
 
 private:
@@ -365,8 +387,18 @@ private:
         const TPulseScope Scope(Stop);
         std::unique_lock Guard(Lock);
         try {
-            while (!Stopping)
-                if (!Step(Guard)) Changed.wait(Guard);
+            while (!Stopping) {
+                if (Step(Guard)) continue;
+                // A run of one block shares it as soon as it is drawn: a
+                // thread asleep meanwhile would wake too late to help much.
+                if (Drawing && Run.OneBlock()) {
+                    Guard.unlock();
+                    std::this_thread::yield();
+                    Guard.lock();
+                } else {
+                    Changed.wait(Guard);
+                }
+            }
         } catch (const TStopped&) {
         }
     }
@@ -378,10 +410,36 @@ private:
         if (NextTake < Drawn) {
             TBlock& Block = Slot(NextTake++);
             Guard.unlock();
-            Run.Index(Block);
+            Run.Index(Block, Threads > 1 ? this : nullptr);
             Guard.lock();
             Block.Done = true;
             Changed.notify_all();
+            return true;
+        }
+        // A block that its owner shares; each thread joins it once.
+        thread_local uint64_t Joined = 0;
+        if (Help && Joined != HelpCall) {
+            Joined = HelpCall;
+            const std::function<void()>& Work = *Help;
+            ++Helping;
+            Guard.unlock();
+            struct TLeave {
+                TSchedule& Schedule;
+                std::unique_lock<std::mutex>& Guard;
+                ~TLeave()
+                {
+                    Guard.lock();
+                    --Schedule.Helping;
+                    Schedule.Changed.notify_all();
+                }
+            } Leave{*this, Guard};
+            try {
+                Work();
+            } catch (const TStopped&) {
+                throw;
+            } catch (...) {
+                // The block's owner fails the block with it.
+            }
             return true;
         }
         if (Drawing || DrawEnded || NextDraw - NextReport == Blocks.size()) return false;
@@ -430,6 +488,10 @@ private:
     bool Drawing = false, DrawEnded = false, Stopping = false;
     std::atomic<bool> StopNow{false};
     std::vector<std::thread> Workers;
+    const std::function<void()>* Help = nullptr;  // the shared block's work, while open
+    uint64_t HelpCall = 0;                         // which opening it is
+    unsigned Helping = 0;                          // threads in it
+    static inline std::atomic<uint64_t> HelpCalls{0};
 };
 
 }  // namespace
@@ -442,8 +504,11 @@ size_t DefaultTableMemory()
     return static_cast<size_t>(std::min<uint64_t>(Most, Physical / 8));
 }
 
+// The cores the process may run on (taskset, a container's share), as more
+// threads than cores wait for each other.
 unsigned DefaultThreadCount()
 {
+    if (const unsigned Cores = Platform::UsableCores(); Cores > 0) return Cores;
     return std::max(1u, std::thread::hardware_concurrency());
 }
 

@@ -8,8 +8,12 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -563,7 +567,7 @@ bool TPairTables::Tabulate(const TCursor& At, TBlock& Block)
 
 // Pair At's entries that the block needs, computed once each into the
 // workspace's table.
-const TPairTables::TEntry* TPairTables::ComputeOnce(const TCursor& At, const TBlock& Block) const
+const TPairTables::TEntry* TPairTables::ComputeOnce(const TCursor& At, const TBlock& Block, TEntry* Out) const
 {
     TWorkspace& W = Workspace();
     const uint16_t *Si = Block.Of(At.I), *Sj = Block.Of(At.J);
@@ -573,18 +577,21 @@ const TPairTables::TEntry* TPairTables::ComputeOnce(const TCursor& At, const TBl
     for (size_t Ei = 0; Ei < E; ++Ei)
         for (size_t Ej = 0; Ej < E; ++Ej)
             if (W.Seen[Ei * E + Ej] == Pass) W.Keys.push_back(KeyOf(static_cast<uint16_t>(Ei), static_cast<uint16_t>(Ej)));
-    if (W.Entries.size() < E2) W.Entries.resize(E2);
+    if (!Out) {
+        if (W.Entries.size() < E2) W.Entries.resize(E2);
+        Out = W.Entries.data();
+    }
     // Nearly all of them: all, with the denser kernel.
     if (10 * W.Keys.size() >= 9 * E2) {
         W.Mine.resize(E * StripesPerRow(C));
         for (size_t Stripe = 0; Stripe < W.Mine.size(); ++Stripe) W.Mine[Stripe] = static_cast<uint32_t>(Stripe);
-        ComputeStripes(At.I, At.J, W.Mine, W.Entries.data());
+        ComputeStripes(At.I, At.J, W.Mine, Out);
         Pulse(E2 * C);
     } else {
-        Compute(At.I, At.J, W.Keys.data(), W.Keys.size(), W.Entries.data(), true);
+        Compute(At.I, At.J, W.Keys.data(), W.Keys.size(), Out, true);
         Pulse(W.Keys.size() * C);
     }
-    return W.Entries.data();
+    return Out;
 }
 
 namespace {
@@ -624,7 +631,164 @@ void LookUpPair(const TPairTables::TEntry* T, const uint16_t* Si, const uint16_t
 
 }  // namespace
 
-bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, size_t Later, TNicheIndex* Out)
+// A block that several threads index together. Pair p's table goes to slot
+// p % Slots of the ring, computed by one thread; the block's randomizations
+// are cut into slices, each taken by one thread at a time through the pairs
+// in order, so that each randomization's sums still take the pairs in pair
+// order. A slot takes its next pair only once every slice is past the one it
+// holds. No thread waits while it holds a slice.
+struct TPairTables::TShare {
+    struct alignas(64) TSlice {
+        std::atomic<size_t> At{0};  // the next pair it looks up
+        std::atomic<bool> Held{false};
+        size_t Begin = 0, Count = 0;
+        TCursor Pair;  // pair At
+    };
+    const TBlock* Block = nullptr;
+    double *Pianka = nullptr, *Czechanowski = nullptr;
+    TNicheIndex* Out = nullptr;
+    size_t End = 0, Slots = 0;  // the pairs' end; the ring's slots
+    TEntry* Ring = nullptr;
+    std::unique_ptr<std::atomic<size_t>[]> Ready;  // [slot]: 1 + the pair whose table it holds
+    std::unique_ptr<TSlice[]> Slices;
+    size_t SliceCount = 0;
+    alignas(64) std::atomic<size_t> NextCompute{0};
+    std::atomic<bool> Stop{false}, Fault{false};
+    std::mutex Lock;
+    std::exception_ptr Error;  // the first thread's failure
+};
+
+namespace {
+
+// A thread with nothing to do for a moment: spins, then gives its core away,
+// as a machine with more threads than cores may have descheduled the thread
+// it waits for.
+void Relax(unsigned& Idle)
+{
+    if (++Idle < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        return;
+    }
+    std::this_thread::yield();
+}
+
+}  // namespace
+
+// One thread's part of a shared block, until every slice is through or a
+// thread has failed; a failure is kept in Shared and rethrown.
+void TPairTables::Share(TShare& X) const
+{
+    std::feclearexcept(FaultFlags);
+    const auto Divisor = static_cast<long double>(PairCount(S));
+    try {
+        for (unsigned Idle = 0;;) {
+            if (X.Stop.load(std::memory_order_relaxed)) break;
+            size_t Least = X.End;
+            for (size_t s = 0; s < X.SliceCount; ++s)
+                Least = std::min(Least, X.Slices[s].At.load(std::memory_order_acquire));
+            if (Least == X.End) break;
+            bool Busy = false;
+            for (size_t s = 0; s < X.SliceCount; ++s) {
+                TShare::TSlice& Slice = X.Slices[s];
+                const auto Ready = [&](size_t Pair) {
+                    return Pair < X.End && X.Ready[Pair % X.Slots].load(std::memory_order_acquire) == Pair + 1;
+                };
+                if (!Ready(Slice.At.load(std::memory_order_acquire)) || Slice.Held.load(std::memory_order_relaxed) ||
+                    Slice.Held.exchange(true, std::memory_order_acquire))
+                    continue;
+                size_t At = Slice.At.load(std::memory_order_relaxed);
+                TBlockSums Sums{X.Pianka + Slice.Begin, X.Czechanowski + Slice.Begin};
+                for (; Ready(At); Slice.At.store(++At, std::memory_order_release)) {
+                    LookUpPair(X.Ring + At % X.Slots * E2, X.Block->Of(Slice.Pair.I) + Slice.Begin,
+                               X.Block->Of(Slice.Pair.J) + Slice.Begin, E, Slice.Count, nullptr, 0, Sums);
+                    Slice.Pair.Next(S);
+                    Pulse(2 * Slice.Count);
+                }
+                if (At == X.End)
+                    for (size_t b = Slice.Begin; b < Slice.Begin + Slice.Count; ++b) {
+                        X.Out[b].Pianka = X.Pianka[b] / Divisor;
+                        X.Out[b].Czechanowski = X.Czechanowski[b] / Divisor;
+                    }
+                Slice.Held.store(false, std::memory_order_release);
+                Busy = true;
+            }
+            size_t Next = X.NextCompute.load(std::memory_order_relaxed);
+            if (Next < X.End && Next < Least + X.Slots && X.NextCompute.compare_exchange_strong(Next, Next + 1)) {
+                ComputeOnce(PairAt(Next), *X.Block, X.Ring + Next % X.Slots * E2);
+                X.Ready[Next % X.Slots].store(Next + 1, std::memory_order_release);
+                Busy = true;
+            }
+            if (Busy)
+                Idle = 0;
+            else
+                Relax(Idle);
+        }
+    } catch (...) {
+        {
+            const std::lock_guard Guard(X.Lock);
+            if (!X.Error) X.Error = std::current_exception();
+        }
+        X.Stop.store(true, std::memory_order_relaxed);
+        throw;
+    }
+    asm volatile("" ::: "memory");
+    if (std::fetestexcept(FaultFlags)) X.Fault.store(true, std::memory_order_relaxed);
+}
+
+// A block that computes each entry once and keeps none, indexed with the
+// team's free threads; false as Index. Nothing without the ring (another
+// block has it).
+std::optional<bool> TPairTables::IndexShared(const TBlock& Block, TNicheIndex* Out, TIndexTeam& Team)
+{
+    const size_t Pairs = PairCount(S);
+    if (RingTaken.exchange(true, std::memory_order_acquire)) return std::nullopt;
+    struct TRelease {
+        std::atomic<bool>& Taken;
+        ~TRelease() { Taken.store(false, std::memory_order_release); }
+    } Release{RingTaken};
+    if (!Ring) {
+        // Enough slots for the threads to compute ahead of the slices, in at
+        // most about 4 MiB.
+        RingSlots = std::clamp<size_t>((size_t{4} << 20) / (E2 * sizeof(TEntry)), 8, 32);
+        Ring = std::make_unique_for_overwrite<TEntry[]>(RingSlots * E2);
+    }
+    TShare X;
+    X.Block = &Block;
+    thread_local std::vector<double> Pianka, Czechanowski;
+    Pianka.assign(Block.Count, 0.0);
+    Czechanowski.assign(Block.Count, 0.0);
+    X.Pianka = Pianka.data();
+    X.Czechanowski = Czechanowski.data();
+    X.Out = Out;
+    X.End = Pairs;
+    X.Slots = std::min(RingSlots, Pairs);
+    X.Ring = Ring.get();
+    X.Ready = std::make_unique<std::atomic<size_t>[]>(X.Slots);
+    // Slices of at least 512 randomizations, so that a look-up pass is long
+    // next to taking its slice.
+    X.SliceCount = std::clamp<size_t>(Block.Count / 512, 1, 16);
+    X.Slices = std::make_unique<TShare::TSlice[]>(X.SliceCount);
+    for (size_t s = 0; s < X.SliceCount; ++s) {
+        X.Slices[s].Begin = Block.Count * s / X.SliceCount;
+        X.Slices[s].Count = Block.Count * (s + 1) / X.SliceCount - X.Slices[s].Begin;
+        X.Slices[s].Pair = {0, 0, 1};
+    }
+    const std::function<void()> Help = [this, &X] { Share(X); };
+    const bool Helped = Team.Open(Help);
+    try {
+        Share(X);
+    } catch (...) {
+        // Kept in X.Error.
+    }
+    if (Helped) Team.Close();
+    if (X.Error) std::rethrow_exception(X.Error);
+    return !X.Fault.load(std::memory_order_relaxed);
+}
+
+bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, size_t Later, TNicheIndex* Out,
+                        TIndexTeam* Team)
 {
     if (Count == 0) return true;
     thread_local std::vector<double> Pianka, Czechanowski;
@@ -643,6 +807,10 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, siz
     const bool Once = Count >= E2;
     const bool Keep = Tabulated > 0 && (Later / 2 >= E2 || AnyKept.load(std::memory_order_relaxed));
     const size_t DirectRows = Once ? 0 : Keep ? FirstRow : S;
+    if (Team && Once && !Keep && PairCount(S) > 1) {
+        const TBlock Block{States, Stride, Count, nullptr, {}};
+        if (const std::optional<bool> Shared = IndexShared(Block, Out, *Team)) return *Shared;
+    }
 
     if (DirectRows > 0) {
         thread_local std::vector<TRowState> RowStates;

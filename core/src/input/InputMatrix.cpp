@@ -121,6 +121,7 @@ TInputMatrix ReadMatrixFile(const std::string& FileName)
         throw;
     }
     for (size_t r = 0; r < In.M.size(); ++r) In.Lines.push_back(FirstLine + r);
+    In.ColumnLabels = FirstLine > 1;
     return In;
 }
 
@@ -241,4 +242,29 @@ std::vector<std::string> InputWarnings(const TInputMatrix& In)
         }
     }
     return Warnings;
+}
+
+bool IntervalsUnlabelled(const TInputMatrix& In)
+{
+    const size_t Columns = In.M.empty() ? 0 : In.M[0].size();
+    return !In.ColumnLabels && !In.IntervalLabels && Columns != 0 && Columns != 24;
+}
+
+std::string IntervalsSpanningTheDay(size_t Columns)
+{
+    const double Minutes = 1440.0 / static_cast<double>(Columns);
+    const bool Hours = Minutes >= 60.0;
+    char Buffer[32];
+    const auto End = std::to_chars(Buffer, Buffer + sizeof Buffer, Hours ? Minutes / 60.0 : Minutes,
+                                   std::chars_format::general, 4).ptr;
+    return std::to_string(Columns) + " intervals spanning the day, " + std::string(Buffer, End) +
+           (Hours ? " hours" : " minutes") + " each";
+}
+
+std::string UnlabelledIntervalsNote(const TInputMatrix& In)
+{
+    if (!IntervalsUnlabelled(In)) return {};
+    const size_t Columns = In.M[0].size();
+    return "no header labels the " + std::to_string(Columns) + " columns: they are taken as " +
+           IntervalsSpanningTheDay(Columns);
 }

@@ -437,6 +437,7 @@ TInputMatrix ParseTableText(const std::string& Text, TInputFormat Format, const 
     In.File = File;
     In.FirstValueColumn = HasNames ? 2 : 1;
     In.IntervalLabels = LabelledIntervals;
+    In.ColumnLabels = HasHeader;
     const size_t Skip = HasNames ? 1 : 0;
     // Every record has a field, so Skip never exceeds its size.
     const size_t Columns = Records.size() > First ? Records[First].size() - Skip : 0;

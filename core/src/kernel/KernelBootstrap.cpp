@@ -214,9 +214,25 @@ TPairBootstrap::TPairBootstrap(const std::vector<double>& A, const std::vector<d
     SupportB = Make(B, BwB);
 }
 
+TPairBootstrap::TPairBootstrap(const std::vector<double>& Pooled, size_t NA_, TOverlapEstimator Estimator_,
+                               const TOverlapOptions& Options_)
+    : NA(NA_), NB(Pooled.size() - NA_), BwA(0), BwB(0), Estimator(Estimator_), Options(Options_), Key(0) {
+    Boot.Smooth = false;
+    Boot.Reestimate = true;
+    // One support for both species: a labelling only weights its points.
+    auto* S = new TSupport;
+    S->Angle = Pooled;
+    FillTrig(S->Angle, S->OwnTrig, false);
+    S->TrigCos = S->OwnTrig.data();
+    S->TrigSin = S->TrigCos + TrigTerms;
+    SetCells(*S);
+    SupportA = SupportB = S;
+}
+
 TPairBootstrap::~TPairBootstrap() {
+    if (SupportB != SupportA)
+        delete SupportB;
     delete SupportA;
-    delete SupportB;
 }
 
 namespace {
@@ -439,6 +455,27 @@ double TPairBootstrap::Replicate(size_t R) const {
     std::vector<uint32_t> CountsA, OccA, CountsB, OccB;
     Draw(*SupportA, NA, Stream, CountsA, OccA);
     Draw(*SupportB, NB, Stream, CountsB, OccB);
+    return Estimate(CountsA, OccA, CountsB, OccB);
+}
+
+double TPairBootstrap::Relabelled(const std::vector<char>& InA) const {
+    const size_t N = SupportA->Angle.size();
+    std::vector<uint32_t> CountsA(N), OccA, CountsB(N), OccB;
+    OccA.reserve(NA);
+    OccB.reserve(NB);
+    for (size_t I = 0; I < N; ++I) {
+        const bool A = InA[I] != 0;
+        CountsA[I] = A ? 1 : 0;
+        CountsB[I] = A ? 0 : 1;
+        (A ? OccA : OccB).push_back(uint32_t(I));
+    }
+    if (OccA.size() != NA)
+        throw EQuarvelError("a relabelling must give the first species as many records as it has");
+    return Estimate(CountsA, OccA, CountsB, OccB);
+}
+
+double TPairBootstrap::Estimate(const std::vector<uint32_t>& CountsA, const std::vector<uint32_t>& OccA,
+                                const std::vector<uint32_t>& CountsB, const std::vector<uint32_t>& OccB) const {
     TSpeciesFit FA, FB;
     if (!Fit(*SupportA, CountsA, OccA, NA, BwA, FA) || !Fit(*SupportB, CountsB, OccB, NB, BwB, FB))
         return std::nan("");

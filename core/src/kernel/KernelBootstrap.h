@@ -15,17 +15,27 @@ public:
     TPairBootstrap(const std::vector<double>& A, const std::vector<double>& B, double BwA, double BwB,
                    TOverlapEstimator Estimator, const TOverlapOptions& Options, const TBootstrapOptions& Boot,
                    uint64_t Key);
+    // The pair's records pooled (A's angles, then B's; NA of A) for statistics
+    // of relabellings: every species' bandwidth estimated again from its
+    // records under each labelling.
+    TPairBootstrap(const std::vector<double>& Pooled, size_t NA, TOverlapEstimator Estimator,
+                   const TOverlapOptions& Options);
     ~TPairBootstrap();
     TPairBootstrap(const TPairBootstrap&) = delete;
     TPairBootstrap& operator=(const TPairBootstrap&) = delete;
 
     // Replicate R's value; NaN when a bandwidth cannot be estimated from it.
     double Replicate(size_t R) const;
+    // The estimate when the pooled records with InA[i] != 0 are A's (as many
+    // as the pair's A has); NaN when a bandwidth cannot be estimated.
+    double Relabelled(const std::vector<char>& InA) const;
 
 private:
     struct TSpeciesFit;
     bool Fit(const TSupport& Support, const std::vector<uint32_t>& Counts, const std::vector<uint32_t>& Occupied,
              size_t N, double Bw, TSpeciesFit& Fit) const;
+    double Estimate(const std::vector<uint32_t>& CountsA, const std::vector<uint32_t>& OccA,
+                    const std::vector<uint32_t>& CountsB, const std::vector<uint32_t>& OccB) const;
 
     size_t NA, NB;
     double BwA, BwB;

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sched.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -394,6 +395,17 @@ void AdviseLargePages([[maybe_unused]] void* Start, [[maybe_unused]] size_t Size
 #ifdef MADV_HUGEPAGE
     ::madvise(Start, Size, MADV_HUGEPAGE);
 #endif
+}
+
+unsigned UsableCores()
+{
+#ifdef CPU_COUNT
+    cpu_set_t Cores;
+    CPU_ZERO(&Cores);
+    if (::sched_getaffinity(0, sizeof Cores, &Cores) == 0 && CPU_COUNT(&Cores) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&Cores));
+#endif
+    return 0;
 }
 
 uint64_t PhysicalMemory()

@@ -11,6 +11,7 @@
 
 #include "platform/Platform.h"
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -438,6 +439,13 @@ void ReleasePages(void* Base, size_t) { ::VirtualFree(Base, 0, MEM_RELEASE); }
 
 // Large pages need a privilege that ordinary accounts lack.
 void AdviseLargePages(void*, size_t) {}
+
+unsigned UsableCores()
+{
+    DWORD_PTR Process = 0, System = 0;
+    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &Process, &System)) return 0;
+    return static_cast<unsigned>(std::popcount(static_cast<uint64_t>(Process)));
+}
 
 uint64_t PhysicalMemory()
 {

@@ -97,15 +97,18 @@ TIndexValues SplitIndexes(const std::vector<TNicheIndex>& RandIndexes)
 
 TRunStats CalcRunStats(const TNicheIndex& ObsIndex, const TIndexValues& Values, double TieTolerance)
 {
-    const auto Count = [&](const std::vector<double>& Simulated, double Observed) {
-        const double Bound = TieBound(Observed, TieTolerance);
+    const auto Count = [&](const std::vector<double>& Simulated, double Observed, double Tolerance) {
+        const double Bound = TieBound(Observed, Tolerance);
         TPosResCount C;
         for (const double X : Simulated) TallyTied(X, Observed, Bound, C);
         return C;
     };
-    TRunStats Stats{CalcNullStats(Values.Pianka, ObsIndex.Pianka, Count(Values.Pianka, ObsIndex.Pianka)),
-                    CalcNullStats(Values.Czechanowski, ObsIndex.Czechanowski,
-                                  Count(Values.Czechanowski, ObsIndex.Czechanowski))};
+    TRunStats Stats{
+        CalcNullStats(Values.Pianka, ObsIndex.Pianka, Count(Values.Pianka, ObsIndex.Pianka, TieTolerance)),
+        CalcNullStats(Values.Czechanowski, ObsIndex.Czechanowski,
+                      Count(Values.Czechanowski, ObsIndex.Czechanowski, TieTolerance))};
+    Stats.Pianka.CountExactly = Count(Values.Pianka, ObsIndex.Pianka, 0.0);
+    Stats.Czechanowski.CountExactly = Count(Values.Czechanowski, ObsIndex.Czechanowski, 0.0);
     Stats.TieTolerance = TieTolerance;
     return Stats;
 }
@@ -171,7 +174,14 @@ std::vector<std::string> StatsTextLines(const TRunStats& Stats, const std::strin
         const auto Add = [&](const std::string& What, const std::string& Value) {
             Lines.push_back(Label + What + ": " + Value);
         };
+        const auto Counts = [](const TPosResCount& C) {
+            return std::to_string(C.Less) + " / " + std::to_string(C.Equal) + " / " + std::to_string(C.Higher);
+        };
         Lines.push_back("");
+        Add("Randomizations less than / equal to / higher than the observed, compared exactly as in the summary",
+            Counts(S->CountExactly));
+        Add("Randomizations less than / equal to / higher than the observed, by the tie rule of every P below",
+            Counts(S->Count));
         Add("Mean of the randomizations", Number(S->Mean));
         Add("Standard deviation of the randomizations", Sd);
         Add("Standardized effect size, (observed - mean) / standard deviation", Ses);

@@ -26,7 +26,11 @@ test_that("every unit puts the same records in the same intervals", {suppressWar
   expect_identical(activity_matrix(species, clock, 4, unit = "clock"), expected)
   posix <- as.POSIXct(paste("2020-03-01", c("00:00:00", "00:30:00", "05:59:24", "06:00:00", "12:00:00",
                                             "23:59:24", "00:00:00")), tz = "UTC")
-  expect_identical(activity_matrix(species, posix, 4, unit = "clock"), expected)
+  # Read as dated records, which methods_text() reports as such.
+  from_posix <- activity_matrix(species, posix, 4, unit = "clock")
+  expect_identical(attr(from_posix, "records_facts")$read, 7L)
+  attr(from_posix, "records_facts") <- attr(expected, "records_facts")
+  expect_identical(from_posix, expected)
   # A whole hour is exact in any unit: 7 h is interval 7, not 6.
   expect_identical(unname(which(activity_matrix("x", 7, unit = "hours")[1, ] > 0)), 8L)
 }))})

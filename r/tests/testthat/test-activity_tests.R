@@ -13,7 +13,12 @@ test_that("the table is quarvel-cli's --difference-tests table", {
                                      "watson_p_asymptotic", "mww_w", "mww_p", "mww_p_asymptotic", "delta",
                                      "delta_p", "wald_p"))
   expect_true(all(c("watson_p_holm", "watson_p_bh", "mww_p_holm", "mww_p_bh", "wald_p_holm") %in% names(t)))
-  expect_true(all(is.na(t$delta)) && all(is.na(t$wald_p)))
+  expect_true(all(is.na(t$wald_p)))
+  # Δ is kernel_overlap()'s estimate of the pair; its P on the permutations' grid.
+  ko <- suppressMessages(kernel_overlap(k, "Sps", "Time", group = "Zone"))
+  expect_equal(t$delta, ko$estimate, tolerance = 1e-12)
+  expect_true(all(abs(t$delta_p * 200 - round(t$delta_p * 200)) < 1e-9) && all(t$delta_p >= 1 / 200))
+  expect_equal(t$delta_p_holm[t$group == 2], p.adjust(t$delta_p[t$group == 2], "holm"), tolerance = 1e-15)
   # Each group one family: Holm and BH as p.adjust gives them.
   for (g in unique(t$group)) {
     rows <- t$group == g

@@ -43,7 +43,7 @@ test_that("each group's test is exactly overlap_test() of that group alone, what
   k <- kerinci_records()
   zones <- suppressMessages(activity_matrix(k$Sps, k$Time, group = k$Zone, min_records = 10))
   input <- read_quarvel_matrix(extdata("InputData.txt"))
-  three <- matrix(c(60, 40, 0, 0, 50, 10, 40, 0, 10, 10, 30, 50), 3, byrow = TRUE, dimnames = list(c("x", "y", "z"), NULL))
+  three <- matrix(c(60, 40, 0, 0, 50, 10, 40, 0, 10, 10, 30, 50), 3, byrow = TRUE, dimnames = list(c("x", "y", "z"), c("dawn", "day", "dusk", "night")))
   groups <- c(unclass(zones), list(input = input, three = three))
   for (null in c("classic", "rotate")) {
     r <- overlap_test(groups, n = 700, seed = 11, null = null, threads = 2)
@@ -97,7 +97,7 @@ test_that("a table of records goes to the tests of its groups in one call, and t
 })
 
 test_that("problems of one group are named with it", {
-  good <- matrix(c(60, 40, 0, 40, 50, 10, 10, 10, 80), 3, byrow = TRUE)
+  good <- matrix(c(60, 40, 0, 40, 50, 10, 10, 10, 80), 3, byrow = TRUE, dimnames = list(NULL, c("night", "day", "dusk")))
   expect_message(overlap_test(list(a = good, b = rbind(good, 0)), n = 10),
                  "^b: Dropped species without activity: species 4")
   expect_error(overlap_test(list(a = good, b = good[1, , drop = FALSE]), n = 10), "^b: .*holds 1 species; the overlap needs at least 2")
@@ -173,10 +173,11 @@ test_that("plots take the usual graphical arguments, one index into the user's l
   expect_silent(plot(m[["4"]], main = "Zone 4"))
 })
 
-test_that("citation() names the two indices' papers", {
+test_that("citation() names the package and the two indices' papers", {
   cited <- utils::citation("quarvel")
-  expect_length(cited, 2L)
+  expect_length(cited, 3L)
   text <- format(cited, style = "text")
-  expect_match(text[1], "Pianka.*1973.*lizard communities")
-  expect_match(text[2], "Czekanowski.*1909.*Neandertal")
+  expect_match(text[1], "Quarvel maintainers \\(2027\\).*quarvel.*R package version")
+  expect_match(text[2], "Pianka.*1973.*lizard communities")
+  expect_match(text[3], "Czekanowski.*1909.*Neandertal")
 })

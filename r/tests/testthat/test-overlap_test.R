@@ -78,6 +78,7 @@ test_that("the result holds values, tallies and statistics that agree with each 
     # The tallies compare exactly; the P-values take ties within the tolerance.
     expect_identical(unname(r$counts[index, ]), c(sum(v < o), sum(v == o), sum(v > o)))
     s <- r$stats[index, ]
+    expect_identical(c(s$less_exactly, s$equal_exactly, s$higher_exactly), unname(r$counts[index, ]))
     expect_equal(s$mean, mean(v))
     expect_equal(s$sd, sd(v))
     expect_equal(c(s$quantile_2_5, s$quantile_97_5), unname(stats::quantile(v, c(0.025, 0.975))))
@@ -103,10 +104,15 @@ test_that("print is a compact table of both indices and summary has every statis
   # The exact counts beside those of the tie rule, both as the run counted them.
   tallies <- quarvel:::tally_table(r)
   expect_identical(unname(unlist(tallies[1, 1:3])), unname(r$counts[1, ]))
-  expect_identical(sum(unlist(tallies[1, 4:6])), 100)
+  expect_identical(sum(unlist(tallies[1, 4:6])), 100L)
+  expect_identical(r$stats$p_less_or_equal, (r$stats$less + r$stats$equal) / 100)
   stats <- capture.output(summary(r))
   expect_lte(length(stats), 40)
-  expect_match(stats, "^exact_sd +[0-9.]+e-0[0-9] +[0-9.]+e-0[0-9]", all = FALSE)
+  # Row by row: the smallest attainable P in scientific notation, the rest not.
+  expect_match(stats, "^exact_sd +0\\.0[0-9]+ +0\\.0[0-9]+$", all = FALSE)
+  expect_match(stats, "^exact_p_two_sided_min +[0-9.]+e-[0-9]+ +[0-9.]+e-[0-9]+$", all = FALSE)
+  expect_match(stats, "^p_two_sided +0\\.[0-9]+ +0\\.[0-9]+$", all = FALSE)
+  expect_false(any(grepl("^(less|equal|higher)(_exactly)? +[0-9]", stats)))
   withr::with_options(list(OutDec = ","), expect_match(capture.output(overlap_test(kerinci_zone4(), n = 10)),
                                                        "^Pianka +0,[0-9]+", all = FALSE))
 })
@@ -169,11 +175,13 @@ test_that("plot draws both null distributions, also for a distribution without s
   on.exit(grDevices::dev.off())
   expect_invisible(plot(overlap_test(kerinci_zone4(), n = 500)))
   flat <- matrix(100 / 4, 3, 4)  # every randomization equals the observed
-  expect_silent(plot(overlap_test(flat, n = 20)))
+  expect_message(r <- overlap_test(flat, n = 20), "its 4 columns are taken as 4 intervals")
+  expect_silent(plot(r))
 })
 
 test_that("input problems are the core's errors, warnings and messages in R's way", {
-  m <- matrix(c(60, 40, 0, 40, 50, 10, 10, 10, 80), 3, byrow = TRUE, dimnames = list(c("a", "b", "c"), NULL))
+  m <- matrix(c(60, 40, 0, 40, 50, 10, 10, 10, 80), 3, byrow = TRUE,
+              dimnames = list(c("a", "b", "c"), c("night", "day", "dusk")))
   na <- m
   na[2, 3] <- NA
   expect_error(overlap_test(na, n = 10), "1 NA values, the first for species 'b' in column 3")
@@ -204,17 +212,17 @@ test_that("input problems are the core's errors, warnings and messages in R's wa
 
 test_that("the core's errors name a matrix in memory as R does and its fix as an argument", {
   # Values the overlap cannot square: the fix is an argument, the matrix is 'm', no file.
-  huge <- matrix(c(1e200, 1e200, 1e200, 1e200, 1e200, 1e200), nrow = 2)
+  huge <- matrix(c(1e200, 1e200, 1e200, 1e200, 1e200, 1e200), nrow = 2, dimnames = list(NULL, c("night", "day", "dusk")))
   e <- tryCatch(suppressWarnings(overlap_test(huge, n = 10, rescale = FALSE)), error = conditionMessage)
   expect_identical(e, paste0("'m': Species 1 (\"1\") has values too large for the overlap (the largest is 1e+200): ",
                              "Floating point overflow; rescale = TRUE scales each row to sum to 100."))
-  tiny <- rbind(c(1e-170, 0), c(50, 50))
+  tiny <- rbind(c(day = 1e-170, night = 0), c(50, 50))
   expect_error(suppressWarnings(overlap_test(tiny, n = 10, rescale = FALSE)),
                "^'m': Species 1 \\(\"1\"\\) has values too small .*; rescale = TRUE scales", perl = TRUE)
-  expect_error(overlap_test(rbind(c(50, 50), 0), n = 10, drop_empty = FALSE),
+  expect_error(overlap_test(rbind(c(day = 50, night = 50), 0), n = 10, drop_empty = FALSE),
                "^'m': Species 2 \\(\"2\"\\) has no activity.*; drop_empty = TRUE leaves such species out\\.$")
   # In a list, the group names it.
-  good <- matrix(c(60, 40, 0, 40, 50, 10, 10, 10, 80), 3, byrow = TRUE)
+  good <- matrix(c(60, 40, 0, 40, 50, 10, 10, 10, 80), 3, byrow = TRUE, dimnames = list(NULL, c("night", "day", "dusk")))
   expect_error(suppressWarnings(overlap_test(list(a = good, b = huge), n = 10, rescale = FALSE)),
                "^b: Species 1 \\(\"1\"\\) has values too large .*; rescale = TRUE scales each row to sum to 100\\.$")
   expect_error(overlap_test(list(a = good, b = rbind(good, 0)), n = 10, drop_empty = FALSE),
