@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -15,7 +16,7 @@ std::vector<double> Zone2(const std::string& Species) {
     std::vector<double> X;
     for (size_t I = 0; I < R.Times.size(); ++I)
         if (R.GroupNames[R.Groups[I]] == "2" && R.Species[I] == Species)
-            X.push_back(R.Times[I] * 2 * M_PI);
+            X.push_back(R.Times[I] * 2 * std::numbers::pi);
     return X;
 }
 

@@ -9,6 +9,7 @@
 #include "base/Numbers.h"
 #include "engine/Shuffle.h"
 #include "plot/PlotModule.h"
+#include "platform/Platform.h"
 
 #include <CLI/CLI.hpp>
 
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -344,7 +344,7 @@ void ReadNumbers(TCommand& C, const TCommandText& T)
     C.Records.MinRecords = std::stoull(T.MinRecords);
     C.Progress = T.ShowProgress             ? TProgressLine::TMode::Always
                  : T.HideProgress           ? TProgressLine::TMode::Never
-                 : ::isatty(STDERR_FILENO) ? TProgressLine::TMode::Auto
+                 : Platform::IsTerminal(2) ? TProgressLine::TMode::Auto
                                             : TProgressLine::TMode::Never;
 }
 

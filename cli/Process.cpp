@@ -3,27 +3,21 @@
 #include "base/Errors.h"
 #include "base/Formats.h"
 #include "base/Resources.h"
+#include "platform/Platform.h"
 
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <malloc.h>
 #include <optional>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 void PrepareProcess()
 {
     // Descriptors 0 to 2 closed at the start would be taken by the first files
     // the program opens: the progress line or the summary would end up in them.
-    for (int Fd = 0; Fd <= 2; ++Fd)
-        if (::fcntl(Fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) < 0) std::_Exit(1);
+    if (!Platform::OpenStandardDescriptors()) std::_Exit(1);
     // A reader of standard output that went away is a failed write, reported
     // before any output file is replaced.
-    std::signal(SIGPIPE, SIG_IGN);
+    Platform::IgnoreBrokenPipes();
 }
 
 std::string TakeEnvironmentLocale()
@@ -34,16 +28,11 @@ std::string TakeEnvironmentLocale()
 
 void PrepareForBatch()
 {
-    rlimit Limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &Limit) == 0 && Limit.rlim_cur < Limit.rlim_max) {
-        Limit.rlim_cur = Limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &Limit);
-    }
+    Platform::RaiseOpenFileLimit();
     // Memory freed is kept for the next group (tables of pair terms, values),
     // instead of going back to the system and coming back as fresh pages to be
     // faulted in and zeroed.
-    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    Platform::KeepFreedMemory();
 }
 
 void CheckRoomForResults(int32_t N, const TOutputFile& File, size_t Files)
@@ -66,26 +55,21 @@ void CheckRoomForResults(int32_t N, const TOutputFile& File, size_t Files)
 
 void WriteStandardOutput(const std::string& Text)
 {
-    size_t Done = 0;
-    while (Done < Text.size()) {
-        const ssize_t Wrote = ::write(STDOUT_FILENO, Text.data() + Done, Text.size() - Done);
-        if (Wrote < 0 && errno == EINTR) continue;
-        if (Wrote < 0)
-            throw EQuarvelError("standard output: " + (errno == EPIPE ? InOutErrorDetail(EPIPE, "")
-                                                                      : InOutErrorMessage(errno, "")));
-        Done += static_cast<size_t>(Wrote);
-    }
+    if (const int Failure = Platform::WriteAll(Platform::StandardHandle(1), Text.data(), Text.size()); Failure != 0)
+        throw EQuarvelError("standard output: " + (Failure == EPIPE ? InOutErrorDetail(EPIPE, "")
+                                                                    : InOutErrorMessage(Failure, "")));
 }
 
 TResultsFolder::TResultsFolder(const std::string& Name)
 {
-    if (::mkdir(Name.c_str(), 0777) == 0) {
+    if (const int Failure = Platform::MakeFolder(Name); Failure == 0) {
         Made = Name;
         OnSignal.emplace(Name);
-    } else if (errno != EEXIST) {
-        RaiseInOutError(errno, Name, "results folder");
-    } else if (struct stat St {}; ::stat(Name.c_str(), &St) != 0 || !S_ISDIR(St.st_mode)) {
-        const bool Dangling = errno == ENOENT;
+    } else if (Failure != EEXIST) {
+        RaiseInOutError(Failure, Name, "results folder");
+    } else if (Platform::TFileFacts Info;
+               Platform::PathFacts(Name, Info) != 0 || Info.Kind != Platform::EFileKind::Folder) {
+        const bool Dangling = Platform::PathFacts(Name, Info) != 0;
         throw EFileError("results folder", Name, InOutErrorMessage(ENOTDIR, Name),
                          std::string(Dangling ? "It is a symbolic link to something that does not exist"
                                               : "It is a file, not a folder") +
@@ -96,7 +80,7 @@ TResultsFolder::TResultsFolder(const std::string& Name)
 
 TResultsFolder::~TResultsFolder()
 {
-    if (!Made.empty() && !Kept) ::rmdir(Made.c_str());
+    if (!Made.empty() && !Kept) Platform::RemoveFolderNow(Made.c_str());
 }
 
 TFinisher::TFinisher() : Thread([this] { Work(); }) {}

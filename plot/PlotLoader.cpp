@@ -2,11 +2,10 @@
 #include "plot/PlotModule.h"
 
 #include "base/Errors.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
-#include <cstring>
-#include <dlfcn.h>
-#include <elf.h>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -20,57 +19,69 @@ std::string ModuleError(const std::string& Why)
 }
 
 // Why the ELF file Module cannot be mapped whole, or "" when it can (or is no
-// ELF file, which dlopen refuses itself): a file cut short would map pages
-// past its end, and touching them raises SIGBUS instead of an error.
+// 64-bit little-endian ELF file, which the loader judges itself): a file cut
+// short would map pages past its end, and touching them raises SIGBUS instead
+// of an error. The header's fields by their offsets in the format.
 std::string TruncatedElf(const std::filesystem::path& Module)
 {
     std::ifstream In(Module, std::ios::binary);
-    Elf64_Ehdr Header{};
-    if (!In.read(reinterpret_cast<char*>(&Header), sizeof Header)) return {};
-    if (std::memcmp(Header.e_ident, ELFMAG, SELFMAG) != 0 || Header.e_ident[EI_CLASS] != ELFCLASS64) return {};
+    unsigned char Header[64] = {};
+    if (!In.read(reinterpret_cast<char*>(Header), sizeof Header)) return {};
+    if (Header[0] != 0x7f || Header[1] != 'E' || Header[2] != 'L' || Header[3] != 'F' || Header[4] != 2 ||
+        Header[5] != 1)
+        return {};
+    const auto Field = [](const unsigned char* At, int Bytes) {
+        uint64_t Value = 0;
+        for (int b = Bytes - 1; b >= 0; --b) Value = Value << 8 | At[b];
+        return Value;
+    };
     std::error_code Failed;
     const uint64_t Size = std::filesystem::file_size(Module, Failed);
     if (Failed) return {};
-    uint64_t End = Header.e_shoff + uint64_t{Header.e_shnum} * Header.e_shentsize;
-    End = std::max<uint64_t>(End, Header.e_phoff + uint64_t{Header.e_phnum} * Header.e_phentsize);
-    for (unsigned k = 0; k < Header.e_phnum && Size >= End; ++k) {
-        Elf64_Phdr Segment{};
-        In.seekg(static_cast<std::streamoff>(Header.e_phoff + uint64_t{k} * Header.e_phentsize));
-        if (!In.read(reinterpret_cast<char*>(&Segment), sizeof Segment)) break;
-        End = std::max<uint64_t>(End, Segment.p_offset + Segment.p_filesz);
+    const uint64_t PhOff = Field(Header + 32, 8), ShOff = Field(Header + 40, 8);
+    const uint64_t PhSize = Field(Header + 54, 2), PhNum = Field(Header + 56, 2);
+    const uint64_t ShSize = Field(Header + 58, 2), ShNum = Field(Header + 60, 2);
+    uint64_t End = std::max(ShOff + ShNum * ShSize, PhOff + PhNum * PhSize);
+    for (uint64_t k = 0; k < PhNum && Size >= End; ++k) {
+        unsigned char Segment[56] = {};
+        In.seekg(static_cast<std::streamoff>(PhOff + k * PhSize));
+        if (!In.read(reinterpret_cast<char*>(Segment), sizeof Segment)) break;
+        End = std::max(End, Field(Segment + 8, 8) + Field(Segment + 32, 8));
     }
     if (Size >= End) return {};
     return Module.string() + " holds " + std::to_string(Size) + " bytes of its " + std::to_string(End) +
            ": it was cut short";
 }
 
-void* LoadLibrary()
+// The module's entry point Name, the module loaded on first use.
+void* LoadEntry(const char* Name)
 {
+#ifdef QUARVEL_NO_PLOT_MODULE
+    (void)Name;
+    throw EQuarvelError("Pictures need the native build of quarvel-cli, with its picture module (Qt); this build has "
+                        "none: leave out the picture options");
+#endif
     static void* const Library = [] {
-        std::error_code Failed;
-        const std::filesystem::path Program = std::filesystem::read_symlink("/proc/self/exe", Failed);
-        const std::filesystem::path Folder = Failed ? std::filesystem::path(".") : Program.parent_path();
+        const std::string Program = Platform::ProgramFolder();
+        const std::filesystem::path Folder = Program.empty() ? std::filesystem::path(".") : std::filesystem::path(Program);
         std::string Why;
         for (const std::filesystem::path& Module :
              {Folder / PlotModuleFileName, Folder / QUARVEL_PLOT_MODULE_FROM_BIN / PlotModuleFileName}) {
-            if (!std::filesystem::exists(Module, Failed)) continue;
+            std::error_code Missing;
+            if (!std::filesystem::exists(Module, Missing)) continue;
             if (std::string Cut = TruncatedElf(Module); !Cut.empty()) throw EQuarvelError(ModuleError(Cut));
-            if (void* Loaded = ::dlopen(Module.c_str(), RTLD_NOW | RTLD_LOCAL)) return Loaded;
-            if (Why.empty()) Why = ::dlerror();
+            std::string Failure;
+            if (void* Loaded = Platform::LoadModule(Module.string(), Failure)) return Loaded;
+            if (Why.empty()) Why = Failure;
         }
         if (Why.empty())
             Why = "not found beside the program in " + Folder.string() + " or in " +
                   (Folder / QUARVEL_PLOT_MODULE_FROM_BIN).lexically_normal().string();
         throw EQuarvelError(ModuleError(Why));
     }();
-    return Library;
-}
-
-// The module's entry point Name, the module loaded on first use.
-void* LoadEntry(const char* Name)
-{
-    if (void* Entry = ::dlsym(LoadLibrary(), Name)) return Entry;
-    throw EQuarvelError(ModuleError(::dlerror()));
+    std::string Why;
+    if (void* Entry = Platform::ModuleEntry(Library, Name, Why)) return Entry;
+    throw EQuarvelError(ModuleError(Why));
 }
 
 }  // namespace

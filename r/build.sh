@@ -17,6 +17,9 @@ mkdir "$tmp/quarvel"
 mkdir -p "$tmp/quarvel/src/core"
 (cd "$here/../core" && tar --exclude='*.o' -cf - include src exact-fp.flags) | tar -xf - -C "$tmp/quarvel/src/core"
 cp "$here/../LICENSE" "$tmp/quarvel/src/core/"
+# libcsv for systems without it (LGPL 2.1, its licence beside it).
+mkdir -p "$tmp/quarvel/src/libcsv"
+cp "$here/../third_party/libcsv/"{csv.h,libcsv.c,COPYING,README} "$tmp/quarvel/src/libcsv/"
 mkdir -p "$tmp/quarvel/inst/doc"
 cp "$here/../docs/statistics.md" "$tmp/quarvel/inst/doc/"
 (cd "$tmp" && R CMD build --no-build-vignettes --no-manual quarvel >/dev/null)

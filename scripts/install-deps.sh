@@ -14,6 +14,8 @@ packages=(
   parallel                                                # quarvel-cli --shard's test of a job array
   help2man man-db desktop-file-utils dpkg-dev file        # manual pages, desktop entry, .deb
   r-base-dev r-cran-rcpp r-cran-testthat r-cran-withr     # the R package in r/
+  g++-mingw-w64-x86-64-posix wine wine64 zip              # scripts/test-platforms.sh, release-windows.sh
+  g++-aarch64-linux-gnu qemu-user                         # scripts/test-platforms.sh: aarch64
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,10 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 bash dist/check-deb.sh build
 
+# The cross builds for Windows and aarch64, their suites under wine and qemu,
+# and quarvel-cli's outputs compared byte for byte with the native build's.
+bash scripts/test-platforms.sh build
+
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_SANITIZE=ON \
   -DQUARVEL_WINDOW=OFF -DQUARVEL_BENCH=OFF
 cmake --build build-sanitize -j "$jobs"

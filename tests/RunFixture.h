@@ -8,12 +8,27 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
+
+// A part of the names of this process's temporary folders that no other
+// process running the tests at the same time has.
+inline const std::string& ProcessTag()
+{
+#ifdef _WIN32
+    static const std::string Tag = std::to_string(std::random_device{}());
+#else
+    static const std::string Tag = std::to_string(::getpid());
+#endif
+    return Tag;
+}
 
 // The message of the error Action raises, or "(no error)".
 template <class TAction>
@@ -66,7 +81,7 @@ class TempFolder {
 public:
     TempFolder()
         : Path(std::filesystem::temp_directory_path() /
-               ("quarvel-test-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++)))
+               ("quarvel-test-" + ProcessTag() + "-" + std::to_string(Counter++)))
     {
         std::filesystem::create_directories(Path);
     }
@@ -114,6 +129,7 @@ inline std::string ReadFile(const std::filesystem::path& Name)
     return Text.str();
 }
 
+#ifndef _WIN32
 struct TCliResult {
     int Code = -1;
     std::string Out, Err;
@@ -130,3 +146,4 @@ inline TCliResult RunProgram(const std::string& Program, const TempFolder& Folde
     return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, ReadFile(Folder / "stdout.txt"),
             ReadFile(Folder / "stderr.txt")};
 }
+#endif  // _WIN32

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <sstream>
 
 namespace {
@@ -100,7 +101,7 @@ TEST(KernelOverlap, DensityAgreesWithThePackage) {
         std::vector<double> X;
         for (size_t I = 0; I < R.Times.size(); ++I)
             if (R.GroupNames[R.Groups[I]] == "2" && R.Species[I] == Ref.at("species"))
-                X.push_back(R.Times[I] * 2 * M_PI);
+                X.push_back(R.Times[I] * 2 * std::numbers::pi);
         const double T = std::stod(Ref.at("time"));
         const double D = KernelDensity(X, KernelBandwidth(X), {T})[0];
         EXPECT_NEAR(D / std::stod(Ref.at("density")), 1.0, 1e-5) << Ref.at("species") << " " << T;
@@ -146,19 +147,19 @@ TEST(KernelOverlap, FourierDensityAndGridFreeDhat1) {
         std::vector<double> T;
         const size_t M = 200000;
         for (size_t I = 0; I < M; ++I)
-            T.push_back(2 * M_PI * (double(I) + 0.5) / double(M));
+            T.push_back(2 * std::numbers::pi * (double(I) + 0.5) / double(M));
         const std::vector<double> FD = KernelDensity(A, Kappa, T), GD = KernelDensity(B, Kappa * 0.7, T);
         double Fine = 0, MaxDiff = 0, Top = 0;
         for (double D : FD)
             Top = std::max(Top, D);
         for (size_t I = 0; I < M; ++I) {
-            Fine += std::min(FD[I], GD[I]) * 2 * M_PI / double(M);
+            Fine += std::min(FD[I], GD[I]) * 2 * std::numbers::pi / double(M);
             if (I % 997 == 0)
                 MaxDiff = std::max(MaxDiff, std::fabs(F.At(T[I]) - FD[I]) / Top);
         }
         EXPECT_LT(MaxDiff, 1e-14) << Kappa;
         EXPECT_NEAR(IntegralOfMinimum(F, G), Fine, 1e-9) << Kappa;
-        EXPECT_NEAR(F.Integral(0, 2 * M_PI), 1.0, 1e-14);
+        EXPECT_NEAR(F.Integral(0, 2 * std::numbers::pi), 1.0, 1e-14);
     }
 }
 
@@ -170,7 +171,7 @@ TEST(KernelOverlap, BootstrapAgreesWithThePackageWithinMonteCarloError) {
         std::vector<double> X;
         for (size_t I = 0; I < R.Times.size(); ++I)
             if (R.GroupNames[R.Groups[I]] == Zone && R.Species[I] == Sp)
-                X.push_back(R.Times[I] * 2 * M_PI);
+                X.push_back(R.Times[I] * 2 * std::numbers::pi);
         return X;
     };
     for (const auto& Ref : ReadTsv(Data + "/bootstrap.tsv")) {

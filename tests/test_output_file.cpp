@@ -1,14 +1,17 @@
 // Outputs replace their targets whole: until Commit() the target keeps its old
 // content, and a file never committed leaves nothing behind.
+#include "base/Files.h"
 #include "base/OutputFile.h"
 #include "tests/RunFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <fcntl.h>
 #include <set>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -23,12 +26,14 @@ std::vector<std::string> OtherFiles(const TempFolder& Folder, const std::set<std
     return Names;
 }
 
+#ifndef _WIN32
 mode_t Mode(const std::string& Name)
 {
     struct stat St {};
     ::stat(Name.c_str(), &St);
     return St.st_mode & 07777;
 }
+#endif
 
 TEST(OutputFile, TheTargetChangesOnlyWhenCommitted)
 {
@@ -59,6 +64,45 @@ TEST(OutputFile, AFileNeverCommittedLeavesNoTrace)
     EXPECT_EQ(OtherFiles(Dir, {}), std::vector<std::string>{"kept.txt"});
 }
 
+// Two files are two files, whatever their names; one file is one file by any
+// name (MinGW's stat gives every file inode 0, so that an identity made from it
+// would find any two files the same).
+TEST(OutputFile, FilesAreToldApartByIdentity)
+{
+    const TempFolder Dir;
+    const std::string A = Dir.Write("a.txt", "a"), B = Dir.Write("b.txt", "b");
+    fs::create_hard_link(A, Dir / "a-again.txt");
+    EXPECT_FALSE(SameFile(A, B));
+    EXPECT_NE(FileIdentity(A), FileIdentity(B));
+    EXPECT_TRUE(SameFile(A, Dir.File("a-again.txt")));
+    EXPECT_EQ(FileIdentity(A), FileIdentity(Dir.File("a-again.txt")));
+    EXPECT_TRUE(SameFile(Dir.File("new.txt"), (Dir.Path / "." / "new.txt").string()));
+    TRunOutputs Files;
+    EXPECT_EQ(ErrorOf([&] { Files.Open({{A, "input file"}}, {{B, "results file"}, {Dir.File("c.txt"), "pairs file"}}); }),
+              "(no error)");
+    EXPECT_EQ(ErrorOf([&] { Files.Open({{A, "input file"}}, {{Dir.File("a-again.txt"), "results file"}}); }),
+              "The results file would overwrite the input file");
+}
+
+#ifdef _WIN32
+// Windows cannot follow a moved folder as a descriptor does: the folder of an
+// output is held, so that it stays where its name leads until the output ends.
+TEST(OutputFile, TheFolderOfAnOutputStaysInPlace)
+{
+    const TempFolder Dir;
+    fs::create_directory(Dir / "pd");
+    {
+        TOutputFile File(Dir.File("pd/pairs.txt"), "pairs file");
+        File.Write("new");
+        std::error_code Failed;
+        fs::rename(Dir / "pd", Dir / "moved", Failed);
+        EXPECT_TRUE(Failed);
+        File.Commit();
+    }
+    EXPECT_EQ(ReadFile(Dir / "pd/pairs.txt"), "new");
+    fs::rename(Dir / "pd", Dir / "moved");
+}
+#else
 TEST(OutputFile, PermissionBitsAndLinksAreKept)
 {
     const TempFolder Dir;
@@ -217,5 +261,7 @@ TEST(OutputFile, ASetIsReplacedOnlyWhenEveryFileCanBe)
         }
     }
 }
+
+#endif  // _WIN32
 
 }  // namespace

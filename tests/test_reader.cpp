@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 
@@ -93,7 +92,9 @@ TEST(InOutErrorMessage, MapsErrnoToTheUsersMessage)
         {ENOTDIR, "Invalid filename"},   {ENAMETOOLONG, "Invalid filename"}, {EMFILE, "Too many open files"},
         {ENFILE, "Too many open files"}, {EACCES, "File access denied"},    {EPERM, "File access denied"},
         {EROFS, "File access denied"},   {EISDIR, "File access denied"},    {ENOSPC, "Disk full"},
+#ifdef EDQUOT
         {EDQUOT, "Disk full"},
+#endif
         // No message of the program's own: the system's, in English.
         {EIO, "Input/output error"},     {ELOOP, "Too many levels of symbolic links"},
         {EPIPE, "Broken pipe"},          {EBADF, "Bad file descriptor"},     {EFBIG, "File too large"},
@@ -105,7 +106,7 @@ TEST(InOutErrorMessage, MapsErrnoToTheUsersMessage)
 
 TEST(LoadMatrix, ReadsAFileAndNamesFileErrors)
 {
-    const fs::path Dir = fs::temp_directory_path() / ("quarvel-reader-" + std::to_string(::getpid()));
+    const fs::path Dir = fs::temp_directory_path() / ("quarvel-reader-" + ProcessTag());
     fs::create_directories(Dir);
     const std::string File = (Dir / "m.txt").string();
     std::ofstream(File, std::ios::binary) << "Species\t0\t1\r\n60\t40\r\n40\t60\r\n";

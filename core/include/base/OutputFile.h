@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Errors.h"
+#include "platform/Platform.h"
 
 #include <cstddef>
 #include <memory>
@@ -66,11 +67,11 @@ private:
     std::string TargetBase;  // the file replaced, in Folder
     std::string TempBase;    // in Folder; empty when the target is written directly
     // Folder itself, wherever it goes: the temporary is renamed and removed
-    // there; one descriptor shared by the outputs in the same folder.
-    std::shared_ptr<const int> FolderHandle_;
-    int FolderFd = -1;
-    unsigned long long TempDevice = 0, TempInode = 0;
-    int Fd = -1;             // open only while written: an idle output takes no descriptor
+    // there; one handle shared by the outputs in the same folder.
+    std::shared_ptr<const Platform::TFolder> FolderHandle_;
+    Platform::TFileId TempId;
+    // Open only while written: an idle output takes no descriptor.
+    Platform::THandle Fd = Platform::NoHandle;
     bool Finished = false;
     struct TTemporarySlot* Slot = nullptr;  // in the signal handlers' list of temporaries
     bool Committed = false;

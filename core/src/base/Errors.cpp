@@ -1,27 +1,25 @@
 #include "base/Errors.h"
 
+#include "platform/Platform.h"
+
 #include <cerrno>
 #include <cfenv>
-#include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 namespace {
 
 // The folder part of Path: "" for the current directory.
 std::string FolderOf(const std::string& Path)
 {
-    const auto Slash = Path.find_last_of('/');
+    const auto Slash = Path.find_last_of(Platform::PathSeparators);
     if (Slash == std::string::npos) return "";
-    return Slash == 0 ? "/" : Path.substr(0, Slash);
+    return Slash == 0 ? Path.substr(0, 1) : Path.substr(0, Slash);
 }
 
 bool FolderOfPathExists(const std::string& Path)
 {
     const std::string Folder = FolderOf(Path);
-    if (Folder.empty()) return true;
-    struct stat St {};
-    return ::stat(Folder.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+    return Folder.empty() || Platform::IsFolder(Folder);
 }
 
 // What keeps the folders of Path from leading to it, with what to do: the
@@ -33,12 +31,11 @@ std::string FolderFault(const std::string& Path)
     for (size_t End = Path.find('/', 1); End != std::string::npos && End <= Folder.size();
          End = Path.find('/', End + 1)) {
         const std::string Part = Path.substr(0, End);
-        struct stat St {};
-        if (::stat(Part.c_str(), &St) == 0) {
-            if (S_ISDIR(St.st_mode)) continue;
+        if (Platform::TFileFacts Facts; Platform::PathFacts(Part, Facts) == 0) {
+            if (Facts.Kind == Platform::EFileKind::Folder) continue;
             return "\"" + Part + "\" is a file, not a folder; check the path";
         }
-        if (::lstat(Part.c_str(), &St) == 0 && S_ISLNK(St.st_mode))
+        if (!Platform::LinkText(Part).empty())
             return "The folder \"" + Part + "\" is a symbolic link to something that does not exist; check the path "
                    "or the link";
         return "There is no folder \"" + Part + "\"; check the path, and make an output's folders before the run";
@@ -105,12 +102,14 @@ std::string InOutErrorMessage(int ErrNo, const std::string& Path)
     case EISDIR:
         return "File access denied";
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         return "Disk full";
     default: {
         // English whatever the locale, as every other message of the program.
-        const char* Description = ::strerrordesc_np(ErrNo);
-        return Description ? Description : "I/O error " + std::to_string(ErrNo);
+        const std::string Description = Platform::ErrorDescription(ErrNo);
+        return !Description.empty() ? Description : "I/O error " + std::to_string(ErrNo);
     }
     }
 }
@@ -128,7 +127,9 @@ std::string InOutErrorDetail(int ErrNo, const std::string& Path)
     case EROFS:
         return "File access denied: the file system is read-only";
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         return InOutErrorMessage(ErrNo, Path) + "; free some space or write the file elsewhere";
     case EFBIG:
         return "File too large for the limit on file size (ulimit -f); raise the limit or write less";

@@ -2,44 +2,43 @@
 
 #include "base/Errors.h"
 
+#include "platform/Platform.h"
+
 #include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
-#include <sys/stat.h>
-#include <unistd.h>
 
 std::string ReadWholeFile(const std::string& FileName, const std::string& Role, size_t Most)
 {
     if (FileName.empty()) throw EFileError(Role, FileName, "Invalid filename");
-    const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (Fd < 0) RaiseInOutError(errno, FileName, Role);
+    Platform::THandle File = Platform::NoHandle;
+    if (const int Failure = Platform::OpenRead(FileName, File); Failure != 0) RaiseInOutError(Failure, FileName, Role);
     std::string Text;
     int Failure = 0;
     std::string Detail;
-    struct stat St {};
-    if (::fstat(Fd, &St) != 0) {
-        Failure = errno;
-    } else if (S_ISDIR(St.st_mode)) {
+    Platform::TFileFacts St;
+    using Platform::EFileKind;
+    if (const int Failed = Platform::HandleFacts(File, St); Failed != 0) {
+        Failure = Failed;
+    } else if (St.Kind == EFileKind::Folder) {
         Failure = EISDIR;
-    } else if (!S_ISREG(St.st_mode) && !S_ISFIFO(St.st_mode) && !::isatty(Fd)) {
+    } else if (St.Kind == EFileKind::Other) {
         // A device such as /dev/zero or /dev/urandom never ends.
         Failure = EACCES;
         Detail = "It is a device, not a file; give the name of a file, a pipe or a terminal";
-    } else if (S_ISREG(St.st_mode) && static_cast<uint64_t>(St.st_size) > Most) {
+    } else if (St.Kind == EFileKind::Regular && St.Size > Most) {
         Failure = EFBIG;
     }
     char Buffer[65536];
     while (Failure == 0) {
-        const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
-        if (Got < 0 && errno == EINTR) continue;
-        if (Got < 0) Failure = errno;
-        if (Got <= 0) break;
-        if (Text.size() + static_cast<size_t>(Got) > Most) Failure = EFBIG;
-        Text.append(Buffer, static_cast<size_t>(Got));
+        size_t Got = 0;
+        Failure = Platform::Read(File, Buffer, sizeof Buffer, Got);
+        if (Failure != 0 || Got == 0) break;
+        if (Text.size() + Got > Most) Failure = EFBIG;
+        Text.append(Buffer, Got);
     }
-    if (::close(Fd) != 0 && Failure == 0) Failure = errno;
+    if (const int Failed = Platform::Close(File); Failed != 0 && Failure == 0) Failure = Failed;
     if (Failure == EFBIG)
         Detail = Most < MaxRecordsBytes
                      ? "File too large: over " + std::to_string(Most >> 20) +
@@ -57,9 +56,8 @@ std::string ReadWholeFile(const std::string& FileName, const std::string& Role, 
 bool SameFile(const std::string& A, const std::string& B)
 {
     if (A == B) return true;
-    struct stat StA {}, StB {};
-    if (::stat(A.c_str(), &StA) == 0 && ::stat(B.c_str(), &StB) == 0)
-        return StA.st_dev == StB.st_dev && StA.st_ino == StB.st_ino;
+    Platform::TFileFacts StA, StB;
+    if (Platform::PathFacts(A, StA) == 0 && Platform::PathFacts(B, StB) == 0) return StA.Id == StB.Id;
     const auto Normal = [](const std::string& Name, std::error_code& Fail) {
         return std::filesystem::weakly_canonical(std::filesystem::absolute(Name, Fail), Fail);
     };
@@ -71,17 +69,18 @@ bool SameFile(const std::string& A, const std::string& B)
 
 std::string FileIdentity(const std::string& Name)
 {
-    struct stat St {};
-    if (::stat(Name.c_str(), &St) == 0) {
-        std::string Identity = std::to_string(St.st_dev);
+    Platform::TFileFacts St;
+    if (Platform::PathFacts(Name, St) == 0) {
+        std::string Identity = std::to_string(St.Id.Volume);
         Identity += ':';
-        Identity += std::to_string(St.st_ino);
+        if (St.Id.High != 0) Identity += std::to_string(St.Id.High) + ':';
+        Identity += std::to_string(St.Id.Low);
         return Identity;
     }
     std::error_code Fail;
     const auto Path = std::filesystem::weakly_canonical(std::filesystem::absolute(Name, Fail), Fail);
     // Apart from the numbers above by the first character.
     std::string Identity(1, Fail ? 'n' : 'p');
-    Identity.append(Fail ? Name.data() : Path.c_str());
+    Identity.append(Fail ? Name : Path.string());
     return Identity;
 }

@@ -1,13 +1,12 @@
 #include "base/Formats.h"
 
 #include "base/UntFuncs.h"
+#include "platform/Platform.h"
 
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <langinfo.h>
-#include <locale.h>
 
 int32_t StrToInt(const std::string& Text)
 {
@@ -112,11 +111,4 @@ std::string FormatGeneral(double Value, const std::string& DecimalSeparator)
     return Out;
 }
 
-std::string LocaleDecimalSeparator()
-{
-    const locale_t Loc = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
-    if (Loc == static_cast<locale_t>(nullptr)) return ".";
-    std::string Separator = ::nl_langinfo_l(RADIXCHAR, Loc);
-    ::freelocale(Loc);
-    return Separator.empty() ? "." : Separator;
-}
+std::string LocaleDecimalSeparator() { return Platform::UserDecimalSeparator(); }

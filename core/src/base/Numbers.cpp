@@ -2,10 +2,8 @@
 
 #include "base/Errors.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <locale.h>
+#include "platform/Platform.h"
+
 #include <string>
 
 namespace {
@@ -34,25 +32,17 @@ bool IsDecimalReal(const char* First, const char* Last)
     return P == Last;
 }
 
-// The "C" locale, so that the conversion reads "." whatever setlocale() did to
-// the process (the window's toolkit sets the locale from the environment).
-locale_t CLocale()
-{
-    static const locale_t Loc = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return Loc;
-}
-
 }  // namespace
 
 long double ParseValue(const char* First, const char* Last)
 {
     if (!IsDecimalReal(First, Last)) throw EQuarvelError("Invalid numeric input");
     const std::string Token(First, Last);
-    // The grammar is checked above, so strtold_l consumes the whole token; it
-    // rounds correctly for any number of digits, and keeps underflow as a
-    // denormal or zero instead of refusing it as std::from_chars would.
-    errno = 0;
-    const long double Value = ::strtold_l(Token.c_str(), nullptr, CLocale());
-    if (errno == ERANGE && std::isinf(Value)) throw EQuarvelError("Invalid numeric input");
+    // The grammar is checked above, so the conversion consumes the whole
+    // token, in the C locale whatever setlocale() did to the process (the
+    // window's toolkit sets the locale from the environment).
+    bool Overflow = false;
+    const long double Value = Platform::ParseLongDouble(Token.c_str(), Overflow);
+    if (Overflow) throw EQuarvelError("Invalid numeric input");
     return Value;
 }

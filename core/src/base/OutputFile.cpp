@@ -1,22 +1,16 @@
 #include "base/OutputFile.h"
 
 #include "base/Files.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
-#include <climits>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <random>
-#include <sys/stat.h>
-#include <tuple>
-#include <unistd.h>
 #include <map>
 #include <mutex>
+#include <random>
+#include <tuple>
 #include <unordered_map>
 
 // ---------------------------------------------------------------- temporaries a signal removes
@@ -52,8 +46,6 @@ TTemporaryChunk FirstTemporaries;
 // it takes effect once the set is complete.
 std::atomic<bool> Renaming{false};
 std::atomic<int> HeldSignal{0};
-
-constexpr int HandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 TTemporarySlot* ClaimSlot()
 {
@@ -91,7 +83,7 @@ void UnregisterTemporary(TTemporarySlot* Slot)
     if (Slot) Slot->State.store(Free);
 }
 
-extern "C" void RemoveTemporariesAndDie(int Signal)
+void RemoveTemporariesAndDie(int Signal)
 {
     if (Renaming.load()) {
         HeldSignal.store(Signal);
@@ -103,17 +95,11 @@ extern "C" void RemoveTemporariesAndDie(int Signal)
         for (TTemporaryChunk* Chunk = &FirstTemporaries; Chunk; Chunk = Chunk->Next.load())
             for (TTemporarySlot& Slot : Chunk->Slots)
                 if (Slot.State.load() == Live && Slot.Kind.load() == static_cast<int>(Kind)) {
-                    if (Kind == TTemporaryKind::File) ::unlink(Slot.Path.load());
-                    else ::rmdir(Slot.Path.load());
+                    if (Kind == TTemporaryKind::File) Platform::RemoveFileNow(Slot.Path.load());
+                    else Platform::RemoveFolderNow(Slot.Path.load());
                 }
     errno = SavedErrno;
-    // The signal, raised again, ends the process as it would have without the
-    // handler once this returns.
-    struct sigaction Default {};
-    Default.sa_handler = SIG_DFL;
-    sigemptyset(&Default.sa_mask);
-    ::sigaction(Signal, &Default, nullptr);
-    ::raise(Signal);
+    Platform::EndAsSignalWould(Signal);
 }
 
 // A name no other run picks: the target's name hidden behind a dot, with a
@@ -134,23 +120,9 @@ std::string TemporaryBase(const std::string& TargetBase, std::mt19937_64& Random
 // The folder part of Path with its final slash ("" for none), and the rest.
 std::pair<std::string, std::string> SplitPath(const std::string& Path)
 {
-    const size_t Slash = Path.find_last_of('/');
+    const size_t Slash = Path.find_last_of(Platform::PathSeparators);
     if (Slash == std::string::npos) return {"", Path};
     return {Path.substr(0, Slash + 1), Path.substr(Slash + 1)};
-}
-
-// What a symbolic link holds, or "" when Path is none.
-std::string LinkText(const std::string& Path)
-{
-    struct stat St {};
-    if (::lstat(Path.c_str(), &St) != 0 || !S_ISLNK(St.st_mode)) return "";
-    std::string Text(std::max<size_t>(St.st_size, 64) + 1, '\0');
-    for (;;) {
-        const ssize_t Got = ::readlink(Path.c_str(), Text.data(), Text.size());
-        if (Got < 0) return "";
-        if (static_cast<size_t>(Got) < Text.size()) return Text.substr(0, static_cast<size_t>(Got));
-        Text.resize(Text.size() * 2);
-    }
 }
 
 // Where the symbolic links that Path is lead, the last one possibly to no file
@@ -158,71 +130,37 @@ std::string LinkText(const std::string& Path)
 bool FollowLinks(std::string& Path)
 {
     for (int Hop = 0; Hop <= 40; ++Hop) {
-        const std::string Link = LinkText(Path);
+        const std::string Link = Platform::LinkText(Path);
         if (Link.empty()) return true;
         Path = Link[0] == '/' ? Link : SplitPath(Path).first + Link;
     }
     return false;
 }
 
-// The descriptor of this process that Path names (/dev/stdout, /dev/fd/1,
-// /proc/self/fd/1, or a link to one of them), or -1. Opening such a name
-// would reach the file behind the descriptor, which a rename would then
-// replace, whatever was written through the descriptor before.
-int DescriptorNamed(std::string Path)
-{
-    const std::string Own = "/proc/" + std::to_string(::getpid()) + "/";
-    for (int Hop = 0; Hop <= 40; ++Hop) {
-        const auto [Folder, Base] = SplitPath(Path);
-        std::error_code Failure;
-        const std::string Real = std::filesystem::canonical(Folder.empty() ? "." : Folder, Failure).string();
-        if (Failure) return -1;
-        // /proc/PID/fd, or /proc/PID/task/TID/fd of /proc/thread-self.
-        if (Real.starts_with(Own) && Real.ends_with("/fd") &&
-            (Real.size() == Own.size() + 2 || Real.starts_with(Own + "task/"))) {
-            int Descriptor = 0;
-            const auto [End, Error] = std::from_chars(Base.data(), Base.data() + Base.size(), Descriptor);
-            return Error == std::errc() && End == Base.data() + Base.size() && !Base.empty() ? Descriptor : -1;
-        }
-        const std::string Link = LinkText(Path);
-        if (Link.empty()) return -1;
-        Path = Link[0] == '/' ? Link : Folder + Link;
-    }
-    return -1;
-}
-
-// Descriptors 0 to 2 are standard input, output and error to whatever the
-// process runs later; an output that got one when it was closed moves up.
-int AboveStandardDescriptors(int Fd)
-{
-    if (Fd < 0 || Fd > 2) return Fd;
-    const int Moved = ::fcntl(Fd, F_DUPFD_CLOEXEC, 3);
-    const int Failure = errno;
-    ::close(Fd);
-    errno = Failure;
-    return Moved;
-}
-
 // One descriptor for a folder however many outputs of a run it holds: a batch
 // of 10^5 results files in one folder must not take 10^5 descriptors. Shared
 // only while the path still leads to the same folder.
 std::mutex FolderHandlesLock;
-std::map<std::string, std::weak_ptr<const int>> FolderHandles;
+std::map<std::string, std::weak_ptr<const Platform::TFolder>> FolderHandles;
 
-std::shared_ptr<const int> FolderHandle(const std::string& Folder)
+// The held folder, or nullptr with errno set.
+std::shared_ptr<const Platform::TFolder> FolderHandle(const std::string& Folder)
 {
     std::lock_guard Hold(FolderHandlesLock);
-    std::weak_ptr<const int>& Cached = FolderHandles[Folder];
-    if (std::shared_ptr<const int> Shared = Cached.lock()) {
-        struct stat Held {}, Now {};
-        if (::fstat(*Shared, &Held) == 0 && ::stat(Folder.c_str(), &Now) == 0 && Held.st_dev == Now.st_dev &&
-            Held.st_ino == Now.st_ino)
+    std::weak_ptr<const Platform::TFolder>& Cached = FolderHandles[Folder];
+    if (std::shared_ptr<const Platform::TFolder> Shared = Cached.lock()) {
+        Platform::TFileFacts Held, Now;
+        if (Platform::FolderFacts(*Shared, Held) == 0 && Platform::PathFacts(Folder, Now) == 0 && Held.Id == Now.Id)
             return Shared;
     }
-    const int Fd = ::open(Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (Fd < 0) return nullptr;
-    std::shared_ptr<const int> Fresh(new int(Fd), [](const int* Held) {
-        ::close(*Held);
+    auto Opened = std::make_unique<Platform::TFolder>();
+    if (const int Failure = Platform::OpenFolder(Folder, *Opened); Failure != 0) {
+        errno = Failure;
+        return nullptr;
+    }
+    std::shared_ptr<const Platform::TFolder> Fresh(Opened.release(), [](const Platform::TFolder* Held) {
+        Platform::TFolder Closing = *Held;
+        Platform::CloseFolder(Closing);
         delete Held;
     });
     Cached = Fresh;
@@ -241,19 +179,7 @@ TFolderMadeForRun::TFolderMadeForRun(const std::string& Folder)
 
 TFolderMadeForRun::~TFolderMadeForRun() { UnregisterTemporary(Slot); }
 
-void RemoveTemporariesOnSignals()
-{
-    struct sigaction Action {};
-    Action.sa_handler = RemoveTemporariesAndDie;
-    sigemptyset(&Action.sa_mask);
-    for (const int Signal : HandledSignals) {
-        struct sigaction Before {};
-        ::sigaction(Signal, nullptr, &Before);
-        if (!(Before.sa_flags & SA_SIGINFO) && Before.sa_handler == SIG_IGN) continue;
-        ::sigaction(Signal, &Action, nullptr);
-    }
-    ::signal(SIGXFSZ, SIG_IGN);
-}
+void RemoveTemporariesOnSignals() { Platform::OnEndSignals(RemoveTemporariesAndDie); }
 
 // ---------------------------------------------------------------- the file
 
@@ -261,27 +187,27 @@ TOutputFile::TOutputFile(const std::string& FileName, const std::string& Role) :
 {
     if (Name.empty()) throw EFileError(Role, Name, "Invalid filename");
 
-    if (const int Descriptor = DescriptorNamed(Name); Descriptor >= 0) {
-        const int Flags = ::fcntl(Descriptor, F_GETFL);
-        if (Flags < 0) Raise(EBADF, "Bad file descriptor: it names descriptor " + std::to_string(Descriptor) +
-                                        ", which is not open");
-        if ((Flags & O_ACCMODE) == O_RDONLY)
+    if (const int Descriptor = Platform::DescriptorNamed(Name); Descriptor >= 0) {
+        const Platform::EDescriptorAccess Access = Platform::DescriptorAccess(Descriptor);
+        if (Access == Platform::EDescriptorAccess::NotOpen)
+            Raise(EBADF, "Bad file descriptor: it names descriptor " + std::to_string(Descriptor) +
+                             ", which is not open");
+        if (Access == Platform::EDescriptorAccess::ReadOnly)
             Raise(EBADF, "Bad file descriptor: it names descriptor " + std::to_string(Descriptor) +
                              ", which is open for reading only");
-        Fd = ::fcntl(Descriptor, F_DUPFD_CLOEXEC, 3);
-        if (Fd < 0) Raise(errno);
+        if (const int Failure = Platform::DuplicateDescriptor(Descriptor, Fd); Failure != 0) Raise(Failure);
         return;
     }
 
     std::string Target = Name;
     if (!FollowLinks(Target)) Raise(ELOOP);
-    struct stat St {};
-    const bool Exists = ::stat(Target.c_str(), &St) == 0;
-    if (!Exists && errno != ENOENT) Raise(errno);
-    if (Exists && S_ISDIR(St.st_mode)) Raise(EISDIR);
-    if (Exists && !S_ISREG(St.st_mode)) {
-        Fd = AboveStandardDescriptors(::open(Target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        if (Fd < 0) Raise(errno);
+    Platform::TFileFacts St;
+    const int Missing = Platform::PathFacts(Target, St);
+    const bool Exists = Missing == 0;
+    if (!Exists && Missing != ENOENT) Raise(Missing);
+    if (Exists && St.Kind == Platform::EFileKind::Folder) Raise(EISDIR);
+    if (Exists && St.Kind != Platform::EFileKind::Regular) {
+        if (const int Failure = Platform::OpenDevice(Target, Fd); Failure != 0) Raise(Failure);
         return;
     }
 
@@ -289,7 +215,6 @@ TOutputFile::TOutputFile(const std::string& FileName, const std::string& Role) :
     if (Folder.empty()) Folder = "./";
     FolderHandle_ = FolderHandle(Folder);
     if (!FolderHandle_) Raise(errno);
-    FolderFd = *FolderHandle_;
     try {
         CheckTarget();
         std::mt19937_64 Random{(uint64_t{std::random_device{}()} << 32) ^ std::random_device{}()};
@@ -297,10 +222,8 @@ TOutputFile::TOutputFile(const std::string& FileName, const std::string& Role) :
             TempBase = TemporaryBase(TargetBase, Random);
             // Listed before it exists, so that no signal can come between the two.
             Slot = RegisterTemporary(Folder + TempBase);
-            Fd = AboveStandardDescriptors(
-                ::openat(FolderFd, TempBase.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-            if (Fd >= 0) break;
-            const int Failure = errno;
+            const int Failure = Platform::CreateNew(*FolderHandle_, TempBase, Fd);
+            if (Failure == 0) break;
             UnregisterTemporary(Slot);
             Slot = nullptr;
             if (Failure != EEXIST || Attempt == 100) {
@@ -309,26 +232,18 @@ TOutputFile::TOutputFile(const std::string& FileName, const std::string& Role) :
                 Raise(Failure);
             }
         }
-        struct stat Temp {};
-        if (::fstat(Fd, &Temp) != 0) Raise(errno);
-        TempDevice = Temp.st_dev;
-        TempInode = Temp.st_ino;
-        if (Exists) {
-            // The replacement belongs to whom the file belonged, as far as this
-            // process may give it away: the group alone is often allowed.
-            if ((St.st_uid != Temp.st_uid || St.st_gid != Temp.st_gid) && ::fchown(Fd, St.st_uid, St.st_gid) != 0 &&
-                ::fchown(Fd, static_cast<uid_t>(-1), St.st_gid) != 0) {
-                // Neither: the replacement is this process's, as a new file would be.
-            }
-            // An existing file keeps its permission bits (after the owner,
-            // whose change clears the set-ID bits); a new file gets what the
-            // umask allows, as an in-place write would have made it.
-            if (::fchmod(Fd, St.st_mode & 07777) != 0) Raise(errno);
-        }
+        Platform::TFileFacts Temp;
+        if (const int Failure = Platform::HandleFacts(Fd, Temp); Failure != 0) Raise(Failure);
+        TempId = Temp.Id;
+        // The replacement belongs to whom the file belonged, as far as this
+        // process may give it away, and keeps its permission bits; a new file
+        // gets what the umask allows, as an in-place write would have made it.
+        if (Exists)
+            if (const int Failure = Platform::CopyOwnership(Fd, St); Failure != 0) Raise(Failure);
         // Idle until written: no descriptor and no buffer, however many outputs a batch holds.
-        const int Closing = Fd;
-        Fd = -1;
-        if (::close(Closing) != 0) Raise(errno);
+        const Platform::THandle Closing = Fd;
+        Fd = Platform::NoHandle;
+        if (const int Failure = Platform::Close(Closing); Failure != 0) Raise(Failure);
     } catch (...) {
         Discard();  // a constructor that throws gets no destructor call
         throw;
@@ -339,13 +254,12 @@ TOutputFile::~TOutputFile() { Discard(); }
 
 void TOutputFile::Discard()
 {
-    if (Fd >= 0) ::close(Fd);
-    Fd = -1;
-    // Through the folder's descriptor: found also when the folder was moved.
-    if (!Committed && !TempBase.empty()) ::unlinkat(FolderFd, TempBase.c_str(), 0);
+    if (Fd != Platform::NoHandle) Platform::Close(Fd);
+    Fd = Platform::NoHandle;
+    // Through the held folder: found also when the folder was moved.
+    if (!Committed && !TempBase.empty()) Platform::RemoveIn(*FolderHandle_, TempBase);
     TempBase.clear();
     FolderHandle_.reset();
-    FolderFd = -1;
     UnregisterTemporary(Slot);
     Slot = nullptr;
 }
@@ -356,37 +270,27 @@ void TOutputFile::Raise(int ErrNo, const std::string& Detail) const
     throw EFileError(Role, Name, InOutErrorMessage(ErrNo, Name), Detail);
 }
 
-// What a rename over the target needs: a folder this process may write in and,
-// for an existing target, write permission (as an in-place write would) and,
-// in a folder with the sticky bit (/tmp), a target or folder of its own.
+// What a rename over the target needs: what an in-place write would.
 void TOutputFile::CheckTarget() const
 {
-    struct stat Dir {}, Target {};
-    if (::fstat(FolderFd, &Dir) != 0) Raise(errno);
-    if (::faccessat(FolderFd, ".", W_OK | X_OK, AT_EACCESS) != 0) Raise(errno);
-    if (::fstatat(FolderFd, TargetBase.c_str(), &Target, 0) != 0) {
-        if (errno == ENOENT) return;
-        Raise(errno);
-    }
-    if (S_ISDIR(Target.st_mode)) Raise(EISDIR);
-    if (::faccessat(FolderFd, TargetBase.c_str(), W_OK, AT_EACCESS) != 0) Raise(errno);
-    const uid_t Me = ::geteuid();
-    if ((Dir.st_mode & S_ISVTX) && Me != 0 && Target.st_uid != Me && Dir.st_uid != Me)
+    bool OtherOwner = false;
+    const int Failure = Platform::CheckReplace(*FolderHandle_, TargetBase, OtherOwner);
+    if (OtherOwner)
         Raise(EPERM, "File access denied: it belongs to another user, and its folder lets only the owner replace it");
+    if (Failure != 0) Raise(Failure);
 }
 
 void TOutputFile::CheckReplaceable() const
 {
     if (TempBase.empty()) return;
     // The name must still lead to the folder that holds the temporary.
-    struct stat Now {}, Held {};
-    if (::fstat(FolderFd, &Held) != 0) Raise(errno);
-    const int Found = ::stat(Folder.c_str(), &Now) == 0 ? 0 : errno;
-    if (Found != 0 || Now.st_dev != Held.st_dev || Now.st_ino != Held.st_ino)
+    Platform::TFileFacts Now, Held;
+    if (const int Failure = Platform::FolderFacts(*FolderHandle_, Held); Failure != 0) Raise(Failure);
+    const int Found = Platform::PathFacts(Folder, Now);
+    if (Found != 0 || Now.Id != Held.Id)
         Raise(Found ? Found : ENOENT, "Its folder was moved or removed during the run; no file was replaced");
-    struct stat Temp {};
-    if (::fstatat(FolderFd, TempBase.c_str(), &Temp, AT_SYMLINK_NOFOLLOW) != 0 || Temp.st_dev != TempDevice ||
-        Temp.st_ino != TempInode)
+    Platform::TFileFacts Temp;
+    if (Platform::FactsIn(*FolderHandle_, TempBase, false, Temp) != 0 || Temp.Id != TempId)
         Raise(ENOENT, "Its temporary file \"" + Folder + TempBase +
                           "\" was moved or removed during the run; no file was replaced");
     CheckTarget();
@@ -402,29 +306,21 @@ void TOutputFile::Write(std::string_view Bytes)
 // the file this output made.
 void TOutputFile::Reopen()
 {
-    Fd = AboveStandardDescriptors(
-        ::openat(FolderFd, TempBase.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
-    if (Fd < 0) {
-        if (errno == ENOENT || errno == ELOOP)
+    if (const int Failure = Platform::OpenAppend(*FolderHandle_, TempBase, Fd); Failure != 0) {
+        if (Failure == ENOENT || Failure == ELOOP)
             Raise(ENOENT, "Its temporary file \"" + Folder + TempBase + "\" was moved or removed during the run");
-        Raise(errno);
+        Raise(Failure);
     }
-    struct stat Temp {};
-    if (::fstat(Fd, &Temp) != 0) Raise(errno);
-    if (Temp.st_dev != TempDevice || Temp.st_ino != TempInode)
+    Platform::TFileFacts Temp;
+    if (const int Failure = Platform::HandleFacts(Fd, Temp); Failure != 0) Raise(Failure);
+    if (Temp.Id != TempId)
         Raise(ENOENT, "Its temporary file \"" + Folder + TempBase + "\" was replaced during the run");
 }
 
 void TOutputFile::Flush()
 {
-    if (Fd < 0 && !Finished && !TempBase.empty()) Reopen();
-    size_t Done = 0;
-    while (Done < Buffer.size()) {
-        const ssize_t Wrote = ::write(Fd, Buffer.data() + Done, Buffer.size() - Done);
-        if (Wrote < 0 && errno == EINTR) continue;
-        if (Wrote < 0) Raise(errno);
-        Done += static_cast<size_t>(Wrote);
-    }
+    if (Fd == Platform::NoHandle && !Finished && !TempBase.empty()) Reopen();
+    if (const int Failure = Platform::WriteAll(Fd, Buffer.data(), Buffer.size()); Failure != 0) Raise(Failure);
     Buffer.clear();
 }
 
@@ -433,10 +329,10 @@ void TOutputFile::Park()
     if (Finished) return;
     if (!Buffer.empty()) Flush();
     std::string().swap(Buffer);
-    if (Fd < 0 || TempBase.empty()) return;
-    const int Closing = Fd;
-    Fd = -1;
-    if (::close(Closing) != 0) Raise(errno);
+    if (Fd == Platform::NoHandle || TempBase.empty()) return;
+    const Platform::THandle Closing = Fd;
+    Fd = Platform::NoHandle;
+    if (const int Failure = Platform::Close(Closing); Failure != 0) Raise(Failure);
 }
 
 void TOutputFile::Finish()
@@ -445,19 +341,21 @@ void TOutputFile::Finish()
     Flush();
     // Durable before it takes the target's place, so that a crash cannot
     // leave the target empty.
-    if (!TempBase.empty() && ::fsync(Fd) != 0) Raise(errno);
+    if (!TempBase.empty())
+        if (const int Failure = Platform::Sync(Fd); Failure != 0) Raise(Failure);
     Finished = true;
     std::string().swap(Buffer);
-    const int Closing = Fd;
-    Fd = -1;
-    if (::close(Closing) != 0) Raise(errno);
+    const Platform::THandle Closing = Fd;
+    Fd = Platform::NoHandle;
+    if (const int Failure = Platform::Close(Closing); Failure != 0) Raise(Failure);
 }
 
 void TOutputFile::Commit()
 {
     Finish();
-    if (!TempBase.empty() && ::renameat(FolderFd, TempBase.c_str(), FolderFd, TargetBase.c_str()) != 0)
-        Raise(errno);
+    if (!TempBase.empty())
+        if (const int Failure = Platform::RenameIn(*FolderHandle_, TempBase, TargetBase); Failure != 0)
+            Raise(Failure);
     Committed = true;
     UnregisterTemporary(Slot);
     Slot = nullptr;
@@ -506,9 +404,9 @@ void TRunOutputs::Commit()
         for (const auto& File : Files) File->Commit();
     } catch (...) {
         Renaming.store(false);
-        if (const int Signal = HeldSignal.exchange(0)) ::raise(Signal);
+        if (const int Signal = HeldSignal.exchange(0)) Platform::RaiseEndSignal(Signal);
         throw;
     }
     Renaming.store(false);
-    if (const int Signal = HeldSignal.exchange(0)) ::raise(Signal);
+    if (const int Signal = HeldSignal.exchange(0)) Platform::RaiseEndSignal(Signal);
 }

@@ -2,6 +2,7 @@
 
 #include "base/Pulse.h"
 #include "base/Resources.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,9 +15,6 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-
-#include <sched.h>
-#include <unistd.h>
 
 namespace {
 
@@ -502,9 +500,8 @@ private:
 size_t DefaultTableMemory()
 {
     constexpr size_t Most = size_t{1} << 30;
-    const long Pages = sysconf(_SC_PHYS_PAGES), PageSize = sysconf(_SC_PAGESIZE);
-    size_t Bound = Pages <= 0 || PageSize <= 0 ? Most
-                                                : std::min(Most, static_cast<size_t>(Pages) / 8 * static_cast<size_t>(PageSize));
+    const uint64_t Physical = Platform::PhysicalMemory();
+    size_t Bound = Physical == 0 ? Most : static_cast<size_t>(std::min<uint64_t>(Most, Physical / 8));
     // Under a limit on the address space (ulimit -v), at most a quarter of
     // what it leaves, so that the rest of the run still fits.
     std::string Limit;
@@ -517,12 +514,7 @@ size_t DefaultTableMemory()
 // threads than cores wait for each other.
 unsigned DefaultThreadCount()
 {
-#ifdef CPU_COUNT
-    cpu_set_t Cores;
-    CPU_ZERO(&Cores);
-    if (sched_getaffinity(0, sizeof Cores, &Cores) == 0 && CPU_COUNT(&Cores) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&Cores));
-#endif
+    if (const unsigned Cores = Platform::UsableCores(); Cores > 0) return Cores;
     return std::max(1u, std::thread::hardware_concurrency());
 }
 

@@ -1,6 +1,7 @@
 #include "engine/TableEngine.h"
 
 #include "base/Pulse.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,8 +14,6 @@
 #include <new>
 #include <optional>
 #include <thread>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -151,16 +150,14 @@ TPairTables::TPages::TPages(size_t Size)
     constexpr size_t Large = size_t{2} << 20;
     const bool Huge = Size >= 2 * Large;
     Bytes = Size + (Huge ? Large : 0);
-    Base = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (Base == MAP_FAILED) throw std::bad_alloc();
+    Base = Platform::ReservePages(Bytes);
+    if (!Base) throw std::bad_alloc();
     const auto At = reinterpret_cast<uintptr_t>(Base);
     Start = static_cast<char*>(Base) + (Huge ? (Large - At % Large) % Large : 0);
-#ifdef MADV_HUGEPAGE
-    if (Huge) madvise(Start, Size, MADV_HUGEPAGE);
-#endif
+    if (Huge) Platform::AdviseLargePages(Start, Size);
 }
 
-TPairTables::TPages::~TPages() { munmap(Base, Bytes); }
+TPairTables::TPages::~TPages() { Platform::ReleasePages(Base, Bytes); }
 
 TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs)
     : Rows(Observed),

@@ -1,6 +1,7 @@
 #include "kernel/Bessel.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -49,7 +50,7 @@ void ScaledBesselI(double X, int Orders, double* Out) {
             Out[Nu] = Sum[Nu] * Scale;
         return;
     }
-    const double Front = 1 / std::sqrt(2 * M_PI * X), Eighth = 1 / (8 * X);
+    const double Front = 1 / std::sqrt(2 * std::numbers::pi * X), Eighth = 1 / (8 * X);
     for (int Nu = 0; Nu < Orders; ++Nu) {
         const double Mu = 4.0 * Nu * Nu;
         double Term = 1, Sum = 1;

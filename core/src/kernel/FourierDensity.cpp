@@ -3,6 +3,7 @@
 #include "kernel/Bessel.h"
 
 #include <cmath>
+#include <numbers>
 
 double TFourierDensity::At(double T) const {
     // cos(pT), sin(pT) by rotation, restarted exactly every 32 terms.
@@ -19,7 +20,7 @@ double TFourierDensity::At(double T) const {
         }
         Sum += A[P] * (C[P] * Cp + S[P] * Sp);
     }
-    return (1 + 2 * Sum) / (2 * M_PI);
+    return (1 + 2 * Sum) / (2 * std::numbers::pi);
 }
 
 double TFourierDensity::Integral(double From, double To) const {
@@ -29,7 +30,7 @@ double TFourierDensity::Integral(double From, double To) const {
         Sum += A[P] / Pd *
                (C[P] * (std::sin(Pd * To) - std::sin(Pd * From)) - S[P] * (std::cos(Pd * To) - std::cos(Pd * From)));
     }
-    return (To - From) / (2 * M_PI) + Sum / M_PI;
+    return (To - From) / (2 * std::numbers::pi) + Sum / std::numbers::pi;
 }
 
 TFourierDensity FourierDensityOf(const std::vector<double>& Times, double Kappa) {
@@ -90,11 +91,11 @@ double Crossing(const TFourierDensity& F, const TFourierDensity& G, double Lo, d
 }  // namespace
 
 double IntegralOfMinimum(const TFourierDensity& F, const TFourierDensity& G, size_t Points) {
-    const double Step = 2 * M_PI / double(Points);
+    const double Step = 2 * std::numbers::pi / double(Points);
     std::vector<double> Cuts{0.0};
     double Prev = Difference(F, G, 0.0);
     for (size_t I = 1; I <= Points; ++I) {
-        const double T = I == Points ? 2 * M_PI : double(I) * Step;
+        const double T = I == Points ? 2 * std::numbers::pi : double(I) * Step;
         const double D = Difference(F, G, T);
         if (D == 0)
             Cuts.push_back(T);
@@ -102,7 +103,7 @@ double IntegralOfMinimum(const TFourierDensity& F, const TFourierDensity& G, siz
             Cuts.push_back(Crossing(F, G, double(I - 1) * Step, T, Prev));
         Prev = D;
     }
-    Cuts.push_back(2 * M_PI);
+    Cuts.push_back(2 * std::numbers::pi);
     double Sum = 0;
     for (size_t I = 0; I + 1 < Cuts.size(); ++I) {
         const double Lo = Cuts[I], Hi = Cuts[I + 1];

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <numbers>
 #include <thread>
 
 namespace {
@@ -51,7 +52,7 @@ void FillTrig(const std::vector<double>& Angle, std::vector<double>& Trig, bool 
     for (size_t K = 0; K < Angle.size(); ++K)
         for (size_t P = 0; P < TrigTerms; ++P) {
             // On the grid by the exact residue, so that large p lose nothing.
-            const double A = Grid ? 2 * M_PI * double((P * (K + 1)) % 511) / 511.0 : double(P) * Angle[K];
+            const double A = Grid ? 2 * std::numbers::pi * double((P * (K + 1)) % 511) / 511.0 : double(P) * Angle[K];
             Trig[K * TrigStride + P] = std::cos(A);
             Trig[K * TrigStride + TrigTerms + P] = std::sin(A);
         }
@@ -101,8 +102,8 @@ void SetAlias(TSupport& S, const std::vector<double>& Weight) { BuildAlias(Weigh
 struct TRootTable {
     explicit TRootTable(size_t M) : Cos(M), Sin(M) {
         for (size_t I = 0; I < M; ++I) {
-            Cos[I] = std::cos(2 * M_PI * double(I) / double(M));
-            Sin[I] = std::sin(2 * M_PI * double(I) / double(M));
+            Cos[I] = std::cos(2 * std::numbers::pi * double(I) / double(M));
+            Sin[I] = std::sin(2 * std::numbers::pi * double(I) / double(M));
         }
     }
     std::vector<double> Cos, Sin;
@@ -129,10 +130,10 @@ TPairBootstrap::TPairBootstrap(const std::vector<double>& A, const std::vector<d
         if (Boot.Smooth) {
             S->Grid = true;
             S->Angle.resize(SmoothPoints);
-            const double Step = 2 * M_PI / double(SmoothPoints);
+            const double Step = 2 * std::numbers::pi / double(SmoothPoints);
             for (size_t J = 0; J < SmoothPoints; ++J)
                 S->Angle[J] = double(J + 1) * Step;
-            S->Angle.back() = 2 * M_PI;
+            S->Angle.back() = 2 * std::numbers::pi;
             SetAlias(*S, KernelDensity(X, Bw, S->Angle));
             S->TrigCos = GridTrig().Trig.data();
             S->TrigSin = S->TrigCos + TrigTerms;
@@ -267,8 +268,8 @@ struct TGrid127 {
     TGrid127() : Cos(127 * 127), Sin(127 * 127) {
         for (size_t M = 0; M < 127; ++M)
             for (size_t I = 0; I < 127; ++I) {
-                Cos[M * 127 + I] = std::cos(2 * M_PI * double((M * I) % 127) / 127.0);
-                Sin[M * 127 + I] = std::sin(2 * M_PI * double((M * I) % 127) / 127.0);
+                Cos[M * 127 + I] = std::cos(2 * std::numbers::pi * double((M * I) % 127) / 127.0);
+                Sin[M * 127 + I] = std::sin(2 * std::numbers::pi * double((M * I) % 127) / 127.0);
             }
     }
     std::vector<double> Cos, Sin;
@@ -317,9 +318,9 @@ void OnGrid(const TFourierDensity& F, double* Out) {
         }
     }
     for (size_t I = 0; I < H; ++I) {
-        Out[I] = (1 + 2 * (Even[I] + Odd[I])) / (2 * M_PI);
+        Out[I] = (1 + 2 * (Even[I] + Odd[I])) / (2 * std::numbers::pi);
         if (I > 0)
-            Out[M - I] = (1 + 2 * (Even[I] - Odd[I])) / (2 * M_PI);
+            Out[M - I] = (1 + 2 * (Even[I] - Odd[I])) / (2 * std::numbers::pi);
     }
     Out[M] = Out[0];
 }
@@ -332,7 +333,7 @@ double AtPoint(const TFourierDensity& F, const TSupport& S, uint32_t K) {
         double Sum = 0;
         for (size_t P = 1; P < F.A.size(); ++P)
             Sum += F.A[P] * (F.C[P] * Tc[P] + F.S[P] * Ts[P]);
-        return (1 + 2 * Sum) / (2 * M_PI);
+        return (1 + 2 * Sum) / (2 * std::numbers::pi);
     }
     if (!S.Grid)
         return F.At(S.Angle[K]);
@@ -346,7 +347,7 @@ double AtPoint(const TFourierDensity& F, const TSupport& S, uint32_t K) {
             Index -= SmoothPoints;
         Sum += F.A[P] * (F.C[P] * R.Cos[Index] + F.S[P] * R.Sin[Index]);
     }
-    return (1 + 2 * Sum) / (2 * M_PI);
+    return (1 + 2 * Sum) / (2 * std::numbers::pi);
 }
 
 double FromGrid(const double* Y, const TSupport& S, uint32_t K) {

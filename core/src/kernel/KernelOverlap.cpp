@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -120,7 +121,7 @@ double PluginBandwidth(size_t N, double KappaHat) {
     ScaledBesselI(2 * KappaHat, 3, I2);
     // e^(2 kappa) cancels between I_2(2 kappa) and I_0(kappa)^2.
     const double Ratio = I2[2] / (I0[0] * I0[0]);
-    return std::pow(3 * double(N) * KappaHat * KappaHat * Ratio / (4 * std::sqrt(M_PI)), 0.4);
+    return std::pow(3 * double(N) * KappaHat * KappaHat * Ratio / (4 * std::sqrt(std::numbers::pi)), 0.4);
 }
 
 double KernelBandwidth(const std::vector<double>& Times, int KMax) {
@@ -151,7 +152,7 @@ double KernelBandwidth(const std::vector<double>& Times, int KMax) {
 double KernelNorm(double Kappa) {
     double I0[1];
     ScaledBesselI(Kappa, 1, I0);
-    return 2 * M_PI * I0[0];
+    return 2 * std::numbers::pi * I0[0];
 }
 
 std::vector<double> KernelDensity(const std::vector<double>& Times, double Kappa, const std::vector<double>& Points) {
@@ -177,10 +178,10 @@ std::vector<double> OverlapGrid(size_t Points) {
     // As a sequence from 0 to 2 pi of that length is made: i times the step,
     // the last point 2 pi itself.
     std::vector<double> Grid(Points);
-    const double Step = 2 * M_PI / double(Points - 1);
+    const double Step = 2 * std::numbers::pi / double(Points - 1);
     for (size_t I = 0; I < Points; ++I)
         Grid[I] = double(I) * Step;
-    Grid[Points - 1] = 2 * M_PI;
+    Grid[Points - 1] = 2 * std::numbers::pi;
     return Grid;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 std::string SpeciesWhose(const std::string& Group, const std::string& Species) {
     return "species \"" + Species + "\"" + (Group.empty() ? "" : " of group \"" + Group + "\"");
@@ -27,7 +28,7 @@ std::vector<TGroupTimes> GroupTimes(const TRecords& Records, double Period, uint
     std::vector<std::vector<std::pair<std::string, double>>> ByGroup(NGroups);
     for (size_t I = 0; I < Records.Times.size(); ++I) {
         const size_t G = Records.Groups.empty() ? 0 : Records.Groups[I];
-        ByGroup.at(G).emplace_back(Records.Species[I], Records.Times[I] / Period * 2 * M_PI);
+        ByGroup.at(G).emplace_back(Records.Species[I], Records.Times[I] / Period * 2 * std::numbers::pi);
     }
     std::vector<TGroupTimes> Out;
     for (size_t G = 0; G < NGroups; ++G) {
@@ -172,14 +173,14 @@ std::vector<TDensityRow> KernelDensityTable(const TRecords& Records, double Peri
     std::vector<double> Hours(Points), Angles(Points);
     for (size_t I = 0; I < Points; ++I) {
         Hours[I] = 24.0 * double(I) / double(Points - 1);
-        Angles[I] = 2 * M_PI * double(I) / double(Points - 1);
+        Angles[I] = 2 * std::numbers::pi * double(I) / double(Points - 1);
     }
     std::vector<TDensityRow> Out;
     for (const TGroupTimes& G : Groups)
         for (const TSpeciesTimes& S : G.Species) {
             const std::vector<double> D = KernelDensity(S.Times, S.Bw / Options.Estimation.Adjust, Angles);
             for (size_t I = 0; I < Points; ++I)
-                Out.push_back({G.Name, S.Name, Hours[I], D[I] * 2 * M_PI / 24});
+                Out.push_back({G.Name, S.Name, Hours[I], D[I] * 2 * std::numbers::pi / 24});
         }
     return Out;
 }
