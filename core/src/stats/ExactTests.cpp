@@ -251,7 +251,7 @@ void EnumeratedTests(const TExtMatrix& M, const TPlacements& P, double Tolerance
                      TExactTests& Result)
 {
     const TJointPlacements All(M, P);
-    RaiseFloatFault(std::fetestexcept(FaultFlags));
+    RaiseFloatFault(TestFaults(FaultFlags));
     const auto Counts = All.Count({Result.Pianka.Observed, Result.Czechanowski.Observed}, Tolerance, Threads);
     const uint64_t Total = All.Total();
     const auto Prob = [Total](uint64_t Part) {
@@ -316,7 +316,7 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
     Result.Pianka.Observed = Observed.Pianka;
     Result.Czechanowski.Observed = Observed.Czechanowski;
 
-    std::feclearexcept(FE_ALL_EXCEPT);
+    ClearFaults(AllFaults);
     const TOrientedRows Rows(M);
     const size_t Orientations = N / std::max<size_t>(C, 1);
     const TDoubleRows Doubles(Rows, Orientations);
@@ -362,7 +362,7 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
     const size_t Pairs = PairCount(S);
     SetMoments(Result.Pianka, MomentsP.Result(Pairs));
     SetMoments(Result.Czechanowski, MomentsC.Result(Pairs));
-    RaiseFloatFault(std::fetestexcept(FaultFlags));
+    RaiseFloatFault(TestFaults(FaultFlags));
 
     const uint64_t Placements = JointPlacementCount(S, C, Model);
     Result.Enumerated = Placements <= Options.EnumerationLimit ? Placements : 0;

@@ -1,0 +1,83 @@
+// The core's 80-bit extended type, TExt: the x87 long double where the
+// machine has it, else TExt80, its exact software form (the same bits). The
+// core forms its 80-bit values and fault checks through this header only, so
+// the two give the same results.
+#pragma once
+
+#include "base/Ext80.h"
+
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+
+// A long double that is not the x87 format (aarch64's 128-bit, MSVC's 64-bit)
+// cannot give x87's bits: such a target always takes the software type.
+#if !defined(QUARVEL_PORTABLE_EXT) && LDBL_MANT_DIG != 64
+#define QUARVEL_PORTABLE_EXT 1
+#endif
+
+// The floating-point faults that fail a run; inexact and underflow do not.
+// Always <cfenv>'s bits: the portable type's flags are reported in them.
+inline constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+inline constexpr int AllFaults = FE_ALL_EXCEPT;
+
+#ifndef QUARVEL_PORTABLE_EXT
+
+using TExt = long double;
+inline constexpr bool PortableExt = false;
+
+inline TExt ExtSqrt(TExt X) { return std::sqrt(X); }
+inline TExt ExtAbs(TExt X) { return std::fabs(X); }
+inline TExt ExtTrunc(TExt X) { return std::trunc(X); }
+
+// The kernels' steps: the term formed in 80 bits, added, the sum rounded to a double.
+inline double ExtAddProduct(double Sum, TExt X, TExt Y) { return Sum + X * Y; }
+inline double ExtAddAbsDiff(double Sum, TExt X, TExt Y) { return Sum + std::fabs(X - Y); }
+inline double ExtAddTerm(double Sum, TExt Term) { return Sum + Term; }
+inline TExt ExtJoin(double Hi, float Lo) { return static_cast<long double>(Hi) + Lo; }
+inline double ExtAddJoined(double Sum, double Hi, float Lo) { return Sum + ExtJoin(Hi, Lo); }
+
+inline int TestFaults(int Mask) { return std::fetestexcept(Mask); }
+inline void ClearFaults(int Mask) { std::feclearexcept(Mask); }
+
+#else
+
+using TExt = TExt80;
+inline constexpr bool PortableExt = true;
+
+inline TExt ExtSqrt(TExt X) { return Sqrt(X); }
+inline TExt ExtAbs(TExt X) { return Abs(X); }
+inline TExt ExtTrunc(TExt X) { return Trunc(X); }
+
+inline double ExtAddProduct(double Sum, TExt X, TExt Y) { return Ext80AddProductToDouble(Sum, X, Y); }
+inline double ExtAddAbsDiff(double Sum, TExt X, TExt Y) { return Ext80AddAbsDiffToDouble(Sum, X, Y); }
+inline double ExtAddTerm(double Sum, TExt Term) { return Ext80AddToDouble(Sum, Term); }
+inline TExt ExtJoin(double Hi, float Lo) { return TExt80(Hi) + TExt80(Lo); }
+inline double ExtAddJoined(double Sum, double Hi, float Lo) { return Ext80AddJoinedToDouble(Sum, Hi, Lo); }
+
+namespace ExtDetail {
+inline unsigned ToExt80Flags(int Mask)
+{
+    return (Mask & FE_INVALID ? Ext80Invalid : 0u) | (Mask & FE_DIVBYZERO ? Ext80DivByZero : 0u) |
+           (Mask & FE_OVERFLOW ? Ext80Overflow : 0u) | (Mask & FE_UNDERFLOW ? Ext80Underflow : 0u);
+}
+inline int FromExt80Flags(unsigned Flags)
+{
+    return (Flags & Ext80Invalid ? FE_INVALID : 0) | (Flags & Ext80DivByZero ? FE_DIVBYZERO : 0) |
+           (Flags & Ext80Overflow ? FE_OVERFLOW : 0) | (Flags & Ext80Underflow ? FE_UNDERFLOW : 0);
+}
+}  // namespace ExtDetail
+
+// The faults of the portable type's operations and of the machine's own
+// double arithmetic together.
+inline int TestFaults(int Mask)
+{
+    return (std::fetestexcept(Mask) | ExtDetail::FromExt80Flags(Ext80TestFlags(ExtDetail::ToExt80Flags(Mask)))) & Mask;
+}
+inline void ClearFaults(int Mask)
+{
+    std::feclearexcept(Mask);
+    Ext80ClearFlags(ExtDetail::ToExt80Flags(Mask));
+}
+
+#endif
