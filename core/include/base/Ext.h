@@ -9,6 +9,7 @@
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 // A long double that is not the x87 format (aarch64's 128-bit, MSVC's 64-bit)
 // cannot give x87's bits: such a target always takes the software type.
@@ -29,6 +30,9 @@ inline constexpr bool PortableExt = false;
 inline TExt ExtSqrt(TExt X) { return std::sqrt(X); }
 inline TExt ExtAbs(TExt X) { return std::fabs(X); }
 inline TExt ExtTrunc(TExt X) { return std::trunc(X); }
+inline bool ExtIsFinite(TExt X) { return std::isfinite(X); }
+// The value as a long double, for code that has not moved to TExt.
+inline long double ExtToLongDouble(TExt X) { return X; }
 
 // The kernels' steps: the term formed in 80 bits, added, the sum rounded to a double.
 inline double ExtAddProduct(double Sum, TExt X, TExt Y) { return Sum + X * Y; }
@@ -48,6 +52,16 @@ inline constexpr bool PortableExt = true;
 inline TExt ExtSqrt(TExt X) { return Sqrt(X); }
 inline TExt ExtAbs(TExt X) { return Abs(X); }
 inline TExt ExtTrunc(TExt X) { return Trunc(X); }
+inline bool ExtIsFinite(TExt X) { return !IsNaN(X) && !IsInf(X); }
+// The value as a long double, for code that has not moved to TExt: exact where
+// long double has 64 significant bits or more (x87, binary128).
+inline long double ExtToLongDouble(TExt X)
+{
+    if (IsNaN(X)) return X.Negative() ? -std::numeric_limits<long double>::quiet_NaN() : std::numeric_limits<long double>::quiet_NaN();
+    if (IsInf(X)) return X.Negative() ? -std::numeric_limits<long double>::infinity() : std::numeric_limits<long double>::infinity();
+    const long double Magnitude = std::ldexp(static_cast<long double>(X.Significand()), (X.Exponent() == 0 ? 1 : X.Exponent()) - 16383 - 63);
+    return X.Negative() ? -Magnitude : Magnitude;
+}
 
 inline double ExtAddProduct(double Sum, TExt X, TExt Y) { return Ext80AddProductToDouble(Sum, X, Y); }
 inline double ExtAddAbsDiff(double Sum, TExt X, TExt Y) { return Ext80AddAbsDiffToDouble(Sum, X, Y); }

@@ -69,7 +69,7 @@ void ParseMatrixText(const std::string& Text, TExtMatrix& M, size_t* FirstDataLi
     const size_t Columns = Rows > 0 ? SplitValues(Text, Lines[FirstData]).size() : 0;
     if (FirstDataLine) *FirstDataLine = FirstData + 1;
 
-    M.assign(Rows, TExtVector(Columns, 0.0L));
+    M.assign(Rows, TExtVector(Columns, TExt(0.0)));
     for (size_t r = 0; r < Rows; ++r) {
         const size_t LineIndex = FirstData + r;
         const std::vector<TSpan> Values = SplitValues(Text, Lines[LineIndex]);

@@ -706,8 +706,8 @@ void TPairTables::Share(TShare& X) const
                 }
                 if (At == X.End)
                     for (size_t b = Slice.Begin; b < Slice.Begin + Slice.Count; ++b) {
-                        X.Out[b].Pianka = X.Pianka[b] / Divisor;
-                        X.Out[b].Czechanowski = X.Czechanowski[b] / Divisor;
+                        X.Out[b].Pianka = static_cast<double>(TExt(X.Pianka[b]) / Divisor);
+                        X.Out[b].Czechanowski = static_cast<double>(TExt(X.Czechanowski[b]) / Divisor);
                     }
                 Slice.Held.store(false, std::memory_order_release);
                 Busy = true;
