@@ -33,6 +33,7 @@ inline TExt ExtTrunc(TExt X) { return std::trunc(X); }
 inline bool ExtIsFinite(TExt X) { return std::isfinite(X); }
 // The value as a long double, for code that has not moved to TExt.
 inline long double ExtToLongDouble(TExt X) { return X; }
+inline TExt ExtFromLongDouble(long double X) { return X; }
 
 // The kernels' steps: the term formed in 80 bits, added, the sum rounded to a double.
 inline double ExtAddProduct(double Sum, TExt X, TExt Y) { return Sum + X * Y; }
@@ -61,6 +62,21 @@ inline long double ExtToLongDouble(TExt X)
     if (IsInf(X)) return X.Negative() ? -std::numeric_limits<long double>::infinity() : std::numeric_limits<long double>::infinity();
     const long double Magnitude = std::ldexp(static_cast<long double>(X.Significand()), (X.Exponent() == 0 ? 1 : X.Exponent()) - 16383 - 63);
     return X.Negative() ? -Magnitude : Magnitude;
+}
+// A long double rounded to the format (to nearest even): exact for x87's,
+// for the tests' constants written as long double literals. Normal range only.
+inline TExt ExtFromLongDouble(long double X)
+{
+    if (X == 0) return std::signbit(X) ? -TExt80(0.0) : TExt80(0.0);
+    if (std::isnan(X)) return TExt80::DefaultNaN();
+    if (std::isinf(X)) return TExt80::Infinity(X < 0);
+    int E = std::ilogb(X);
+    long double Scaled = std::nearbyint(std::ldexp(std::fabs(X), 63 - E));
+    if (Scaled >= 0x1p64L) {
+        Scaled = std::ldexp(Scaled, -1);
+        ++E;
+    }
+    return TExt80::FromBits(X < 0, static_cast<uint16_t>(E + 16383), static_cast<uint64_t>(Scaled));
 }
 
 inline double ExtAddProduct(double Sum, TExt X, TExt Y) { return Ext80AddProductToDouble(Sum, X, Y); }
