@@ -7,6 +7,7 @@
 #include "base/Ext80.h"
 
 #include <cfenv>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -31,6 +32,7 @@ inline TExt ExtSqrt(TExt X) { return std::sqrt(X); }
 inline TExt ExtAbs(TExt X) { return std::fabs(X); }
 inline TExt ExtTrunc(TExt X) { return std::trunc(X); }
 inline bool ExtIsFinite(TExt X) { return std::isfinite(X); }
+inline bool ExtIsNaN(TExt X) { return std::isnan(X); }
 // The value as a long double, for code that has not moved to TExt.
 inline long double ExtToLongDouble(TExt X) { return X; }
 inline TExt ExtFromLongDouble(long double X) { return X; }
@@ -54,6 +56,7 @@ inline TExt ExtSqrt(TExt X) { return Sqrt(X); }
 inline TExt ExtAbs(TExt X) { return Abs(X); }
 inline TExt ExtTrunc(TExt X) { return Trunc(X); }
 inline bool ExtIsFinite(TExt X) { return !IsNaN(X) && !IsInf(X); }
+inline bool ExtIsNaN(TExt X) { return IsNaN(X); }
 // The value as a long double, for code that has not moved to TExt: exact where
 // long double has 64 significant bits or more (x87, binary128).
 inline long double ExtToLongDouble(TExt X)
@@ -70,13 +73,14 @@ inline TExt ExtFromLongDouble(long double X)
     if (X == 0) return std::signbit(X) ? -TExt80(0.0) : TExt80(0.0);
     if (std::isnan(X)) return TExt80::DefaultNaN();
     if (std::isinf(X)) return TExt80::Infinity(X < 0);
-    int E = std::ilogb(X);
+    int E = std::max(std::ilogb(X), -16382);  // below: the format's denormals
     long double Scaled = std::nearbyint(std::ldexp(std::fabs(X), 63 - E));
     if (Scaled >= 0x1p64L) {
         Scaled = std::ldexp(Scaled, -1);
         ++E;
     }
-    return TExt80::FromBits(X < 0, static_cast<uint16_t>(E + 16383), static_cast<uint64_t>(Scaled));
+    const auto Sig = static_cast<uint64_t>(Scaled);
+    return TExt80::FromBits(X < 0, static_cast<uint16_t>(Sig >> 63 ? E + 16383 : 0), Sig);
 }
 
 inline double ExtAddProduct(double Sum, TExt X, TExt Y) { return Ext80AddProductToDouble(Sum, X, Y); }
