@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <sstream>
 
 namespace {

@@ -11,9 +11,9 @@
 #include "kernel/Sampling.h"
 
 #include <algorithm>
-#include <numbers>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace {
 
