@@ -1,6 +1,7 @@
 #include "cli/ActivityLevel.h"
 
 #include "cli/Groups.h"
+#include "cli/TableText.h"
 
 #include "base/Formats.h"
 #include "base/OutputFile.h"
@@ -8,30 +9,6 @@
 #include "kernel/ActivityLevel.h"
 
 #include <cmath>
-
-namespace {
-
-bool EndsWithCsv(const std::string& File) {
-    if (File.size() < 4)
-        return false;
-    std::string Tail = File.substr(File.size() - 4);
-    for (char& C : Tail)
-        C = char(std::tolower(static_cast<unsigned char>(C)));
-    return Tail == ".csv";
-}
-
-std::string Field(const std::string& Text, char Delimiter) {
-    if (Delimiter != ',' || Text.find_first_of(",\"\r\n") == std::string::npos)
-        return Text;
-    std::string Out = "\"";
-    for (char C : Text)
-        Out += C == '"' ? std::string("\"\"") : std::string(1, C);
-    return Out + "\"";
-}
-
-std::string Number(double X) { return std::isnan(X) ? std::string("NA") : FormatRoundTrip(X); }
-
-}  // namespace
 
 void AddActivityLevelOptions(CLI::App& App, TLevelCommand& L) {
     App.add_option("--activity-level", L.File,
@@ -117,7 +94,7 @@ std::vector<TLevelEstimate> RunActivityLevel(const TLevelCommand& L, const TKern
         Note(Input, (T.Grouped ? "group " + S.Group + ": " : std::string()) + "left out of the activity level " +
                         "(fewer than " + std::to_string(O.MinRecords) + " records): " + S.Species + " (" +
                         std::to_string(S.Records) + ")");
-    const char D = EndsWithCsv(L.File) ? ',' : '\t';
+    const char D = TableDelimiter(L.File);
     std::vector<std::string> Head;
     if (T.Grouped)
         Head.push_back("group");
@@ -126,27 +103,21 @@ std::vector<TLevelEstimate> RunActivityLevel(const TLevelCommand& L, const TKern
     if (T.Bootstrapped)
         for (const char* H : {"se", "lower", "upper", "ci_excludes_estimate"})
             Head.push_back(H);
-    auto Line = [&](const std::vector<std::string>& Fields) {
-        std::string Text;
-        for (size_t I = 0; I < Fields.size(); ++I)
-            Text += (I ? std::string(1, D) : std::string()) + Field(Fields[I], D);
-        return Text + "\n";
-    };
-    std::string Text = Line(Head);
+    std::string Text = TableLine(Head, D);
     size_t Excluding = 0;
     std::vector<TLevelEstimate> Levels;
     for (const TActivityLevelRow& Row : T.Rows) {
         std::vector<std::string> F;
         if (T.Grouped)
             F.push_back(Row.Group);
-        F.insert(F.end(), {Row.Species, std::to_string(Row.N), Number(Row.Fit.Bw), Number(Row.Fit.Level),
-                           Number(Row.Fit.LevelGrid)});
+        F.insert(F.end(), {Row.Species, std::to_string(Row.N), TableNumber(Row.Fit.Bw), TableNumber(Row.Fit.Level),
+                           TableNumber(Row.Fit.LevelGrid)});
         if (T.Bootstrapped) {
-            F.insert(F.end(), {Number(Row.Boot.Se), Number(Row.Boot.Lower), Number(Row.Boot.Upper),
+            F.insert(F.end(), {TableNumber(Row.Boot.Se), TableNumber(Row.Boot.Lower), TableNumber(Row.Boot.Upper),
                                std::isnan(Row.Boot.Lower) ? "NA" : Row.Boot.Excludes ? "TRUE" : "FALSE"});
             Excluding += Row.Boot.Excludes ? 1 : 0;
         }
-        Text += Line(F);
+        Text += TableLine(F, D);
         Levels.push_back({Row.Group, Row.Species, Row.Fit.Level, T.Bootstrapped ? Row.Boot.Se : std::nan("")});
     }
     if (Excluding > 0)

@@ -1,6 +1,7 @@
 #include "cli/DifferenceTests.h"
 
 #include "cli/Groups.h"
+#include "cli/TableText.h"
 #include "cli/Methods.h"
 #include "cli/RecordOptions.h"
 
@@ -13,29 +14,6 @@
 #include <charconv>
 #include <cmath>
 #include <sstream>
-
-namespace {
-
-bool EndsWithCsv(const std::string& File)
-{
-    if (File.size() < 4) return false;
-    std::string End = File.substr(File.size() - 4);
-    for (char& C : End) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    return End == ".csv";
-}
-
-// A text field: quoted in csv when it holds the delimiter, a quote or a line
-// break; a tsv field cannot hold a tab or a line break (the records reader
-// refuses names with control characters).
-std::string Field(const std::string& Text, char Delimiter)
-{
-    if (Delimiter != ',' || Text.find_first_of(",\"\r\n") == std::string::npos) return Text;
-    std::string Quoted = "\"";
-    for (const char C : Text) Quoted += C == '"' ? std::string("\"\"") : std::string(1, C);
-    return Quoted + "\"";
-}
-
-}  // namespace
 
 void AddDifferenceTestOptions(CLI::App& App, TDifferenceCommand& Command)
 {
@@ -106,7 +84,7 @@ void RunDifferenceTestsCommand(const TDifferenceCommand& Command, const TInputOp
                         std::to_string(Command.MinRecords) + " records): " + List);
     }
 
-    const char Delimiter = EndsWithCsv(Command.File) ? ',' : '\t';
+    const char Delimiter = TableDelimiter(Command.File);
     const std::vector<TDifferenceColumn> Columns = DifferenceColumns(Grouped);
     std::string Text;
     for (size_t c = 0; c < Columns.size(); ++c) Text += (c > 0 ? std::string(1, Delimiter) : "") + Columns[c].Name;
@@ -116,7 +94,7 @@ void RunDifferenceTestsCommand(const TDifferenceCommand& Command, const TInputOp
             if (c > 0) Text += Delimiter;
             const TDifferenceColumn& Column = Columns[c];
             if (Column.Kind == TDifferenceColumn::TKind::Text) {
-                Text += Field(Column.Text(Row), Delimiter);
+                Text += TableField(Column.Text(Row), Delimiter);
             } else {
                 const double Value = Column.Value(Row);
                 Text += std::isnan(Value) ? std::string("NA")

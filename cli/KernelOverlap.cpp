@@ -1,6 +1,7 @@
 #include "cli/KernelOverlap.h"
 
 #include "cli/Groups.h"
+#include "cli/TableText.h"
 #include "cli/Methods.h"
 
 #include "base/OutputFile.h"
@@ -11,40 +12,9 @@
 
 namespace {
 
-// The shortest text that reads back as the same double; NA for NaN, as R writes it.
-std::string Number(double X) {
-    if (std::isnan(X))
-        return "NA";
-    char Buffer[64];
-    const auto End = std::to_chars(Buffer, Buffer + sizeof Buffer, X).ptr;
-    return std::string(Buffer, End);
-}
 
-bool EndsWithCsv(const std::string& File) {
-    if (File.size() < 4)
-        return false;
-    std::string Tail = File.substr(File.size() - 4);
-    for (char& C : Tail)
-        C = char(std::tolower(static_cast<unsigned char>(C)));
-    return Tail == ".csv";
-}
 
-// A field of a csv or tsv line: quoted in csv when it holds the delimiter or a quote.
-std::string Field(const std::string& Text, char Delimiter) {
-    if (Delimiter != ',' || Text.find_first_of(",\"\n") == std::string::npos)
-        return Text;
-    std::string Out = "\"";
-    for (char C : Text)
-        Out += C == '"' ? std::string("\"\"") : std::string(1, C);
-    return Out + "\"";
-}
 
-std::string Line(const std::vector<std::string>& Fields, char Delimiter) {
-    std::string Out;
-    for (size_t I = 0; I < Fields.size(); ++I)
-        Out += (I ? std::string(1, Delimiter) : std::string()) + Field(Fields[I], Delimiter);
-    return Out + "\n";
-}
 
 double PositiveNumber(const std::string& Text, const std::string& Option) {
     size_t Used = 0;
@@ -166,34 +136,34 @@ std::string OverlapTableText(const TOverlapTable& T, bool Grouped, char D) {
     if (T.Bootstrapped)
         for (const char* H : {"boot_n", "boot_mean", "se", "bias", "lower", "upper", "boot_failed"})
             Head.push_back(H);
-    std::string Text = Line(Head, D);
+    std::string Text = TableLine(Head, D);
     for (const TOverlapRow& Row : T.Rows) {
         std::vector<std::string> F;
         if (Grouped)
             F.push_back(Row.Group);
         F.insert(F.end(), {Row.SpeciesA, Row.SpeciesB, std::to_string(Row.NA), std::to_string(Row.NB),
-                           Number(Row.BwA), Number(Row.BwB), Number(Row.Estimates.Dhat1),
-                           Number(Row.Estimates.Dhat4), Number(Row.Estimates.Dhat5),
-                           OverlapEstimatorName(Row.Estimator), Number(Row.Estimate)});
+                           TableNumber(Row.BwA), TableNumber(Row.BwB), TableNumber(Row.Estimates.Dhat1),
+                           TableNumber(Row.Estimates.Dhat4), TableNumber(Row.Estimates.Dhat5),
+                           OverlapEstimatorName(Row.Estimator), TableNumber(Row.Estimate)});
         if (T.Bootstrapped)
-            F.insert(F.end(), {std::to_string(Row.Boot.N), Number(Row.Boot.Mean), Number(Row.Boot.Se),
-                               Number(Row.Boot.Bias), Number(Row.Boot.Lower), Number(Row.Boot.Upper),
+            F.insert(F.end(), {std::to_string(Row.Boot.N), TableNumber(Row.Boot.Mean), TableNumber(Row.Boot.Se),
+                               TableNumber(Row.Boot.Bias), TableNumber(Row.Boot.Lower), TableNumber(Row.Boot.Upper),
                                std::to_string(Row.BootFailed)});
-        Text += Line(F, D);
+        Text += TableLine(F, D);
     }
     return Text;
 }
 
 std::string DensityTableText(const std::vector<TDensityRow>& Rows, bool Grouped, char D) {
-    std::string Text = Line(Grouped ? std::vector<std::string>{"group", "species", "time", "density"}
+    std::string Text = TableLine(Grouped ? std::vector<std::string>{"group", "species", "time", "density"}
                                     : std::vector<std::string>{"species", "time", "density"},
                             D);
     for (const TDensityRow& Row : Rows) {
         std::vector<std::string> F;
         if (Grouped)
             F.push_back(Row.Group);
-        F.insert(F.end(), {Row.Species, Number(Row.Hours), Number(Row.Density)});
-        Text += Line(F, D);
+        F.insert(F.end(), {Row.Species, TableNumber(Row.Hours), TableNumber(Row.Density)});
+        Text += TableLine(F, D);
     }
     return Text;
 }
@@ -238,7 +208,7 @@ void RunKernelOverlap(const TKernelCommand& K, const TInputOptions& Input, const
             Note(Input, (Grouped ? "group " + L.Group + ": " : std::string()) + "left out (fewer than " +
                             std::to_string(O.MinRecords) + " records): " + L.Species + " (" +
                             std::to_string(L.Records) + ")");
-        TableOut->Write(OverlapTableText(T, Grouped, EndsWithCsv(K.TableFile) ? ',' : '\t'));
+        TableOut->Write(OverlapTableText(T, Grouped, TableDelimiter(K.TableFile)));
         if (!Records.Times.MethodsFile.empty()) {
             TMethodsFacts Facts;
             Facts.Records = MethodsOfRecords(Records, Prepared, std::max<size_t>(R.GroupNames.size(), 1));
@@ -248,7 +218,7 @@ void RunKernelOverlap(const TKernelCommand& K, const TInputOptions& Input, const
     }
     if (DensityOut) {
         const std::vector<TDensityRow> Rows = WithBandwidthFix([&] { return KernelDensityTable(R, Period, O); });
-        DensityOut->Write(DensityTableText(Rows, Grouped, EndsWithCsv(K.DensityFile) ? ',' : '\t'));
+        DensityOut->Write(DensityTableText(Rows, Grouped, TableDelimiter(K.DensityFile)));
     }
     for (TOutputFile* F : {TableOut.get(), DensityOut.get()})
         if (F)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <sstream>
 
 namespace {
@@ -55,7 +56,7 @@ std::vector<double> TimesOf(const std::string& Zone, const std::string& Species)
     std::vector<double> T;
     for (size_t I = 0; I < R.Times.size(); ++I)
         if (R.Species[I] == Species && (Zone.empty() || R.GroupNames[R.Groups[I]] == Zone))
-            T.push_back(R.Times[I] * 2 * M_PI);
+            T.push_back(R.Times[I] * 2 * std::numbers::pi);
     return T;
 }
 
@@ -99,9 +100,9 @@ TEST(ActivityLevel, ExactMaximumBeatsAFineScan) {
         const TActivityLevelFit Fit = ActivityLevelOf(T, TActivityLevelOptions{});
         std::vector<double> Scan(200000);
         for (size_t I = 0; I < Scan.size(); ++I)
-            Scan[I] = 2 * M_PI * double(I) / double(Scan.size());
+            Scan[I] = 2 * std::numbers::pi * double(I) / double(Scan.size());
         const std::vector<double> Y = KernelDensity(T, Fit.Bw, Scan);
-        const double ScanLevel = 1 / (2 * M_PI * *std::max_element(Y.begin(), Y.end()));
+        const double ScanLevel = 1 / (2 * std::numbers::pi * *std::max_element(Y.begin(), Y.end()));
         EXPECT_LE(Fit.Level, ScanLevel * (1 + 1e-13)) << Species;
         EXPECT_NEAR(Fit.Level / ScanLevel, 1.0, 1e-8) << Species;
     }

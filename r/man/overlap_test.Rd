@@ -33,7 +33,7 @@ overlap_test(m, n = 10000, seed = 0, null = "classic", threads = NULL,
 \method{summary}{quarvel_test}(object, ...)
 \method{plot}{quarvel_test}(x, which = c("pianka", "czekanowski"), main = NULL,
      xlab = NULL, ylab = "Randomizations", ...)
-\method{as.data.frame}{quarvel_test}(x, row.names = NULL, optional = FALSE, ...)
+\method{as.data.frame}{quarvel_test}(x, row.names = NULL, optional = FALSE, what = "pairs", ...)
 
 \method{print}{quarvel_tests}(x, ...)
 \method{summary}{quarvel_tests}(object, ...)
@@ -106,7 +106,8 @@ overlap_test(m, n = 10000, seed = 0, null = "classic", threads = NULL,
 \item{rows}{the groups on a page (one row each, a panel per index); with one
   index, up to three times as many in a grid.}
 \item{what}{the table: \code{"tests"}, one row per group; \code{"pairs"},
-  the pair tables of every group; \code{"null"}, every randomized value.}
+  the pair tables of every group; \code{"null"}, every randomized value. A
+  single test has its pair table only (\code{"pairs"}).}
 \item{i}{the groups to keep.}
 \item{row.names, optional}{not used.}
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr size_t LevelGridCells = 512;
 std::vector<double> LevelGrid() {
     std::vector<double> Grid(LevelGridCells + 1);
     for (size_t J = 0; J <= LevelGridCells; ++J)
-        Grid[J] = double(J) * (M_PI / 256);
+        Grid[J] = double(J) * (std::numbers::pi / 256);
     return Grid;
 }
 
@@ -130,8 +131,8 @@ void Slopes(const TFourierDensity& F, double T, double& D1, double& D2) {
         S1 += F.A[P] * Pd * (F.S[P] * Cp - F.C[P] * Sp);
         S2 -= F.A[P] * Pd * Pd * (F.C[P] * Cp + F.S[P] * Sp);
     }
-    D1 = S1 / M_PI;
-    D2 = S2 / M_PI;
+    D1 = S1 / std::numbers::pi;
+    D2 = S2 / std::numbers::pi;
 }
 
 // The maximum of F in [Lo, Hi] around T, a grid point not below its two
@@ -165,7 +166,7 @@ double CurvatureBound(const TFourierDensity& F) {
     double B = 0;
     for (size_t P = 1; P < F.A.size(); ++P)
         B += double(P) * double(P) * F.A[P] * std::hypot(F.C[P], F.S[P]);
-    return B / M_PI;
+    return B / std::numbers::pi;
 }
 
 // The exact maximum of F from its values Y at the M equally spaced points
@@ -173,7 +174,7 @@ double CurvatureBound(const TFourierDensity& F) {
 // could exceed the best by (no more than f'' h^2 / 8 above a grid point) is
 // refined.
 void MaximumFromGrid(const TFourierDensity& F, const double* Y, size_t M, double& Best, double& BestT) {
-    const double H = 2 * M_PI / double(M);
+    const double H = 2 * std::numbers::pi / double(M);
     size_t Top = 0;
     for (size_t I = 1; I < M; ++I)
         if (Y[I] > Y[Top])
@@ -189,9 +190,9 @@ void MaximumFromGrid(const TFourierDensity& F, const double* Y, size_t M, double
         }
     }
     if (BestT < 0)
-        BestT += 2 * M_PI;
-    if (BestT >= 2 * M_PI)
-        BestT -= 2 * M_PI;
+        BestT += 2 * std::numbers::pi;
+    if (BestT >= 2 * std::numbers::pi)
+        BestT -= 2 * std::numbers::pi;
 }
 
 // cos and sin of 2 pi i / M for the bootstrap's grids, M = 64 ... 512.
@@ -202,8 +203,8 @@ struct TGridRoots {
             Cos[L].resize(M);
             Sin[L].resize(M);
             for (size_t I = 0; I < M; ++I) {
-                Cos[L][I] = std::cos(2 * M_PI * double(I) / double(M));
-                Sin[L][I] = std::sin(2 * M_PI * double(I) / double(M));
+                Cos[L][I] = std::cos(2 * std::numbers::pi * double(I) / double(M));
+                Sin[L][I] = std::sin(2 * std::numbers::pi * double(I) / double(M));
             }
         }
     }
@@ -240,7 +241,7 @@ void OnGrid(const TFourierDensity& F, size_t Level, std::vector<double>& Y, std:
     Y.resize(M);
     const double* Sn = R.Sin[Level].data();
     for (size_t I = 0; I < M; ++I)
-        Y[I] = (1 + 2 * ((U1[I] * X[I] - U2[I]) + V1[I] * Sn[I])) / (2 * M_PI);
+        Y[I] = (1 + 2 * ((U1[I] * X[I] - U2[I]) + V1[I] * Sn[I])) / (2 * std::numbers::pi);
 }
 
 // Mean cos(p x), sin(p x) for p = 1 ... Terms - 1 of points (Cos1, Sin1: cos x,
@@ -364,7 +365,7 @@ TActivityLevelFit ActivityLevelOf(const std::vector<double>& Times, const TActiv
     const std::vector<double> Grid = LevelGrid();
     const std::vector<double> Y = KernelDensity(Times, Kappa, Grid);
     const double GridMax = *std::max_element(Y.begin(), Y.end());
-    Fit.LevelGrid = 1 / (2 * M_PI * GridMax);
+    Fit.LevelGrid = 1 / (2 * std::numbers::pi * GridMax);
     const TFourierDensity F = FourierDensityOf(Times, Kappa);
     double Best, BestT;
     MaximumFromGrid(F, Y.data(), LevelGridCells, Best, BestT);
@@ -373,7 +374,7 @@ TActivityLevelFit ActivityLevelOf(const std::vector<double>& Times, const TActiv
         Best = GridMax;
         BestT = Grid[size_t(std::max_element(Y.begin(), Y.end()) - Y.begin())];
     }
-    Fit.Level = 1 / (2 * M_PI * Best);
+    Fit.Level = 1 / (2 * std::numbers::pi * Best);
     Fit.PeakTime = BestT;
     return Fit;
 }
@@ -458,7 +459,7 @@ public:
                 size_t K = size_t(((X >> 32) * uint64_t(LevelGridCells)) >> 32);
                 if (double(X & 0xFFFFFFFFu) * 0x1.0p-32 >= Threshold[K])
                     K = Alias[K];
-                const double T = (double(K) + Stream.Uniform()) * (M_PI / 256);
+                const double T = (double(K) + Stream.Uniform()) * (std::numbers::pi / 256);
                 Angle.push_back(T);
                 Cos1.push_back(std::cos(T));
                 Sin1.push_back(std::sin(T));
@@ -491,7 +492,7 @@ public:
         OnGrid(F, Level, Y, Scratch);
         double Best, BestT;
         MaximumFromGrid(F, Y.data(), Y.size(), Best, BestT);
-        return 1 / (2 * M_PI * Best);
+        return 1 / (2 * std::numbers::pi * Best);
     }
 
 private:
