@@ -5,6 +5,8 @@
 #include "input/InputTable.h"
 #include "kernel/ActivityLevel.h"
 
+#include "tests/ReferenceTables.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,31 +20,9 @@ namespace {
 const std::string Data = QUARVEL_LEVEL_DATA;
 const std::string KerinciFile = QUARVEL_KERINCI;
 
-std::vector<std::map<std::string, std::string>> ReadCsv(const std::string& File) {
-    std::ifstream In(File);
-    EXPECT_TRUE(In) << File;
-    std::string Line;
-    std::getline(In, Line);
-    std::vector<std::string> Head;
-    std::stringstream H(Line);
-    for (std::string F; std::getline(H, F, ',');)
-        Head.push_back(F);
-    std::vector<std::map<std::string, std::string>> Rows;
-    while (std::getline(In, Line)) {
-        std::stringstream L(Line);
-        std::map<std::string, std::string> Row;
-        size_t I = 0;
-        for (std::string F; std::getline(L, F, ','); ++I)
-            Row[Head.at(I)] = F;
-        Rows.push_back(Row);
-    }
-    return Rows;
-}
+std::vector<std::map<std::string, std::string>> ReadCsv(const std::string& File) { return ReadReferenceTable(File, ','); }
 
-TRecords Kerinci(bool Zones) {
-    return ReadRecordsTable(KerinciFile, TInputFormat::Auto, RecordColumns("Sps", "Time", Zones ? "Zone" : ""),
-                            TTimeUnit::DayFraction);
-}
+TRecords Kerinci(bool Zones) { return KerinciRecords(KerinciFile, Zones); }
 
 const TActivityLevelRow* Find(const TActivityLevelTable& T, const std::string& G, const std::string& S) {
     for (const TActivityLevelRow& R : T.Rows)

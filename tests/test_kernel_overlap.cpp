@@ -7,6 +7,8 @@
 #include "kernel/FourierDensity.h"
 #include "kernel/KernelOverlap.h"
 
+#include "tests/ReferenceTables.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,31 +22,9 @@ namespace {
 const std::string Data = QUARVEL_KERNEL_DATA;
 const std::string KerinciFile = QUARVEL_KERINCI;
 
-std::vector<std::map<std::string, std::string>> ReadTsv(const std::string& File) {
-    std::ifstream In(File);
-    EXPECT_TRUE(In) << File;
-    std::string Line;
-    std::getline(In, Line);
-    std::vector<std::string> Head;
-    std::stringstream H(Line);
-    for (std::string F; std::getline(H, F, '\t');)
-        Head.push_back(F);
-    std::vector<std::map<std::string, std::string>> Rows;
-    while (std::getline(In, Line)) {
-        std::stringstream L(Line);
-        std::map<std::string, std::string> Row;
-        size_t I = 0;
-        for (std::string F; std::getline(L, F, '\t'); ++I)
-            Row[Head.at(I)] = F;
-        Rows.push_back(Row);
-    }
-    return Rows;
-}
+std::vector<std::map<std::string, std::string>> ReadTsv(const std::string& File) { return ReadReferenceTable(File, '\t'); }
 
-TRecords Kerinci(bool Zones) {
-    return ReadRecordsTable(KerinciFile, TInputFormat::Auto, RecordColumns("Sps", "Time", Zones ? "Zone" : ""),
-                            TTimeUnit::DayFraction);
-}
+TRecords Kerinci(bool Zones) { return KerinciRecords(KerinciFile, Zones); }
 
 const TOverlapRow* Find(const TOverlapTable& T, const std::string& G, const std::string& A, const std::string& B) {
     for (const TOverlapRow& R : T.Rows)
