@@ -29,7 +29,7 @@ std::string CountText(const std::string& Text)
 {
     if (Text.find_first_of("eE") == std::string::npos) return Text;
     try {
-        const long double Value = ParseValue(Text.data(), Text.data() + Text.size());
+        const long double Value = ExtToLongDouble(ParseValue(Text.data(), Text.data() + Text.size()));
         // Far beyond any valid count, but still exact as a long long.
         if (Value == std::trunc(Value) && std::fabs(Value) < 1e15L)
             return std::to_string(static_cast<long long>(Value));

@@ -30,10 +30,10 @@ std::string ActivityPicture(const std::string& File, const std::string& Title, c
         Panel.Title = Several ? Group.Label : std::string();
         for (size_t r = 0; r < Group.Analysis.Matrix.size(); ++r) {
             const TExtVector& Row = Group.Analysis.Matrix[r];
-            long double Sum = 0;
-            for (const long double V : Row) Sum += V;
+            TExt Sum = TExt(0);
+            for (const TExt V : Row) Sum += V;
             std::vector<double> Shares;
-            for (const long double V : Row) Shares.push_back(static_cast<double>(Sum != 0 ? 100 * V / Sum : 0));
+            for (const TExt V : Row) Shares.push_back(static_cast<double>(Sum != TExt(0) ? TExt(100) * V / Sum : TExt(0)));
             Panel.Species.push_back(r < Group.Names.size() ? Group.Names[r] : std::to_string(r + 1));
             Panel.Shares.push_back(std::move(Shares));
         }

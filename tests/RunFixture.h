@@ -109,7 +109,7 @@ inline std::string MatrixText(const TExtMatrix& M)
     std::ostringstream Text;
     Text.precision(21);
     for (const TExtVector& Row : M) {
-        for (size_t k = 0; k < Row.size(); ++k) Text << (k ? "\t" : "") << Row[k];
+        for (size_t k = 0; k < Row.size(); ++k) Text << (k ? "\t" : "") << ExtToLongDouble(Row[k]);
         Text << "\r\n";
     }
     return Text.str();

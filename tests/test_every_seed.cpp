@@ -17,7 +17,7 @@ TEST(EverySeed, MirrorDraw)
     TRandomSource Source;
     uint64_t Wrong = 0;
     for (uint64_t n = 0; n < Seeds; ++n) {
-        const bool Want = RandomUniform(Source) > 0.5L;
+        const bool Want = RandomUniform(Source) > 0.5;
         Wrong += UniformAboveHalf(Source.Seed) != Want;
     }
     EXPECT_EQ(Wrong, 0u);

@@ -89,7 +89,7 @@ TEST(InputTable, SmallTables)
         {"HeaderOfIntervalNumbers", "Species,0,1\nfox,1,2\nhen,3,4\n", {{1, 2}, {3, 4}}, {2, 3}, {"fox", "hen"}},
         {"HeaderFromOne", "Art;1;2\nfox;1;2\n", {{1, 2}}, {2}, {"fox"}},
         {"BlankLinesAndBlanksAroundValues", "a,b\n\n 1 , 2\n   \n3,4\n", {{1, 2}, {3, 4}}, {3, 5}, {}},
-        {"SemicolonsWithDecimalPoints", "s;a;b\nfox;1.5;2,5\nhen;3;4\n", {{1.5L, 2.5L}, {3, 4}}, {2, 3}, {"fox", "hen"}},
+        {"SemicolonsWithDecimalPoints", "s;a;b\nfox;1.5;2,5\nhen;3;4\n", {{1.5, 2.5}, {3, 4}}, {2, 3}, {"fox", "hen"}},
         {"CrOnly", "s,a\rfox,1\rhen,2\r", {{1}, {2}}, {2, 3}, {"fox", "hen"}},
     };
     for (const auto& Case : Cases) {
@@ -233,7 +233,7 @@ TEST(InputCheck, NamesWhatWouldStopTheOverlapComputation)
               "\"m.csv\": The matrix holds 0 species; the overlap needs at least 2: Invalid floating point operation");
     EXPECT_EQ(LocatedErrorOf([] { CheckMatrix(Matrix({{50, 50}, {0, 0}, {0, 0}}, {"fox", "ocelot", "owl"})); }),
               "\"m.csv\": Species 2 (line 3, \"ocelot\") has no activity: Invalid floating point operation");
-    EXPECT_EQ(LocatedErrorOf([] { CheckMatrix(Matrix({{50, 50}, {-0.0L, 0}})); }),
+    EXPECT_EQ(LocatedErrorOf([] { CheckMatrix(Matrix({{50, 50}, {-0.0, 0}})); }),
               "\"m.csv\": Species 2 (line 3) has no activity: Invalid floating point operation");
     EXPECT_EQ(LocatedErrorOf([] { CheckMatrix(Matrix({{50, 50}, {-1, 0}})); }), "(no error)");
 }
@@ -249,13 +249,13 @@ TEST(InputCheck, DropEmptySpeciesTakesNamesAndLinesAlong)
 
 TEST(InputCheck, RescaleMakesEachRowSumTo100In80Bits)
 {
-    TInputMatrix In = Matrix({{1, 3, 0}, {0.2L, 0.2L, 0.6L}, {1, 1, 1}});
+    TInputMatrix In = Matrix({{1, 3, 0}, {ExtFromLongDouble(0.2L), ExtFromLongDouble(0.2L), ExtFromLongDouble(0.6L)}, {1, 1, 1}});
     RescaleRows(In);
     EXPECT_EQ(In.M[0], (TExtVector{25, 75, 0}));
-    const long double Sum = 0.2L + 0.2L + 0.6L;
-    EXPECT_EQ(In.M[1], (TExtVector{0.2L * 100.0L / Sum, 0.2L * 100.0L / Sum, 0.6L * 100.0L / Sum}));
-    EXPECT_EQ(In.M[2][0], 100.0L / 3.0L);  // an 80-bit quotient, not a double's
-    EXPECT_NE(static_cast<long double>(static_cast<double>(In.M[2][0])), In.M[2][0]);
+    const TExt Sum = ExtFromLongDouble(0.2L) + ExtFromLongDouble(0.2L) + ExtFromLongDouble(0.6L);
+    EXPECT_EQ(In.M[1], (TExtVector{ExtFromLongDouble(0.2L) * 100.0 / Sum, ExtFromLongDouble(0.2L) * 100.0 / Sum, ExtFromLongDouble(0.6L) * 100.0 / Sum}));
+    EXPECT_EQ(ExtToLongDouble(In.M[2][0]), 100.0L / 3.0L);  // an 80-bit quotient, not a double's
+    EXPECT_NE(static_cast<long double>(static_cast<double>(In.M[2][0])), ExtToLongDouble(In.M[2][0]));
 
     TInputMatrix Zero = Matrix({{1, -1}});
     EXPECT_EQ(LocatedErrorOf([&] { RescaleRows(Zero); }),
@@ -272,9 +272,9 @@ TEST(InputCheck, WarnsOfSilentlyWrongAnswers)
         std::string RowSums;
         std::vector<std::string> Warnings;
     } Cases[] = {
-        {"PercentRoundedIsFine", Matrix({{33.3L, 33.3L, 33.3L}, {50.5L, 50.4L, 0}}), "", {}},
+        {"PercentRoundedIsFine", Matrix({{ExtFromLongDouble(33.3L), ExtFromLongDouble(33.3L), ExtFromLongDouble(33.3L)}, {50.5, ExtFromLongDouble(50.4L), 0}}), "", {}},
         {"Proportions",
-         Matrix({{0.5L, 0.5L, 0}, {0.25L, 0.75L, 0}, {50, 50, 0}}, {"fox", "hen", "owl"}),
+         Matrix({{0.5, 0.5, 0}, {0.25, 0.75, 0}, {50, 50, 0}}, {"fox", "hen", "owl"}),
          "2 of 3 species do not sum to 100 (the farthest off, species 1 (line 2, \"fox\"), sums to 1); "
          "Czekanowski's index reads the values as percent",
          {}},
@@ -292,7 +292,7 @@ TEST(InputCheck, WarnsOfSilentlyWrongAnswers)
          "1 of 2 species do not sum to 100 (the farthest off, species 1 (line 1), sums to 6); "
          "Czekanowski's index reads the values as percent",
          {"line 1 (1 ... 3) looks like a header of interval numbers but was read as species 1"}},
-        {"BeyondADouble", Matrix({{11e4000L, 0}, {-1e-4940L, 100}}),
+        {"BeyondADouble", Matrix({{ExtFromLongDouble(11e4000L), 0}, {ExtFromLongDouble(-1e-4940L), 100}}),
          "1 of 2 species do not sum to 100 (the farthest off, species 1 (line 2), sums to 1.1e+4001); "
          "Czekanowski's index reads the values as percent",
          {"1 negative value, the first in species 2 (line 3), column 1: -9.99999999996053e-4941; activity cannot be "
@@ -335,7 +335,7 @@ TEST(InputCheck, ErrorsSayWhichFixAppliesNotHowAHostWordsIt)
         TInputFix Fix;
         std::string Located;  // with the fix worded "W"
     } Cases[] = {
-        {"TooLarge", [] { CheckMagnitudes(Matrix({{1e200L, 1e200L}, {50, 50}})); }, TInputFix::Rescale,
+        {"TooLarge", [] { CheckMagnitudes(Matrix({{ExtFromLongDouble(1e200L), ExtFromLongDouble(1e200L)}, {50, 50}})); }, TInputFix::Rescale,
          "\"m.csv\": Species 1 (line 2) has values too large for the overlap (the largest is 1e+200): Floating point "
          "overflow; W"},
         {"NotPercent", [] { CheckRowSums(Matrix({{1, 0}, {50, 50}})); }, TInputFix::RescaleOrAsIs,

@@ -67,7 +67,7 @@ TOutcome Apply(TCalc Kernel, const TExtMatrix& M)
 
 TEST_P(NicheIndexKernel, KnownValues)
 {
-    const long double Seventh = 100.0L / 7;
+    const TExt Seventh = TExt(100.0) / TExt(7);
     const struct {
         TExtMatrix M;
         double Pianka, Czechanowski, Tolerance;
@@ -91,7 +91,7 @@ TEST_P(NicheIndexKernel, KnownValues)
 // rounded value, and whose sums stay as small: the bits of the checked kernel.
 TEST_P(NicheIndexKernel, TinyTermsKeepTheirBits)
 {
-    const long double T = 1e-153L;
+    const TExt T = ExtFromLongDouble(1e-153L);
     const TExtMatrix M{{1, T, 0, 0, 1}, {0, T, 1, 0, 0}, {0, 3 * T, 0, 1, 0}};
     const TNicheIndex Want = CalcNicheIndexChecked(M), Got = GetParam().Kernel(M);
     EXPECT_GT(Want.Pianka, 0.0);
@@ -101,7 +101,7 @@ TEST_P(NicheIndexKernel, TinyTermsKeepTheirBits)
 
 TEST_P(NicheIndexKernel, FaultsNamed)
 {
-    const long double Inf = std::numeric_limits<long double>::infinity();
+    const TExt Inf = ExtFromLongDouble(std::numeric_limits<long double>::infinity());
     const std::string Invalid = "Invalid floating point operation";
     const std::string Overflow = "Floating point overflow";
     const std::string DivByZero = "Floating point division by zero";
@@ -115,12 +115,12 @@ TEST_P(NicheIndexKernel, FaultsNamed)
         {"a species without activity", {{60, 40}, {0, 0}, {40, 60}}, Invalid},
         {"no columns", {{}, {}}, Invalid},
         {"infinite value times zero", {{Inf, 0}, {0, 1}}, Invalid},
-        {"cross product beyond double", {{1e200L, 1}, {1e200L, 1}}, Overflow},
+        {"cross product beyond double", {{ExtFromLongDouble(1e200L), 1}, {ExtFromLongDouble(1e200L), 1}}, Overflow},
         // The first fault in statement order wins over the 0/0 of the last row.
-        {"overflow before a zero row", {{1e200L, 1}, {1e200L, 1}, {0, 0}}, Overflow},
+        {"overflow before a zero row", {{ExtFromLongDouble(1e200L), 1}, {ExtFromLongDouble(1e200L), 1}, {0, 0}}, Overflow},
         // The tiny row's sum of squares underflows to 0 while the cross product
         // does not: a non-zero value over a zero root.
-        {"root underflows to zero", {{1e-200L}, {1e100L}}, DivByZero},
+        {"root underflows to zero", {{ExtFromLongDouble(1e-200L)}, {ExtFromLongDouble(1e100L)}}, DivByZero},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.What);
@@ -158,16 +158,18 @@ TExtMatrix RandomMatrix(std::mt19937_64& Gen)
             Row = M[static_cast<size_t>(Pick(0, static_cast<int>(i) - 1))];
             continue;
         }
-        long double Sum = 0;
-        for (long double& Value : Row) {
-            Value = Kind <= 3 ? Uniform(0, 1) : Kind <= 6 ? static_cast<long double>(Pick(0, 3)) : Uniform(-50, 100);
+        TExt Sum = TExt(0);
+        for (TExt& Value : Row) {
+            Value = Kind <= 3   ? ExtFromLongDouble(Uniform(0, 1))
+                    : Kind <= 6 ? TExt(Pick(0, 3))
+                                : ExtFromLongDouble(Uniform(-50, 100));
             Sum += Value;
         }
         if (Kind <= 2 && Sum > 0)
-            for (long double& Value : Row) Value = Value / Sum * 100;
+            for (TExt& Value : Row) Value = Value / Sum * 100;
         if (Kind == 9 || Pick(0, 7) == 0) {
-            const long double Scale = std::pow(10.0L, Uniform(-170, 170));
-            for (long double& Value : Row) Value *= Scale;
+            const TExt Scale = ExtFromLongDouble(std::pow(10.0L, Uniform(-170, 170)));
+            for (TExt& Value : Row) Value *= Scale;
         }
     }
     return M;
@@ -253,17 +255,18 @@ TEST(NicheIndexTables, EntryHoldsTheTermExactly)
         const int Exponent = std::uniform_int_distribution<int>(-60 - 63, 127 - 63)(Gen);
         Terms.push_back((Gen() % 2 ? -1 : 1) * std::ldexp(Significand, Exponent));
     }
-    for (const long double Term : Terms) {
+    for (const long double Value : Terms) {
+        const TExt Term = ExtFromLongDouble(Value);
         double Hi;
         float Lo;
-        std::feclearexcept(FE_ALL_EXCEPT);
-        ASSERT_TRUE(TEntry::Split(Term, Hi, Lo)) << Term;
+        ClearFaults(AllFaults);
+        ASSERT_TRUE(TEntry::Split(Term, Hi, Lo)) << Value;
         const double Rounded = static_cast<double>(Term);
-        ASSERT_EQ(std::memcmp(&Hi, &Rounded, sizeof Hi), 0) << Term;
-        long double Sum = TEntry::Join(Hi, Lo);
+        ASSERT_EQ(std::memcmp(&Hi, &Rounded, sizeof Hi), 0) << Value;
+        TExt Sum = TEntry::Join(Hi, Lo);
         asm volatile("" : "+m"(Sum)::"memory");
         ASSERT_EQ(Sum, Term);
-        ASSERT_FALSE(std::fetestexcept(FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO)) << Term;
+        ASSERT_FALSE(TestFaults(FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO)) << Value;
     }
 }
 
@@ -272,12 +275,12 @@ TEST(NicheIndexTables, EntryHoldsTheTermExactly)
 TEST(NicheIndexTables, TermsBeyondAFloatDoNotSplit)
 {
     const long double Inf = std::numeric_limits<long double>::infinity();
-    for (const long double Term : {0x1p-1000L * (1.0L + 0x1p-63L), 0x1p-100L * (1.0L + 0x1p-63L),
+    for (const long double Value : {0x1p-1000L * (1.0L + 0x1p-63L), 0x1p-100L * (1.0L + 0x1p-63L),
                                    0x1p200L * (1.0L + 0x1p-63L), Inf, -Inf,
                                    std::numeric_limits<long double>::quiet_NaN()}) {
         double Hi;
         float Lo;
-        EXPECT_FALSE(TEntry::Split(Term, Hi, Lo)) << Term;
+        EXPECT_FALSE(TEntry::Split(ExtFromLongDouble(Value), Hi, Lo)) << Value;
     }
     std::feclearexcept(FE_ALL_EXCEPT);
 }
@@ -288,8 +291,8 @@ TEST(NicheIndexTables, TermsBeyondAFloatDoNotSplit)
 TEST(NicheIndexTables, FaultMarkerIsASignallingNaN)
 {
     TEntry Entry{};
-    ASSERT_TRUE(TEntry::Split(0.75L, Entry.PiankaHi, Entry.PiankaLo));
-    ASSERT_TRUE(TEntry::Split(0.5L, Entry.CzechanowskiHi, Entry.CzechanowskiLo));
+    ASSERT_TRUE(TEntry::Split(0.75, Entry.PiankaHi, Entry.PiankaLo));
+    ASSERT_TRUE(TEntry::Split(0.5, Entry.CzechanowskiHi, Entry.CzechanowskiLo));
     Entry.MarkFault();
     for (const auto& [Hi, Lo] : {std::pair{&TEntry::PiankaHi, &TEntry::PiankaLo},
                                  std::pair{&TEntry::CzechanowskiHi, &TEntry::CzechanowskiLo}}) {
@@ -298,11 +301,11 @@ TEST(NicheIndexTables, FaultMarkerIsASignallingNaN)
         EXPECT_EQ(Bits & 0x7f800000u, 0x7f800000u);  // the exponent of infinities and NaNs
         EXPECT_NE(Bits & 0x003fffffu, 0u);           // a NaN with the quiet bit clear
         EXPECT_EQ(Bits & 0x00400000u, 0u);
-        std::feclearexcept(FE_ALL_EXCEPT);
-        long double Sum = TEntry::Join(Entry.*Hi, Entry.*Lo);
+        ClearFaults(AllFaults);
+        TExt Sum = TEntry::Join(Entry.*Hi, Entry.*Lo);
         asm volatile("" : "+m"(Sum)::"memory");
-        EXPECT_TRUE(std::fetestexcept(FE_INVALID));
-        EXPECT_TRUE(std::isnan(Sum));
+        EXPECT_TRUE(TestFaults(FE_INVALID));
+        EXPECT_TRUE(ExtIsNaN(Sum));
     }
     std::feclearexcept(FE_ALL_EXCEPT);
 }
@@ -312,7 +315,7 @@ TEST(NicheIndexTables, FaultMarkerIsASignallingNaN)
 // again (the kernel suite above checks the bits that gives).
 TEST(NicheIndexTables, TermThatDoesNotSplitFailsTheBlockLikeAFault)
 {
-    const long double T = 1e-153L;  // a Pianka term near 1e-306: its rest is far beneath a float's range
+    const TExt T = ExtFromLongDouble(1e-153L);  // a Pianka term near 1e-306: its rest is far beneath a float's range
     const struct {
         const char* What;
         TExtMatrix M;
@@ -320,7 +323,7 @@ TEST(NicheIndexTables, TermThatDoesNotSplitFailsTheBlockLikeAFault)
     } Cases[] = {
         {"ordinary terms", {{60, 40, 0}, {40, 60, 0}, {50, 0, 50}}, true, false},
         {"a term that does not split", {{1, T, 0, 0, 1}, {0, T, 1, 0, 0}, {0, 3 * T, 0, 1, 0}}, false, false},
-        {"a term that overflows", {{1e200L, 1}, {1e200L, 1}, {50, 50}}, false, true},
+        {"a term that overflows", {{ExtFromLongDouble(1e200L), 1}, {ExtFromLongDouble(1e200L), 1}, {50, 50}}, false, true},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.What);

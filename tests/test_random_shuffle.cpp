@@ -18,7 +18,7 @@ protected:
 
 TEST_F(RandomSource, FirstDrawsFromAFreshStart)
 {
-    EXPECT_EQ(RandomUniform(Source), 0x1p-32L);
+    EXPECT_EQ(ExtToLongDouble(RandomUniform(Source)), 0x1p-32L);
     EXPECT_NEAR(static_cast<double>(RandomUniform(Source)), 0.03138, 1e-5);
     EXPECT_NEAR(static_cast<double>(RandomUniform(Source)), 0.86105, 1e-5);
     EXPECT_EQ(Source.Seed, 3698175007u);  // 134775813 * seed + 1, three times, modulo 2^32
@@ -79,7 +79,7 @@ TEST(NullModel, DrawRowsGivesTheFloatingPointDraws)
             Source.Seed = static_cast<uint32_t>(C) * 2654435761u;
             size_t Wrong = 0;
             for (const TRowDraw& Draw : Got) {
-                const bool Mirror = Model != TNullModel::Rotate && RandomUniform(Source) > 0.5L;
+                const bool Mirror = Model != TNullModel::Rotate && RandomUniform(Source) > 0.5;
                 const double Top = static_cast<double>(C) - (Model == TNullModel::Classic ? 0 : 1);
                 size_t Shift = static_cast<size_t>(RandomInt(Source, 0, Top));
                 if (Shift == C) Shift = 0;
@@ -119,7 +119,7 @@ TEST(NullModel, ShiftFrequenciesOverALongRun)
     TRandomSource Source;
     constexpr size_t C = 24, Rows = 24, Calls = 10000;
     TExtVector Hours(C);
-    for (size_t j = 0; j < C; ++j) Hours[j] = static_cast<long double>(j);
+    for (size_t j = 0; j < C; ++j) Hours[j] = TExt(j);
     for (const TNullModel Model : {TNullModel::Classic, TNullModel::Uniform, TNullModel::Rotate}) {
         SCOPED_TRACE(NullModelName(Model));
         Source.Seed = 1;

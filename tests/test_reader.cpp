@@ -42,9 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, InputFormat,
     ::testing::Values(
         FormatCase{"HeaderCrLf", "Species\t0\t1\r\n1\t2\r\n3\t4\r\n", TwoByTwo, nullptr},
-        FormatCase{"NoHeaderFirstLineIsData", "12.5 1\r\n3 4", {{12.5L, 1}, {3, 4}}, nullptr},
+        FormatCase{"NoHeaderFirstLineIsData", "12.5 1\r\n3 4", {{12.5, 1}, {3, 4}}, nullptr},
         FormatCase{"NoHeaderStartsWithMinus", "-1 2\n3 4\n", {{-1, 2}, {3, 4}}, nullptr},
-        FormatCase{"NoHeaderStartsWithPoint", ".5 2\n3 4\n", {{0.5L, 2}, {3, 4}}, nullptr},
+        FormatCase{"NoHeaderStartsWithPoint", ".5 2\n3 4\n", {{0.5, 2}, {3, 4}}, nullptr},
         FormatCase{"LfOnly", "H\n1 2\n3 4\n", TwoByTwo, nullptr},
         FormatCase{"CrOnly", "H\r1 2\r3 4\r", TwoByTwo, nullptr},
         FormatCase{"MixedLineEnds", "H\r\n1 2\n3 4\r", TwoByTwo, nullptr},
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"ByteOrderMarkBeforeHeader", "\xEF\xBB\xBF" "Species\t0\t1\n1 2\n3 4\n", TwoByTwo, nullptr},
         FormatCase{"HeaderOnly", "Species\t0\t1\r\n", {}, nullptr},
         FormatCase{"EmptyFile", "", {}, nullptr},
-        FormatCase{"ExponentsAndSigns", "1.5e1 5. -.25E+1 +2e-1\n", {{15, 5, -2.5L, 0.2L}}, nullptr},
+        FormatCase{"ExponentsAndSigns", "1.5e1 5. -.25E+1 +2e-1\n", {{15, 5, -2.5, ExtFromLongDouble(0.2L)}}, nullptr},
         FormatCase{"LineWithMoreValues", "H\r\n1 2\r\n3 4 5\r\n6 7\r\n", {},
                    "Line 3 holds 3 values; the first data line holds 2"},
         FormatCase{"LineWithFewerValues", "1 2\n3\n", {}, "Line 2 holds 1 values; the first data line holds 2"},
@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParseValue, AcceptsExactlyDecimalReals)
 {
-    const auto Parse = [](const std::string& Token) { return ParseValue(Token.data(), Token.data() + Token.size()); };
+    const auto Parse = [](const std::string& Token) {
+        return ExtToLongDouble(ParseValue(Token.data(), Token.data() + Token.size()));
+    };
     EXPECT_EQ(Parse("0.1"), 0.1L);  // correctly rounded to 80 bits, not to a double
     EXPECT_EQ(Parse("1.5e1"), 15.0L);
     EXPECT_EQ(Parse("-0"), 0.0L);

@@ -136,7 +136,7 @@ TExtMatrix RandomPercentMatrix(size_t S, size_t C, uint64_t Seed)
     std::uniform_int_distribution<int> Value(0, 40);
     TExtMatrix M(S, TExtVector(C));
     for (TExtVector& Row : M)
-        for (long double& Cell : Row) Cell = Value(Gen) / 4.0L;  // quarters: exact in the file, ties likely
+        for (TExt& Cell : Row) Cell = TExt(Value(Gen)) / TExt(4.0);  // quarters: exact in the file, ties likely
     return M;
 }
 
@@ -312,9 +312,9 @@ TExtMatrix OverflowTrapMatrix()
 {
     TExtMatrix M = RandomPercentMatrix(10, 24, 9);
     TExtVector& Trap = M[3];
-    std::fill(Trap.begin(), Trap.end(), 0.0L);
-    Trap[0] = std::sqrt(static_cast<long double>(DBL_MAX));
-    Trap[1] = Trap[23] = std::sqrt(0.6L) * std::ldexp(1.0L, 485);  // squares: 0.6 of half an ulp of DBL_MAX
+    std::fill(Trap.begin(), Trap.end(), TExt(0.0));
+    Trap[0] = ExtSqrt(TExt(DBL_MAX));
+    Trap[1] = Trap[23] = ExtSqrt(ExtFromLongDouble(0.6L)) * TExt(std::ldexp(1.0, 485));  // squares: 0.6 of half an ulp of DBL_MAX
     return M;
 }
 

@@ -219,7 +219,7 @@ TEST(ExactTests, FlatProfileTiesEveryPlacement)
 {
     TExtMatrix M = MatrixOf(QUARVEL_EXAMPLES "/kerinci_zone4.txt");
     M.resize(3);
-    M.push_back(TExtVector(24, 100.0L / 24));
+    M.push_back(TExtVector(24, TExt(100.0) / TExt(24)));
     for (const TNullModel Model : Models) {
         SCOPED_TRACE(NullModelName(Model));
         const TExactTests Exact = CalcExactTests(M, Model, DefaultTieTolerance, 0);
@@ -240,7 +240,7 @@ TEST(ExactTests, FlatProfileTiesEveryPlacement)
         EXPECT_EQ(Flat, 3u);
     }
     // All rows flat: the mean indices never move either.
-    const TExactTests Flat = CalcExactTests(TExtMatrix(3, TExtVector(24, 100.0L / 24)), TNullModel::Classic,
+    const TExactTests Flat = CalcExactTests(TExtMatrix(3, TExtVector(24, TExt(100.0) / TExt(24))), TNullModel::Classic,
                                             DefaultTieTolerance);
     EXPECT_EQ(Flat.Pianka.Sd, 0.0);
     EXPECT_EQ(Flat.Czechanowski.PTwoSided, 1.0);

@@ -2,15 +2,16 @@
 #pragma once
 
 #include "base/Errors.h"
+#include "base/Ext.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // One species' activity values over the time intervals. Cells are x87 80-bit
-// reals: every product and difference of the overlap indices is formed at that
-// precision, and the results depend on it.
-using TExtVector = std::vector<long double>;
+// reals (TExt): every product and difference of the overlap indices is formed
+// at that precision, and the results depend on it.
+using TExtVector = std::vector<TExt>;
 // Rows are species, columns time intervals. Rectangular when made by LoadMatrix;
 // the column count is always taken from row 0.
 using TExtMatrix = std::vector<TExtVector>;
@@ -30,7 +31,7 @@ struct TRandomSource {
     uint32_t Seed = 0;
 };
 // Advances the seed one step and returns it scaled to [0, 1).
-long double RandomUniform(TRandomSource& Source);
+TExt RandomUniform(TRandomSource& Source);
 // A whole number from Lo to Hi inclusive, from exactly one uniform draw.
 int32_t RandomInt(TRandomSource& Source, double Lo, double Hi);
 

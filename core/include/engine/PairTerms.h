@@ -6,32 +6,28 @@
 // after each single addition.
 #pragma once
 
+#include "base/Ext.h"
 #include "engine/Shuffle.h"
 
-#include <cfenv>
-#include <cmath>
 #include <cstddef>
-
-// The floating-point faults that fail a run; inexact and underflow do not.
-inline constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 // How many pairs (i, j), i < j, S species make.
 inline size_t PairCount(size_t S) { return S < 2 ? 0 : S * (S - 1) / 2; }
 
 // One column's step of a sum: x * y or |x - y| in 80 bits, added to the sum
 // and the sum rounded to a double.
-inline double AddProduct(double Sum, long double X, long double Y) { return Sum + X * Y; }
-inline double AddDistance(double Sum, long double X, long double Y) { return Sum + std::fabs(X - Y); }
+inline double AddProduct(double Sum, TExt X, TExt Y) { return ExtAddProduct(Sum, X, Y); }
+inline double AddDistance(double Sum, TExt X, TExt Y) { return ExtAddAbsDiff(Sum, X, Y); }
 
 // One column of a pair's two sums: Sxy, the sum of x * y, and D, the sum of |x - y|.
-inline void AddColumn(double& Sxy, double& D, long double X, long double Y)
+inline void AddColumn(double& Sxy, double& D, TExt X, TExt Y)
 {
     Sxy = AddProduct(Sxy, X, Y);
     D = AddDistance(D, X, Y);
 }
 
 // A row's sum of squares over its C columns: Pianka's Sxx and Syy.
-inline double SumSquares(const long double* X, size_t C)
+inline double SumSquares(const TExt* X, size_t C)
 {
     double Sxx = 0.0;
     for (size_t k = 0; k < C; ++k) Sxx = AddProduct(Sxx, X[k], X[k]);
@@ -41,13 +37,13 @@ inline double SumSquares(const long double* X, size_t C)
 // One species pair's terms, in 80-bit precision, from its column sums (each a
 // double): Pianka's from the sum of x * y and the two sums of squares,
 // Czekanowski's from the sum of |x - y| of values in percent.
-inline long double PiankaTerm(double Sxy, double Sxx, double Syy)
+inline TExt PiankaTerm(double Sxy, double Sxx, double Syy)
 {
-    return Sxy / std::sqrt(static_cast<long double>(Sxx) * Syy);
+    return TExt(Sxy) / ExtSqrt(TExt(Sxx) * TExt(Syy));
 }
-inline long double CzekanowskiTerm(double D)
+inline TExt CzekanowskiTerm(double D)
 {
-    return 1.0L - (static_cast<long double>(D) / 100.0L) * 0.5L;
+    return TExt(1.0) - (TExt(D) / TExt(100.0)) * TExt(0.5);
 }
 
 // A row state as an index below 2C, unmirrored shifts first: Mirrored * C + Shift.

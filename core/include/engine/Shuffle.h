@@ -51,7 +51,7 @@ public:
 
     size_t Species() const { return S; }
     size_t Columns() const { return C; }
-    const long double* Row(size_t I, TRowState State) const
+    const TExt* Row(size_t I, TRowState State) const
     {
         return Values.data() + (2 * I + State.Mirrored) * 2 * C + State.Shift;
     }
@@ -60,5 +60,5 @@ public:
 
 private:
     size_t S = 0, C = 0;
-    std::vector<long double> Values;
+    std::vector<TExt> Values;
 };

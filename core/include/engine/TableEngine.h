@@ -166,8 +166,8 @@ struct TPairTables::TEntry {
     // significant bits, a float for any term from about 2^-60 to 2^127, the
     // range of overlap terms. False when the two do not add up to Term; the
     // entry is then marked as a fault.
-    static bool Split(long double Term, double& Hi, float& Lo);
-    static long double Join(double Hi, float Lo) { return static_cast<long double>(Hi) + Lo; }
+    static bool Split(TExt Term, double& Hi, float& Lo);
+    static TExt Join(double Hi, float Lo) { return ExtJoin(Hi, Lo); }
     // Both low parts become a signalling NaN: a look-up that joins one raises
     // the invalid-operation flag, which a block of look-ups checks at its end.
     void MarkFault();

@@ -36,7 +36,7 @@ std::string MatrixSizeText(const TInputMatrix& In);
 
 // Row sums within this of 100 are percentages rounded for the file; beyond it
 // CheckRowSums refuses, and the R package warns with RowSumsOff.
-inline constexpr long double RowSumTolerance = 1.0L;
+inline constexpr double RowSumTolerance = 1.0;
 
 // "3 of 7 species do not sum to 100 (the farthest off, ..., sums to 1); ..."
 // when rows do not sum to 100 within RowSumTolerance; empty when they do.

@@ -34,9 +34,15 @@ bool IsDecimalReal(const char* First, const char* Last)
 
 }  // namespace
 
-long double ParseValue(const char* First, const char* Last)
+TExt ParseValue(const char* First, const char* Last)
 {
     if (!IsDecimalReal(First, Last)) throw EQuarvelError("Invalid numeric input");
+#ifdef QUARVEL_PORTABLE_EXT
+    // The same rounding as the C library's in software; infinity only on overflow.
+    TExt Value;
+    if (!ParseExt80(First, Last, Value) || IsInf(Value)) throw EQuarvelError("Invalid numeric input");
+    return Value;
+#else
     const std::string Token(First, Last);
     // The grammar is checked above, so the conversion consumes the whole
     // token, in the C locale whatever setlocale() did to the process (the
@@ -45,4 +51,5 @@ long double ParseValue(const char* First, const char* Last)
     const long double Value = Platform::ParseLongDouble(Token.c_str(), Overflow);
     if (Overflow) throw EQuarvelError("Invalid numeric input");
     return Value;
+#endif
 }

@@ -69,7 +69,7 @@ void ParseMatrixText(const std::string& Text, TExtMatrix& M, size_t* FirstDataLi
     const size_t Columns = Rows > 0 ? SplitValues(Text, Lines[FirstData]).size() : 0;
     if (FirstDataLine) *FirstDataLine = FirstData + 1;
 
-    M.assign(Rows, TExtVector(Columns, 0.0L));
+    M.assign(Rows, TExtVector(Columns, TExt(0.0)));
     for (size_t r = 0; r < Rows; ++r) {
         const size_t LineIndex = FirstData + r;
         const std::vector<TSpan> Values = SplitValues(Text, Lines[LineIndex]);
@@ -92,18 +92,16 @@ void ParseMatrixText(const std::string& Text, TExtMatrix& M, size_t* FirstDataLi
 
 // ---------------------------------------------------------------- random source
 
-long double RandomUniform(TRandomSource& Source)
+TExt RandomUniform(TRandomSource& Source)
 {
     Source.Seed = NextSeed(Source.Seed);
-    return static_cast<long double>(Source.Seed) * 0x1p-32L;
+    return TExt(Source.Seed) * TExt(0x1p-32);
 }
 
 int32_t RandomInt(TRandomSource& Source, double Lo, double Hi)
 {
-    const long double U = RandomUniform(Source);
-    const long double X = std::trunc(static_cast<long double>(Lo) +
-                                     U * (static_cast<long double>(Hi) - static_cast<long double>(Lo) + 1.0L));
-    if (!(X >= static_cast<long double>(INT32_MIN) && X <= static_cast<long double>(INT32_MAX)))
-        throw EQuarvelError("Invalid floating point operation");
-    return static_cast<int32_t>(X);
+    const TExt U = RandomUniform(Source);
+    const TExt X = ExtTrunc(TExt(Lo) + U * (TExt(Hi) - TExt(Lo) + TExt(1.0)));
+    if (!(X >= TExt(INT32_MIN) && X <= TExt(INT32_MAX))) throw EQuarvelError("Invalid floating point operation");
+    return static_cast<int32_t>(static_cast<long long>(X));
 }

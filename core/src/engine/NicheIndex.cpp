@@ -2,7 +2,6 @@
 
 #include "base/Pulse.h"
 
-#include <cfenv>
 #include <cmath>
 #include <vector>
 
@@ -14,7 +13,7 @@ template <class T>
 T Checked(T Value)
 {
     asm volatile("" : "+m"(Value));
-    RaiseFloatFault(std::fetestexcept(FaultFlags));
+    RaiseFloatFault(TestFaults(FaultFlags));
     return Value;
 }
 
@@ -24,7 +23,7 @@ size_t ColumnCount(const TExtMatrix& M) { return M.empty() ? 0 : M[0].size(); }
 
 TNicheIndex CalcNicheIndexChecked(const TExtMatrix& M)
 {
-    std::feclearexcept(FE_ALL_EXCEPT);
+    ClearFaults(AllFaults);
     const size_t S = M.size();
     const size_t C = ColumnCount(M);
     TNicheIndex Result;
@@ -38,21 +37,21 @@ TNicheIndex CalcNicheIndexChecked(const TExtMatrix& M)
                 Sxx = Checked<double>(AddProduct(Sxx, M[i][k], M[i][k]));
                 Syy = Checked<double>(AddProduct(Syy, M[j][k], M[j][k]));
             }
-            const long double Root = Checked<long double>(std::sqrt(static_cast<long double>(Sxx) * Syy));
-            Result.Pianka = Checked<double>(Result.Pianka + Sxy / Root);
+            const TExt Root = Checked<TExt>(ExtSqrt(TExt(Sxx) * TExt(Syy)));
+            Result.Pianka = Checked<double>(ExtAddTerm(Result.Pianka, TExt(Sxy) / Root));
             ++Count;
         }
-    Result.Pianka = Checked<double>(Result.Pianka / static_cast<long double>(Count));
+    Result.Pianka = Checked<double>(static_cast<double>(TExt(Result.Pianka) / TExt(Count)));
 
     Count = 0;
     for (size_t i = 0; i < S; ++i)
         for (size_t j = i + 1; j < S; ++j) {
             double D = 0.0;
             for (size_t k = 0; k < C; ++k) D = Checked<double>(AddDistance(D, M[i][k], M[j][k]));
-            Result.Czechanowski = Checked<double>(Result.Czechanowski + CzekanowskiTerm(D));
+            Result.Czechanowski = Checked<double>(ExtAddTerm(Result.Czechanowski, CzekanowskiTerm(D)));
             ++Count;
         }
-    Result.Czechanowski = Checked<double>(Result.Czechanowski / static_cast<long double>(Count));
+    Result.Czechanowski = Checked<double>(static_cast<double>(TExt(Result.Czechanowski) / TExt(Count)));
     return Result;
 }
 
@@ -73,17 +72,17 @@ struct TPairSums {
 template <size_t R, size_t Q>
 void SumBlock(const TExtMatrix& M, size_t I, size_t J, size_t C, TPairSums (&Out)[R][Q])
 {
-    const long double* Rows[R];
-    const long double* Partners[Q];
+    const TExt* Rows[R];
+    const TExt* Partners[Q];
     for (size_t r = 0; r < R; ++r) Rows[r] = M[I + r].data();
     for (size_t q = 0; q < Q; ++q) Partners[q] = M[J + q].data();
 
     double Sxy[R][Q] = {}, D[R][Q] = {};
     for (size_t k = 0; k < C; ++k) {
-        long double X[R];
+        TExt X[R];
         for (size_t r = 0; r < R; ++r) X[r] = Rows[r][k];
         for (size_t q = 0; q < Q; ++q) {
-            const long double Y = Partners[q][k];
+            const TExt Y = Partners[q][k];
             for (size_t r = 0; r < R; ++r) AddColumn(Sxy[r][q], D[r][q], X[r], Y);
         }
     }
@@ -105,13 +104,13 @@ struct TRowScratch {
 template <size_t P>
 void SumRowPairs(const TExtMatrix& M, size_t I, size_t C, TRowScratch* Scratch)
 {
-    const long double* Rows[2 * P];
+    const TExt* Rows[2 * P];
     for (size_t r = 0; r < 2 * P; ++r) Rows[r] = M[I + r].data();
 
     double Sq[2 * P] = {}, Sxy[P] = {}, D[P] = {};
     for (size_t k = 0; k < C; ++k)
         for (size_t p = 0; p < P; ++p) {
-            const long double X = Rows[2 * p][k], Y = Rows[2 * p + 1][k];
+            const TExt X = Rows[2 * p][k], Y = Rows[2 * p + 1][k];
             Sq[2 * p] = AddProduct(Sq[2 * p], X, X);
             Sq[2 * p + 1] = AddProduct(Sq[2 * p + 1], Y, Y);
             AddColumn(Sxy[p], D[p], X, Y);
@@ -132,10 +131,10 @@ struct TMeanSums {
 // Adds one pair's two terms to the running sums; pairs must come in pair order.
 void AddPair(TMeanSums& Means, const TPairSums& Pair, double Sxx, double Syy)
 {
-    const long double Pianka = PiankaTerm(Pair.Sxy, Sxx, Syy);
-    const long double Czechanowski = CzekanowskiTerm(Pair.D);
-    Means.Sum.Pianka = Means.Sum.Pianka + Pianka;
-    Means.Sum.Czechanowski = Means.Sum.Czechanowski + Czechanowski;
+    const TExt Pianka = PiankaTerm(Pair.Sxy, Sxx, Syy);
+    const TExt Czechanowski = CzekanowskiTerm(Pair.D);
+    Means.Sum.Pianka = ExtAddTerm(Means.Sum.Pianka, Pianka);
+    Means.Sum.Czechanowski = ExtAddTerm(Means.Sum.Czechanowski, Czechanowski);
     if (Means.Terms) *Means.Terms++ = {static_cast<double>(Pianka), static_cast<double>(Czechanowski)};
 }
 
@@ -196,19 +195,19 @@ TNicheIndex FastNicheIndex(const TExtMatrix& M, std::vector<TNicheIndex>* PairTe
     const size_t S = M.size();
     const size_t Pairs = PairCount(S);
     if (PairTerms) PairTerms->resize(Pairs);
-    std::feclearexcept(FE_ALL_EXCEPT);
+    ClearFaults(AllFaults);
     const TNicheIndex Sums = SumPairTermsBefore(M, S, PairTerms ? PairTerms->data() : nullptr);
 
     // S < 2 leaves no pair: 0 / 0, the invalid operation the checked version raises too.
-    const auto Count = static_cast<long double>(Pairs);
+    const auto Count = static_cast<TExt>(Pairs);
     TNicheIndex Result;
-    Result.Pianka = Sums.Pianka / Count;
-    Result.Czechanowski = Sums.Czechanowski / Count;
+    Result.Pianka = static_cast<double>(TExt(Sums.Pianka) / Count);
+    Result.Czechanowski = static_cast<double>(TExt(Sums.Czechanowski) / Count);
     // All of the arithmetic above is done before the flags are read.
     asm volatile("" : "+m"(Result));
     // The same operations on the same values raise the same flags as the checked
     // version; that one stops at the first and names it.
-    if (std::fetestexcept(FaultFlags)) return CalcNicheIndexChecked(M);
+    if (TestFaults(FaultFlags)) return CalcNicheIndexChecked(M);
     return Result;
 }
 

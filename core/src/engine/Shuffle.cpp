@@ -7,17 +7,17 @@ namespace {
 
 // Cells move as bytes: an x87 load and store of each 80-bit value would cost
 // more than the rest of the randomization.
-void SwapCells(long double& A, long double& B)
+void SwapCells(TExt& A, TExt& B)
 {
-    unsigned char Temp[sizeof(long double)];
+    unsigned char Temp[sizeof(TExt)];
     std::memcpy(Temp, &A, sizeof Temp);
     std::memcpy(&A, &B, sizeof Temp);
     std::memcpy(&B, Temp, sizeof Temp);
 }
 
-void CopyCells(const long double* From, size_t Count, long double* To)
+void CopyCells(const TExt* From, size_t Count, TExt* To)
 {
-    if (Count) std::memmove(To, From, Count * sizeof(long double));
+    if (Count) std::memmove(To, From, Count * sizeof(TExt));
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ void DrawRows(TRandomSource& Source, TNullModel Model, size_t C, TRowDraw* Out, 
     if (Range >= size_t{1} << 31) {
         for (size_t r = 0; r < Count; ++r) {
             TRowDraw& Draw = Out[r] = {};
-            if (Mirrors) Draw.Mirror = RandomUniform(Source) > 0.5L;
+            if (Mirrors) Draw.Mirror = RandomUniform(Source) > TExt(0.5);
             Draw.Shift = static_cast<size_t>(RandomInt(Source, 0, static_cast<double>(Range) - 1));
             if (Draw.Shift == C) Draw.Shift = 0;
         }
@@ -83,7 +83,7 @@ void ShuffleMat(TExtMatrix& Src, TExtMatrix& Dst, TRandomSource& Source, TNullMo
     const size_t C = S == 0 ? 0 : Src[0].size();
     Dst.resize(S);
     for (size_t i = 0; i < S; ++i) {
-        long double* Row = Src[i].data();
+        TExt* Row = Src[i].data();
         const TRowDraw Draw = DrawRow(Source, Model, C);
         if (Draw.Mirror)
             for (size_t j = 0; j < C / 2; ++j) SwapCells(Row[j], Row[C - 1 - j]);
@@ -100,8 +100,8 @@ TOrientedRows::TOrientedRows(const TExtMatrix& Observed)
     : S(Observed.size()), C(Observed.empty() ? 0 : Observed[0].size()), Values(S * 4 * C)
 {
     for (size_t i = 0; i < S; ++i) {
-        long double* Plain = Values.data() + 4 * i * C;
-        long double* Mirrored = Plain + 2 * C;
+        TExt* Plain = Values.data() + 4 * i * C;
+        TExt* Mirrored = Plain + 2 * C;
         for (size_t k = 0; k < C; ++k) {
             CopyCells(&Observed[i][k], 1, Plain + k);
             CopyCells(&Observed[i][C - 1 - k], 1, Mirrored + k);

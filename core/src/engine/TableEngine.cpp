@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -19,7 +18,7 @@ namespace {
 
 // The row of state index State among the rows of TOrientedRows: both
 // orientations of a row are written twice, 2C values each.
-inline const long double* StateRow(const long double* RowBase, size_t State, size_t C)
+inline const TExt* StateRow(const TExt* RowBase, size_t State, size_t C)
 {
     return RowBase + State + (State >= C ? C : 0);
 }
@@ -36,13 +35,13 @@ inline size_t ColumnOf(uint32_t Key) { return Key & 0xffff; }
 }  // namespace
 
 static_assert(sizeof(TPairTables::TEntry) == 24);
-static_assert(std::numeric_limits<long double>::digits == 64 && std::numeric_limits<float>::has_signaling_NaN);
+static_assert((PortableExt || std::numeric_limits<TExt>::digits == 64) && std::numeric_limits<float>::has_signaling_NaN);
 
-bool TPairTables::TEntry::Split(long double Term, double& Hi, float& Lo)
+bool TPairTables::TEntry::Split(TExt Term, double& Hi, float& Lo)
 {
     Hi = static_cast<double>(Term);
-    Lo = static_cast<float>(Term - Hi);
-    return static_cast<long double>(Hi) + Lo == Term;
+    Lo = static_cast<float>(Term - TExt(Hi));
+    return ExtJoin(Hi, Lo) == Term;
 }
 
 // The bits are copied, as an x87 load and store would quiet the NaN.
@@ -175,17 +174,17 @@ TPairTables::TPairTables(const TExtMatrix& Observed, size_t TabulatedPairs)
 {
     // Every row's sum of squares in every state, each with its own fault: a
     // state never drawn must not fail the run.
-    const int Saved = std::fetestexcept(FaultFlags);
+    const int Saved = TestFaults(FaultFlags);
     for (size_t i = 0; i < S; ++i)
         for (size_t e = 0; e < E; ++e) {
-            std::feclearexcept(FaultFlags);
-            const long double* X = StateRow(Rows.Row(i, {}), e, C);
+            ClearFaults(FaultFlags);
+            const TExt* X = StateRow(Rows.Row(i, {}), e, C);
             double Sxx = SumSquares(X, C);
             asm volatile("" : "+m"(Sxx));
             SumSq[i * E + e] = Sxx;
-            SumSqFault[i * E + e] = std::fetestexcept(FaultFlags) != 0;
+            SumSqFault[i * E + e] = TestFaults(FaultFlags) != 0;
         }
-    std::feclearexcept(FaultFlags);
+    ClearFaults(FaultFlags);
     std::feraiseexcept(Saved);
 }
 
@@ -217,13 +216,13 @@ inline uint8_t Load(uint8_t& Mark) { return std::atomic_ref<uint8_t>(Mark).load(
 // The sums of one row X with Q partner rows, Q independent pairs of rounding
 // chains that the x87 unit overlaps; operands and order as in CalcNicheIndex.
 template <size_t Q>
-void PairSums(const long double* X, const long double* const* Y, size_t C, double (&Sxy)[Q], double (&D)[Q])
+void PairSums(const TExt* X, const TExt* const* Y, size_t C, double (&Sxy)[Q], double (&D)[Q])
 {
     for (size_t q = 0; q < Q; ++q) Sxy[q] = D[q] = 0.0;
     for (size_t k = 0; k < C; ++k) {
-        const long double Xk = X[k];
+        const TExt Xk = X[k];
         for (size_t q = 0; q < Q; ++q) {
-            const long double Yk = Y[q][k];
+            const TExt Yk = Y[q][k];
             AddColumn(Sxy[q], D[q], Xk, Yk);
         }
     }
@@ -231,27 +230,27 @@ void PairSums(const long double* X, const long double* const* Y, size_t C, doubl
 
 // The same for Q pairs of rows of their own.
 template <size_t Q>
-void PairSums(const long double* const* X, const long double* const* Y, size_t C, double (&Sxy)[Q], double (&D)[Q])
+void PairSums(const TExt* const* X, const TExt* const* Y, size_t C, double (&Sxy)[Q], double (&D)[Q])
 {
     for (size_t q = 0; q < Q; ++q) Sxy[q] = D[q] = 0.0;
     for (size_t k = 0; k < C; ++k)
         for (size_t q = 0; q < Q; ++q) {
-            const long double Xk = X[q][k], Yk = Y[q][k];
+            const TExt Xk = X[q][k], Yk = Y[q][k];
             AddColumn(Sxy[q], D[q], Xk, Yk);
         }
 }
 
 // The sums of two rows X with four partner rows Y: sixteen chains, each
 // partner value loaded once for two pairs.
-void PairSums(const long double* const (&X)[2], const long double* const (&Y)[4], size_t C, double (&Sxy)[2][4],
+void PairSums(const TExt* const (&X)[2], const TExt* const (&Y)[4], size_t C, double (&Sxy)[2][4],
               double (&D)[2][4])
 {
     for (size_t r = 0; r < 2; ++r)
         for (size_t q = 0; q < 4; ++q) Sxy[r][q] = D[r][q] = 0.0;
     for (size_t k = 0; k < C; ++k) {
-        const long double X0 = X[0][k], X1 = X[1][k];
+        const TExt X0 = X[0][k], X1 = X[1][k];
         for (size_t q = 0; q < 4; ++q) {
-            const long double Yk = Y[q][k];
+            const TExt Yk = Y[q][k];
             AddColumn(Sxy[0][q], D[0][q], X0, Yk);
             AddColumn(Sxy[1][q], D[1][q], X1, Yk);
         }
@@ -268,12 +267,12 @@ void PairSums(const long double* const (&X)[2], const long double* const (&Y)[4]
 // work are kept aside.
 void TPairTables::ComputeStripes(size_t I, size_t J, const std::vector<uint32_t>& Stripes, TEntry* T) const
 {
-    const long double* BaseI = Rows.Row(I, {});
-    const long double* BaseJ = Rows.Row(J, {});
+    const TExt* BaseI = Rows.Row(I, {});
+    const TExt* BaseJ = Rows.Row(J, {});
     const size_t G = StripesPerRow(C);
     const auto Store = [&](size_t Ei, size_t Ej, double Sxy, double D) {
-        const long double Pianka = PiankaTerm(Sxy, SumSq[I * E + Ei], SumSq[J * E + Ej]);
-        const long double Czechanowski = CzekanowskiTerm(D);
+        const TExt Pianka = PiankaTerm(Sxy, SumSq[I * E + Ei], SumSq[J * E + Ej]);
+        const TExt Czechanowski = CzekanowskiTerm(D);
         TEntry& Entry = T[Ei * E + Ej];
         const bool PiankaSplit = TEntry::Split(Pianka, Entry.PiankaHi, Entry.PiankaLo);
         const bool CzechanowskiSplit = TEntry::Split(Czechanowski, Entry.CzechanowskiHi, Entry.CzechanowskiLo);
@@ -282,38 +281,38 @@ void TPairTables::ComputeStripes(size_t I, size_t J, const std::vector<uint32_t>
     // After rows Ei .. Ei + Rows - 1 at column states First .. End - 1.
     const auto Check = [&](size_t Ei, size_t Count, size_t First, size_t End, bool Split) {
         asm volatile("" ::: "memory");
-        const bool Faulty = std::fetestexcept(FaultFlags) || !Split;
+        const bool Faulty = TestFaults(FaultFlags) || !Split;
         for (size_t e = Ei; e < Ei + Count; ++e)
             for (size_t Ej = First; Ej < End; ++Ej) {
                 bool Fault = SumSqFault[I * E + e] || SumSqFault[J * E + Ej];
                 if (Faulty) {
-                    std::feclearexcept(FaultFlags);
-                    const long double* Y[1] = {StateRow(BaseJ, Ej, C)};
+                    ClearFaults(FaultFlags);
+                    const TExt* Y[1] = {StateRow(BaseJ, Ej, C)};
                     double Sxy[1], D[1];
                     PairSums<1>(StateRow(BaseI, e, C), Y, C, Sxy, D);
                     const bool EntrySplit = Store(e, Ej, Sxy[0], D[0]);
                     asm volatile("" ::: "memory");
-                    Fault = Fault || std::fetestexcept(FaultFlags) || !EntrySplit;
+                    Fault = Fault || TestFaults(FaultFlags) || !EntrySplit;
                 }
                 if (Fault) T[e * E + Ej].MarkFault();
             }
-        if (Faulty) std::feclearexcept(FaultFlags);
+        if (Faulty) ClearFaults(FaultFlags);
     };
 
     TWorkspace& W = Workspace();
     const uint32_t Asked = W.NextEpoch(E * G);
     for (const uint32_t Stripe : Stripes) W.Seen[Stripe] = Asked;
-    const int Saved = std::fetestexcept(FaultFlags);
-    std::feclearexcept(FaultFlags);
+    const int Saved = TestFaults(FaultFlags);
+    ClearFaults(FaultFlags);
     for (const uint32_t Stripe : Stripes) {
         if (W.Seen[Stripe] != Asked) continue;  // done with the row state before
         const size_t Ei = Stripe / G, First = Stripe % G * StripeWidth, End = std::min(First + StripeWidth, E);
-        const long double* Y[StripeWidth];
+        const TExt* Y[StripeWidth];
         for (size_t Ej = First; Ej < End; ++Ej) Y[Ej - First] = StateRow(BaseJ, Ej, C);
         bool Split = true;
         if (End - First == StripeWidth && Ei + 1 < E && W.Seen[Stripe + G] == Asked) {
             W.Seen[Stripe + G] = 0;
-            const long double* const X[2] = {StateRow(BaseI, Ei, C), StateRow(BaseI, Ei + 1, C)};
+            const TExt* const X[2] = {StateRow(BaseI, Ei, C), StateRow(BaseI, Ei + 1, C)};
             double Sxy[2][4], D[2][4];
             PairSums(X, {Y[0], Y[1], Y[2], Y[3]}, C, Sxy, D);
             for (size_t r = 0; r < 2; ++r)
@@ -321,7 +320,7 @@ void TPairTables::ComputeStripes(size_t I, size_t J, const std::vector<uint32_t>
             Check(Ei, 2, First, End, Split);
             continue;
         }
-        const long double* X = StateRow(BaseI, Ei, C);
+        const TExt* X = StateRow(BaseI, Ei, C);
         double Sxy[StripeWidth], D[StripeWidth];
         if (End - First == StripeWidth) {
             PairSums<StripeWidth>(X, Y, C, Sxy, D);
@@ -336,7 +335,7 @@ void TPairTables::ComputeStripes(size_t I, size_t J, const std::vector<uint32_t>
         for (size_t Ej = First; Ej < End; ++Ej) Split &= Store(Ei, Ej, Sxy[Ej - First], D[Ej - First]);
         Check(Ei, 1, First, End, Split);
     }
-    std::feclearexcept(FaultFlags);
+    ClearFaults(FaultFlags);
     std::feraiseexcept(Saved);
 }
 
@@ -348,13 +347,13 @@ void TPairTables::ComputeStripes(size_t I, size_t J, const std::vector<uint32_t>
 // run's own work are kept aside.
 void TPairTables::Compute(size_t I, size_t J, const uint32_t* Keys, size_t Count, TEntry* Out, bool Dense) const
 {
-    const long double* BaseI = Rows.Row(I, {});
-    const long double* BaseJ = Rows.Row(J, {});
+    const TExt* BaseI = Rows.Row(I, {});
+    const TExt* BaseJ = Rows.Row(J, {});
     const auto Place = [&](size_t k) -> TEntry& { return Out[Dense ? RowOf(Keys[k]) * E + ColumnOf(Keys[k]) : k]; };
     const auto Store = [&](size_t k, double Sxy, double D) {
         const size_t Ei = RowOf(Keys[k]), Ej = ColumnOf(Keys[k]);
-        const long double Pianka = PiankaTerm(Sxy, SumSq[I * E + Ei], SumSq[J * E + Ej]);
-        const long double Czechanowski = CzekanowskiTerm(D);
+        const TExt Pianka = PiankaTerm(Sxy, SumSq[I * E + Ei], SumSq[J * E + Ej]);
+        const TExt Czechanowski = CzekanowskiTerm(D);
         TEntry& Entry = Place(k);
         const bool PiankaSplit = TEntry::Split(Pianka, Entry.PiankaHi, Entry.PiankaLo);
         const bool CzechanowskiSplit = TEntry::Split(Czechanowski, Entry.CzechanowskiHi, Entry.CzechanowskiLo);
@@ -362,25 +361,25 @@ void TPairTables::Compute(size_t I, size_t J, const uint32_t* Keys, size_t Count
     };
     // Entry k alone, marked when it raised a fault or does not split.
     const auto Alone = [&](size_t k) {
-        std::feclearexcept(FaultFlags);
-        const long double* X[1] = {StateRow(BaseI, RowOf(Keys[k]), C)};
-        const long double* Y[1] = {StateRow(BaseJ, ColumnOf(Keys[k]), C)};
+        ClearFaults(FaultFlags);
+        const TExt* X[1] = {StateRow(BaseI, RowOf(Keys[k]), C)};
+        const TExt* Y[1] = {StateRow(BaseJ, ColumnOf(Keys[k]), C)};
         double Sxy[1], D[1];
         PairSums<1>(X, Y, C, Sxy, D);
         const bool Split = Store(k, Sxy[0], D[0]);
         asm volatile("" ::: "memory");
-        if (std::fetestexcept(FaultFlags) || !Split) Place(k).MarkFault();
+        if (TestFaults(FaultFlags) || !Split) Place(k).MarkFault();
     };
     const auto RowFault = [&](size_t k) {
         return SumSqFault[I * E + RowOf(Keys[k])] || SumSqFault[J * E + ColumnOf(Keys[k])];
     };
 
-    const int Saved = std::fetestexcept(FaultFlags);
-    std::feclearexcept(FaultFlags);
+    const int Saved = TestFaults(FaultFlags);
+    ClearFaults(FaultFlags);
     size_t Left[4], Lefts = 0;  // entries over from their row state's fours
     const auto Across = [&]<size_t Q>() {
-        const long double* X[Q];
-        const long double* Y[Q];
+        const TExt* X[Q];
+        const TExt* Y[Q];
         for (size_t q = 0; q < Q; ++q) {
             X[q] = StateRow(BaseI, RowOf(Keys[Left[q]]), C);
             Y[q] = StateRow(BaseJ, ColumnOf(Keys[Left[q]]), C);
@@ -390,30 +389,30 @@ void TPairTables::Compute(size_t I, size_t J, const uint32_t* Keys, size_t Count
         bool Split = true;
         for (size_t q = 0; q < Q; ++q) Split &= Store(Left[q], Sxy[q], D[q]);
         asm volatile("" ::: "memory");
-        if (std::fetestexcept(FaultFlags) || !Split) {
+        if (TestFaults(FaultFlags) || !Split) {
             for (size_t q = 0; q < Q; ++q) Alone(Left[q]);
-            std::feclearexcept(FaultFlags);
+            ClearFaults(FaultFlags);
         }
         for (size_t q = 0; q < Q; ++q)
             if (RowFault(Left[q])) Place(Left[q]).MarkFault();
     };
     for (size_t k = 0; k < Count;) {
         const size_t Ei = RowOf(Keys[k]), First = k;
-        const long double* X = StateRow(BaseI, Ei, C);
+        const TExt* X = StateRow(BaseI, Ei, C);
         size_t End = k + 1;
         while (End < Count && RowOf(Keys[End]) == Ei) ++End;
         bool Split = true;
         for (; k + 4 <= End; k += 4) {
-            const long double* Y[4];
+            const TExt* Y[4];
             for (size_t q = 0; q < 4; ++q) Y[q] = StateRow(BaseJ, ColumnOf(Keys[k + q]), C);
             double Sxy[4], D[4];
             PairSums<4>(X, Y, C, Sxy, D);
             for (size_t q = 0; q < 4; ++q) Split &= Store(k + q, Sxy[q], D[q]);
         }
         asm volatile("" ::: "memory");
-        if (std::fetestexcept(FaultFlags) || !Split) {
+        if (TestFaults(FaultFlags) || !Split) {
             for (size_t f = First; f < k; ++f) Alone(f);
-            std::feclearexcept(FaultFlags);
+            ClearFaults(FaultFlags);
         }
         for (size_t f = First; f < k; ++f)
             if (RowFault(f)) Place(f).MarkFault();
@@ -431,7 +430,7 @@ void TPairTables::Compute(size_t I, size_t J, const uint32_t* Keys, size_t Count
     case 1: Across.template operator()<1>(); break;
     default: break;
     }
-    std::feclearexcept(FaultFlags);
+    ClearFaults(FaultFlags);
     std::feraiseexcept(Saved);
 }
 
@@ -604,9 +603,8 @@ struct TBlockSums {
 
 inline void AddEntry(const TPairTables::TEntry& Entry, TBlockSums& Sums, size_t b)
 {
-    Sums.Pianka[b] = Sums.Pianka[b] + TPairTables::TEntry::Join(Entry.PiankaHi, Entry.PiankaLo);
-    Sums.Czechanowski[b] =
-        Sums.Czechanowski[b] + TPairTables::TEntry::Join(Entry.CzechanowskiHi, Entry.CzechanowskiLo);
+    Sums.Pianka[b] = ExtAddJoined(Sums.Pianka[b], Entry.PiankaHi, Entry.PiankaLo);
+    Sums.Czechanowski[b] = ExtAddJoined(Sums.Czechanowski[b], Entry.CzechanowskiHi, Entry.CzechanowskiLo);
 }
 
 // Adds one pair to every randomization of the block: one look-up each. The
@@ -680,8 +678,8 @@ void Relax(unsigned& Idle)
 // thread has failed; a failure is kept in Shared and rethrown.
 void TPairTables::Share(TShare& X) const
 {
-    std::feclearexcept(FaultFlags);
-    const auto Divisor = static_cast<long double>(PairCount(S));
+    ClearFaults(FaultFlags);
+    const auto Divisor = static_cast<TExt>(PairCount(S));
     try {
         for (unsigned Idle = 0;;) {
             if (X.Stop.load(std::memory_order_relaxed)) break;
@@ -708,8 +706,8 @@ void TPairTables::Share(TShare& X) const
                 }
                 if (At == X.End)
                     for (size_t b = Slice.Begin; b < Slice.Begin + Slice.Count; ++b) {
-                        X.Out[b].Pianka = X.Pianka[b] / Divisor;
-                        X.Out[b].Czechanowski = X.Czechanowski[b] / Divisor;
+                        X.Out[b].Pianka = static_cast<double>(TExt(X.Pianka[b]) / Divisor);
+                        X.Out[b].Czechanowski = static_cast<double>(TExt(X.Czechanowski[b]) / Divisor);
                     }
                 Slice.Held.store(false, std::memory_order_release);
                 Busy = true;
@@ -734,7 +732,7 @@ void TPairTables::Share(TShare& X) const
         throw;
     }
     asm volatile("" ::: "memory");
-    if (std::fetestexcept(FaultFlags)) X.Fault.store(true, std::memory_order_relaxed);
+    if (TestFaults(FaultFlags)) X.Fault.store(true, std::memory_order_relaxed);
 }
 
 // A block that computes each entry once and keeps none, indexed with the
@@ -795,7 +793,7 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, siz
     Pianka.assign(Count, 0.0);
     Czechanowski.assign(Count, 0.0);
     TBlockSums Sums{Pianka.data(), Czechanowski.data()};
-    std::feclearexcept(FaultFlags);
+    ClearFaults(FaultFlags);
 
     // A block with at least as many randomizations as a table has entries
     // computes each entry it needs once (with fewer, too few entries repeat
@@ -871,13 +869,13 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, siz
     }
 
     // S < 2 leaves no pair: 0 / 0, the invalid operation CalcNicheIndex raises too.
-    const auto Divisor = static_cast<long double>(Pairs);
+    const auto Divisor = static_cast<TExt>(Pairs);
     for (size_t b = 0; b < Count; ++b) {
-        Out[b].Pianka = Sums.Pianka[b] / Divisor;
-        Out[b].Czechanowski = Sums.Czechanowski[b] / Divisor;
+        Out[b].Pianka = static_cast<double>(TExt(Sums.Pianka[b]) / Divisor);
+        Out[b].Czechanowski = static_cast<double>(TExt(Sums.Czechanowski[b]) / Divisor);
     }
     asm volatile("" ::: "memory");
-    return !std::fetestexcept(FaultFlags);
+    return !TestFaults(FaultFlags);
 }
 
 void TPairTables::PairTerms(const TRowState* States, std::vector<TNicheIndex>& Terms) const

@@ -12,23 +12,24 @@ namespace {
 
 bool AllZero(const TExtVector& Row)
 {
-    for (const long double Value : Row)
-        if (Value != 0.0L) return false;
+    for (const TExt Value : Row)
+        if (Value != TExt(0.0)) return false;
     return true;
 }
 
-long double RowSum(const TExtVector& Row)
+TExt RowSum(const TExtVector& Row)
 {
-    long double Sum = 0.0L;
-    for (const long double Value : Row) Sum += Value;
+    TExt Sum = TExt(0.0);
+    for (const TExt Value : Row) Sum += Value;
     return Sum;
 }
 
 // At most 15 significant digits, "." whatever the locale; any 80-bit value.
-std::string Number(long double Value)
+std::string Number(TExt Value)
 {
     char Buffer[64];
-    const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value, std::chars_format::general, 15);
+    const auto Result =
+        std::to_chars(Buffer, Buffer + sizeof Buffer, ExtToLongDouble(Value), std::chars_format::general, 15);
     return std::string(Buffer, Result.ptr);
 }
 
@@ -91,11 +92,12 @@ void CheckTextEncoding(const std::string& Text, const std::string& File)
 std::string RowSumsOff(const TInputMatrix& In)
 {
     size_t Off = 0, Worst = 0;
-    long double WorstSum = 100.0L;
+    const TExt Hundred = TExt(100.0);
+    TExt WorstSum = Hundred;
     for (size_t r = 0; r < In.M.size(); ++r) {
-        const long double Sum = RowSum(In.M[r]);
-        if (!(std::fabs(Sum - 100.0L) > RowSumTolerance)) continue;
-        if (Off++ == 0 || std::fabs(Sum - 100.0L) > std::fabs(WorstSum - 100.0L)) {
+        const TExt Sum = RowSum(In.M[r]);
+        if (!(ExtAbs(Sum - Hundred) > TExt(RowSumTolerance))) continue;
+        if (Off++ == 0 || ExtAbs(Sum - Hundred) > ExtAbs(WorstSum - Hundred)) {
             Worst = r;
             WorstSum = Sum;
         }
@@ -162,9 +164,9 @@ void CheckMagnitudes(const TInputMatrix& In)
     for (size_t r = 0; r < In.M.size(); ++r) {
         // The sum of squares as CalcNicheIndex forms it.
         const double SumSq = SumSquares(In.M[r].data(), In.M[r].size());
-        long double Largest = 0.0L;
-        for (const long double Value : In.M[r]) Largest = std::max(Largest, std::fabs(Value));
-        if (Largest == 0.0L || (SumSq > 0.0 && std::isfinite(SumSq))) continue;
+        TExt Largest = TExt(0.0);
+        for (const TExt Value : In.M[r]) Largest = std::max(Largest, ExtAbs(Value));
+        if (Largest == TExt(0.0) || (SumSq > 0.0 && std::isfinite(SumSq))) continue;
         const bool Small = SumSq == 0.0;
         RaiseAbout(In, Capitalized(SpeciesText(In, r)) + " has values too " + (Small ? "small" : "large") +
                            " for the overlap (the largest is " + Number(Largest) + "): " +
@@ -195,11 +197,11 @@ std::vector<std::string> DropEmptySpecies(TInputMatrix& In)
 void RescaleRows(TInputMatrix& In)
 {
     for (size_t r = 0; r < In.M.size(); ++r) {
-        const long double Sum = RowSum(In.M[r]);
-        if (Sum == 0.0L || !std::isfinite(Sum))
+        const TExt Sum = RowSum(In.M[r]);
+        if (Sum == TExt(0.0) || !ExtIsFinite(Sum))
             RaiseAbout(In, Capitalized(SpeciesText(In, r)) + " sums to " + Number(Sum) +
                                " and cannot be rescaled: Invalid floating point operation");
-        for (long double& Value : In.M[r]) Value = Value * 100.0L / Sum;
+        for (TExt& Value : In.M[r]) Value = Value * TExt(100.0) / Sum;
     }
 }
 
@@ -212,7 +214,7 @@ std::vector<std::string> InputWarnings(const TInputMatrix& In)
     std::string First;
     for (size_t r = 0; r < In.M.size(); ++r)
         for (size_t c = 0; c < In.M[r].size(); ++c)
-            if (In.M[r][c] < 0.0L && Negative++ == 0)
+            if (In.M[r][c] < TExt(0.0) && Negative++ == 0)
                 First = SpeciesText(In, r) + ", column " + std::to_string(In.FirstValueColumn + c) + ": " +
                         Number(In.M[r][c]);
     if (Negative > 0)
@@ -233,11 +235,11 @@ std::vector<std::string> InputWarnings(const TInputMatrix& In)
                            "); the pair table cannot tell them apart");
 
     if (!In.M.empty() && !In.Lines.empty() && In.Lines[0] == 1 && Columns >= 2) {
-        for (const long double From : {0.0L, 1.0L}) {
+        for (const TExt From : {TExt(0.0), TExt(1.0)}) {
             bool Numbers = true;
-            for (size_t c = 0; c < Columns && Numbers; ++c) Numbers = In.M[0][c] == From + c;
+            for (size_t c = 0; c < Columns && Numbers; ++c) Numbers = In.M[0][c] == From + TExt(c);
             if (Numbers)
-                Warnings.push_back("line 1 (" + Number(From) + " ... " + Number(From + Columns - 1) +
+                Warnings.push_back("line 1 (" + Number(From) + " ... " + Number(From + TExt(Columns) - TExt(1)) +
                                    ") looks like a header of interval numbers but was read as species 1");
         }
     }

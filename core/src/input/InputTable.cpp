@@ -136,7 +136,7 @@ std::vector<TRecord> SplitRecords(const std::string& Text, char Delimiter, const
 }
 
 // The field as a value; with decimal commas "12,5" is 12.5.
-bool TryValue(const TField& Field, bool DecimalComma, long double& Value)
+bool TryValue(const TField& Field, bool DecimalComma, TExt& Value)
 {
     std::string Text = Field.Text;
     if (DecimalComma) std::replace(Text.begin(), Text.end(), ',', '.');
@@ -150,7 +150,7 @@ bool TryValue(const TField& Field, bool DecimalComma, long double& Value)
 
 bool IsNumber(const TField& Field, bool DecimalComma)
 {
-    long double Ignored;
+    TExt Ignored;
     return TryValue(Field, DecimalComma, Ignored);
 }
 

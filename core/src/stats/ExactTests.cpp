@@ -4,7 +4,6 @@
 #include "stats/JointPlacements.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -83,7 +82,7 @@ public:
     {
         for (size_t i = 0; i < Rows.Species(); ++i)
             for (size_t m = 0; m < Orientations; ++m) {
-                const long double* From = Rows.Row(i, {m == 1, 0});
+                const TExt* From = Rows.Row(i, {m == 1, 0});
                 double* To = &Values[(i * Orientations + m) * Stride];
                 for (size_t k = 0; k < 2 * C; ++k) To[k] = static_cast<double>(From[k]);
             }
@@ -251,7 +250,7 @@ void EnumeratedTests(const TExtMatrix& M, const TPlacements& P, double Tolerance
                      TExactTests& Result)
 {
     const TJointPlacements All(M, P);
-    RaiseFloatFault(std::fetestexcept(FaultFlags));
+    RaiseFloatFault(TestFaults(FaultFlags));
     const auto Counts = All.Count({Result.Pianka.Observed, Result.Czechanowski.Observed}, Tolerance, Threads);
     const uint64_t Total = All.Total();
     const auto Prob = [Total](uint64_t Part) {
@@ -316,7 +315,7 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
     Result.Pianka.Observed = Observed.Pianka;
     Result.Czechanowski.Observed = Observed.Czechanowski;
 
-    std::feclearexcept(FE_ALL_EXCEPT);
+    ClearFaults(AllFaults);
     const TOrientedRows Rows(M);
     const size_t Orientations = N / std::max<size_t>(C, 1);
     const TDoubleRows Doubles(Rows, Orientations);
@@ -330,7 +329,7 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
     for (size_t i = 0; i < S; ++i)
         for (size_t j = i + 1; j < S; ++j) {
             // Row i as observed, row j in each state.
-            const long double Root = std::sqrt(static_cast<long double>(SumSq[i]) * SumSq[j]);
+            const TExt Root = ExtSqrt(TExt(SumSq[i]) * TExt(SumSq[j]));
             for (size_t m = 0; m < Orientations; ++m) {
                 // A pair of long rows takes seconds: the pulse hears of each block.
                 for (size_t s0 = 0; s0 < C; s0 += BlockStates) {
@@ -338,14 +337,14 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
                     Pulse(BlockStates * C);
                 }
                 for (size_t s = 0; s < C; ++s) {
-                    Pianka[m * C + s] = static_cast<double>(Sxy[s] / Root);
+                    Pianka[m * C + s] = static_cast<double>(TExt(Sxy[s]) / Root);
                     Czekanowski[m * C + s] = static_cast<double>(CzekanowskiTerm(D[s]));
                 }
             }
             // The observed placement comes first, with the run's bits: the
             // pair's sums in column order, in 80 bits, as CalcNicheIndex forms them.
             double ObservedSxy = 0.0, ObservedD = 0.0;
-            const long double *X = Rows.Row(i, {}), *Y = Rows.Row(j, {});
+            const TExt *X = Rows.Row(i, {}), *Y = Rows.Row(j, {});
             for (size_t k = 0; k < C; ++k) AddColumn(ObservedSxy, ObservedD, X[k], Y[k]);
             Pianka[0] = static_cast<double>(PiankaTerm(ObservedSxy, SumSq[i], SumSq[j]));
             Czekanowski[0] = static_cast<double>(CzekanowskiTerm(ObservedD));
@@ -362,7 +361,7 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
     const size_t Pairs = PairCount(S);
     SetMoments(Result.Pianka, MomentsP.Result(Pairs));
     SetMoments(Result.Czechanowski, MomentsC.Result(Pairs));
-    RaiseFloatFault(std::fetestexcept(FaultFlags));
+    RaiseFloatFault(TestFaults(FaultFlags));
 
     const uint64_t Placements = JointPlacementCount(S, C, Model);
     Result.Enumerated = Placements <= Options.EnumerationLimit ? Placements : 0;
@@ -376,7 +375,7 @@ uint64_t ExactTestsMemory(size_t Species, size_t Intervals, TNullModel Model, bo
     const uint64_t Pairs = PairCount(Species);
     // The rows oriented and in doubles, each row's moments of both indices,
     // a pair's values.
-    uint64_t Bytes = S * (4 * C * sizeof(long double) + 2 * (2 * C + BlockStates) * sizeof(double) +
+    uint64_t Bytes = S * (4 * C * sizeof(TExt) + 2 * (2 * C + BlockStates) * sizeof(double) +
                           4 * N * sizeof(long double)) +
                      4 * (N + C + BlockStates) * sizeof(double);
     if (KeepPairs) Bytes += Pairs * sizeof(TExactPairTest);

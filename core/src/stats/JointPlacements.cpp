@@ -82,11 +82,12 @@ TJointPlacements::TJointPlacements(const TExtMatrix& M, const TPlacements& P)
         }
         for (size_t a = 0; a < N; ++a)
             for (size_t b = 0; b < N; ++b) {
-                const long double* X = Rows.Row(i, P.States[a]);
-                const long double* Y = Rows.Row(j, P.States[b]);
+                const TExt* X = Rows.Row(i, P.States[a]);
+                const TExt* Y = Rows.Row(j, P.States[b]);
                 double Sxy = 0.0, D = 0.0;
                 for (size_t k = 0; k < C; ++k) AddColumn(Sxy, D, X[k], Y[k]);
-                const long double T[2] = {PiankaTerm(Sxy, SumSq[i * N + a], SumSq[j * N + b]), CzekanowskiTerm(D)};
+                const long double T[2] = {ExtToLongDouble(PiankaTerm(Sxy, SumSq[i * N + a], SumSq[j * N + b])),
+                                          ExtToLongDouble(CzekanowskiTerm(D))};
                 const size_t r = Compose[b * N + Inverse[a]];
                 for (int x = 0; x < 2; ++x) {
                     Terms[x][p][a * N + b] = T[x];
