@@ -50,15 +50,16 @@ build() {  # name, C++ compiler, C compiler, runner (empty: none), extra flags..
     extra=""; [ "$src" = r/src/RcppExports.cpp ] && extra=-Wno-cast-function-type
     "$@" $extra -c "$src" -o "$obj" 2>"$obj.log" || { cat "$obj.log"; exit 255; }' _ {} \
     $cxx -std=gnu++20 "${common[@]}" -isystem "$out/headers/R" -isystem "$out/headers/Rcpp" \
-    -Icore/include -Icore/src -Ir/src -Ithird_party/libcsv
-  $cc -O2 "$@" -c third_party/libcsv/libcsv.c -o "$dir/libcsv.o" 2>"$dir/libcsv.o.log"
+    -Icore/include -Icore/src -Ir/src -Ithird_party/libcsv || { echo "  $name: FAILED to compile"; return 1; }
+  $cc -O2 "$@" -c third_party/libcsv/libcsv.c -o "$dir/libcsv.o" 2>"$dir/libcsv.o.log" ||
+    { cat "$dir/libcsv.o.log"; return 1; }
   local warnings
   warnings=$(cat "$dir"/*.log | grep -c 'warning:' || true)
   # The self-test, linked for the target and run where an emulator is given.
-  $cxx -std=gnu++20 "${common[@]}" -static -Icore/include -Ir/src r/tools/ext-selftest.cpp core/src/base/Ext80.cpp \
-    -o "$dir/ext-selftest.exe" 2>>"$dir/selftest.log"
   local selftest="not run"
   if [ -n "$runner" ]; then
+    $cxx -std=gnu++20 "${common[@]}" -static -Icore/include -Ir/src r/tools/ext-selftest.cpp core/src/base/Ext80.cpp \
+      -o "$dir/ext-selftest.exe" 2>>"$dir/selftest.log" || { cat "$dir/selftest.log"; return 1; }
     # shellcheck disable=SC2086
     selftest=$($runner "$dir/ext-selftest.exe" 2>>"$dir/selftest.log" | tr -d '\r') || selftest="FAILED ($(cat "$dir/selftest.log"))"
   fi
@@ -74,4 +75,16 @@ build aarch64-clang++ "clang++ --target=aarch64-linux-gnu" "clang --target=aarch
   -fPIC -DQUARVEL_PORTABLE_EXT=1 || status=1
 build windows x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix wine || status=1
 build windows-portable x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix wine -DQUARVEL_PORTABLE_EXT=1 || status=1
+# macOS's compiler and library as far as this machine has them: clang++ with
+# LLVM's libc++ (libc++-14-dev) and a 64-bit long double, as on Apple's arm64.
+# Compile-only, when asked (QUARVEL_TEST_LIBCXX=1): libc++ 14 lacks
+# std::atomic_ref, std::make_unique_for_overwrite and from_chars of a double,
+# which the core uses, and Rcpp 1.0.10's headers use std::result_of, gone
+# from its C++20; Apple's libc++ is newer, and macOS has not been tried.
+if [ "${QUARVEL_TEST_LIBCXX:-0}" = 1 ]; then
+  build libcxx-ld64 "clang++ -stdlib=libc++ -mlong-double-64" "clang -mlong-double-64" "" -DQUARVEL_PORTABLE_EXT=1 ||
+    status=1
+else
+  echo "  clang++ with libc++ (macOS's library): not built (QUARVEL_TEST_LIBCXX=1 builds it; libc++ 14 lacks parts of C++20 the core uses)"
+fi
 exit $status
