@@ -37,6 +37,7 @@ int main()
     volatile double VOne = 1.0, VTwo = 2.0, VBig = std::ldexp(1.0, 1000), VSmall = std::ldexp(1.0, -1000);
     const double One = VOne, Two = VTwo;
     const TExt X1 = One;
+    ClearFaults(AllFaults);
 
     // A 64-bit significand: 1 + 2^-63 keeps its last bit, 1 + 2^-64 rounds to even.
     const TExt Ulp = TExt(std::ldexp(One, -63));
@@ -68,6 +69,11 @@ int main()
     Check(ExtAddJoined(-One, One, Low) == std::ldexp(One, -60), "a joined entry added to a sum");
     const unsigned char Root2[CellBytes] = {0x84, 0x64, 0xde, 0xf9, 0x33, 0xf3, 0x04, 0xb5, 0xff, 0x3f};
     Check(HasBytes(ExtSqrt(TExt(Two)), Root2), "the square root of 2 in 64 bits");
+
+    // None of that is a fault. Flags from code that raises none would end
+    // every run: clang on x86-64 without -ftrapping-math converts a double of
+    // 2^63 or more to uint64_t raising invalid (the square root above).
+    Check(TestFaults(FaultFlags) == 0, "no fault flag from operations that raise none");
 
     // The 15-bit exponent: 2^16000 is finite, 2^-16440 a subnormal (2^5 times
     // the least), and the fault flags that end a run.
