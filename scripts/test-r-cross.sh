@@ -41,7 +41,16 @@ build() {  # name, C++ compiler, C compiler, runner (empty: none), extra flags..
   shift 4
   local dir=$out/$name
   rm -rf "$dir" && mkdir -p "$dir"
-  local common=(-O2 -Wall -Wextra -Wpedantic $fp_flags -pthread "$@")
+  # configure's rule: a flag the compiler cannot honour on the target is left out.
+  local flags=() flag
+  for flag in $fp_flags; do
+    if [[ $($cxx "$@" $flag -x c++ -c /dev/null -o /dev/null 2>&1) == *[Uu]nsupported* ]]; then
+      echo "  $name: $flag left out (the compiler cannot honour it on this target)"
+    else
+      flags+=("$flag")
+    fi
+  done
+  local common=(-O2 -Wall -Wextra -Wpedantic "${flags[@]}" -pthread "$@")
   # RcppExports.cpp, made by Rcpp, casts its functions to R's DL_FUNC.
   # shellcheck disable=SC2016
   printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c '
