@@ -44,7 +44,8 @@ build() {  # name, C++ compiler, C compiler, runner (empty: none), extra flags..
   # configure's rule: a flag the compiler cannot honour on the target is left out.
   local flags=() flag
   for flag in $fp_flags; do
-    if [[ $($cxx "$@" $flag -x c++ -c /dev/null -o /dev/null 2>&1) == *[Uu]nsupported* ]]; then
+    # shellcheck disable=SC2086  # $cxx may hold a --target
+    if [[ $($cxx "$@" "$flag" -x c++ -c /dev/null -o /dev/null 2>&1) == *[Uu]nsupported* ]]; then
       echo "  $name: $flag left out (the compiler cannot honour it on this target)"
     else
       flags+=("$flag")
