@@ -33,6 +33,11 @@ export QUARVEL_CLI="$PWD/build/quarvel-cli"
 export R_LIBS="$PWD/build/r/lib"
 Rscript -e 'testthat::test_dir("r/tests/testthat", package = "quarvel", load_package = "installed",
                                stop_on_failure = TRUE)'
+# The package once more with the core's portable 80-bit type (as on ARM):
+# the same overlap_test() results, bit for bit; and its sources cross-compiled
+# for aarch64 and Windows.
+bash scripts/test-r-portable.sh build/r/quarvel_*.tar.gz build/r/lib build/r/lib-portable
+bash scripts/test-r-cross.sh build/r-cross
 (cd build/r && R CMD check --no-manual quarvel_*.tar.gz)
 if grep -E "^Status: .*(WARNING|ERROR)" build/r/quarvel.Rcheck/00check.log; then
   echo "R CMD check: see build/r/quarvel.Rcheck/00check.log" >&2

@@ -41,8 +41,10 @@ to 100 are read as they are; \code{\link{overlap_test}} warns of them and
 rescales them.
 }
 \value{A numeric matrix, species in rows, of class \code{quarvel_matrix}: it
-also holds the cells as read, in 80-bit precision, which
-\code{\link{overlap_test}} uses, so that a matrix read here gives exactly the
+also holds the cells as read, in 80-bit precision (the attribute
+\code{"exact"}: ten bytes a cell, the x87 format little-endian, the same on
+every machine, so that a matrix saved with \code{saveRDS} gives the same
+results on another), which \code{\link{overlap_test}} uses, so that a matrix read here gives exactly the
 results of \code{quarvel-cli} for the file. A cell changed in R is taken as the
 double it holds; subsetting gives a plain matrix.}
 \examples{

@@ -13,13 +13,13 @@
 #include "stats/StatsFields.h"
 #include "stats/Summary.h"
 
+#include "host/RCells.h"
 #include "host/RErrors.h"
 
 #include <Rcpp.h>
 
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -138,8 +138,8 @@ struct TROutcome {
 
 // M (species in rows, named by Species) with every row scaled to sum to 100
 // (in 80-bit arithmetic) when Rescale is set, as quarvel-cli --rescale does.
-// Exact, when not empty, holds the cells as the reader made them (80-bit,
-// column-major); a cell that still rounds to its double in M is taken from
+// Exact, when not empty, holds the cells as the reader made them (80-bit in
+// the layout of host/RCells.h, column-major); a cell that still rounds to its double in M is taken from
 // there, as quarvel-cli would read it.
 TRInput InputOf(const Rcpp::NumericMatrix& M, const Rcpp::RawVector& Exact, const std::vector<std::string>& Species,
                 bool Rescale)
@@ -147,16 +147,15 @@ TRInput InputOf(const Rcpp::NumericMatrix& M, const Rcpp::RawVector& Exact, cons
     TRInput Input;
     TInputMatrix& In = Input.In;
     const auto Cells = static_cast<R_xlen_t>(M.nrow()) * M.ncol();
-    const bool HasExact = Exact.size() == Cells * static_cast<R_xlen_t>(sizeof(long double));
+    const auto Stride = static_cast<R_xlen_t>(CellStride(static_cast<size_t>(Exact.size()), static_cast<size_t>(Cells)));
     In.M.assign(static_cast<size_t>(M.nrow()), TExtVector(static_cast<size_t>(M.ncol())));
     if (Species.size() == In.M.size()) In.Names = Species;
     for (int i = 0; i < M.nrow(); ++i) {
         for (int k = 0; k < M.ncol(); ++k) {
-            long double Value = M(i, k);
-            if (HasExact) {
-                long double Read;
+            TExt Value = M(i, k);
+            if (Stride > 0) {
                 const R_xlen_t Cell = static_cast<R_xlen_t>(k) * M.nrow() + i;
-                std::memcpy(&Read, &Exact[Cell * static_cast<R_xlen_t>(sizeof Read)], sizeof Read);
+                const TExt Read = CellFromBytes(&Exact[Cell * Stride]);
                 if (static_cast<double>(Read) == M(i, k)) Value = Read;
             }
             In.M[static_cast<size_t>(i)][static_cast<size_t>(k)] = Value;
@@ -346,15 +345,16 @@ Rcpp::List ReadMatrix(std::string FileName, std::string Format, bool IntervalsAs
         const int Rows = static_cast<int>(In.M.size());
         const int Columns = In.M.empty() ? 0 : static_cast<int>(In.M[0].size());
         Rcpp::NumericMatrix Values(Rows, Columns);
-        Rcpp::RawVector Exact(static_cast<R_xlen_t>(Rows) * Columns * static_cast<R_xlen_t>(sizeof(long double)));
+        constexpr auto Bytes = static_cast<R_xlen_t>(CellBytes);
+        Rcpp::RawVector Exact(static_cast<R_xlen_t>(Rows) * Columns * Bytes);
         for (int i = 0; i < Rows; ++i)
             for (int k = 0; k < Columns; ++k) {
-                const long double Value = In.M[static_cast<size_t>(i)][static_cast<size_t>(k)];
+                const TExt Value = In.M[static_cast<size_t>(i)][static_cast<size_t>(k)];
                 Values(i, k) = static_cast<double>(Value);
                 const R_xlen_t Cell = static_cast<R_xlen_t>(k) * Rows + i;
-                std::memcpy(&Exact[Cell * static_cast<R_xlen_t>(sizeof Value)], &Value, sizeof Value);
+                CellToBytes(Value, &Exact[Cell * Bytes]);
             }
-        Exact.attr("dim") = Rcpp::IntegerVector::create(static_cast<int>(sizeof(long double)), Rows, Columns);
+        Exact.attr("dim") = Rcpp::IntegerVector::create(static_cast<int>(Bytes), Rows, Columns);
         Values.attr("exact") = Exact;
         return Rcpp::List::create(Rcpp::Named("values") = Values, Rcpp::Named("names") = Rcpp::wrap(In.Names),
                                   Rcpp::Named("warnings") = Rcpp::wrap(InputWarnings(In)),

@@ -88,3 +88,25 @@ test_that("tables that cannot be analysed are errors naming what fixes them in R
   expect_equal(r$observed, overlap_test(read_quarvel_matrix(file.path(dir, "write-table.txt"), format = "csv"),
                                             n = 50)$observed)
 })
+
+test_that("the exact cells are x87's ten bytes on every machine, and padded cells of older objects still read", {
+  dir <- withr::local_tempdir()
+  writeLines(c("1\t0.1", "100\t0"), file.path(dir, "m.txt"))
+  exact <- attr(suppressMessages(read_quarvel_matrix(file.path(dir, "m.txt"))), "exact")
+  expect_identical(dim(exact), c(10L, 2L, 2L))
+  # Significand little-endian, then sign and exponent (biased by 16383); 0.1
+  # rounded to 64 bits, which no double holds.
+  bytes <- function(...) as.raw(c(...))
+  expect_identical(exact[, 1, 1], bytes(0, 0, 0, 0, 0, 0, 0, 0x80, 0xff, 0x3f))
+  expect_identical(exact[, 1, 2], bytes(0xcd, rep(0xcc, 7), 0xfb, 0x3f))
+  expect_identical(exact[, 2, 1], bytes(rep(0, 7), 0xc8, 0x05, 0x40))
+  expect_identical(exact[, 2, 2], raw(10))
+  # Before the fixed layout a cell was a native long double: 16 bytes on
+  # x86-64, the ten above and padding.
+  m <- read_quarvel_matrix(extdata("kerinci_zone4.txt"))
+  old <- array(as.raw(0xa5), c(16L, dim(m)))
+  old[1:10, , ] <- attr(m, "exact")
+  padded <- m
+  attr(padded, "exact") <- old
+  expect_identical(overlap_test(padded, n = 200)$pairs, overlap_test(m, n = 200)$pairs)
+})
