@@ -1,4 +1,5 @@
 // The R package's host of the analysis run, and the core's readers for R.
+#include "base/Ext.h"
 #include "engine/Analysis.h"
 #include "engine/Batch.h"
 #include "stats/ExactTests.h"
@@ -265,6 +266,7 @@ Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool 
                        double TieTolerance, std::string DecimalSeparator, std::string Version,
                        std::vector<std::string> Labels)
 {
+    const TExtMode Mode;  // R on Windows may hand over another x87 precision
     return AsRError([&] {
         std::vector<TRInput> In;
         for (R_xlen_t g = 0; g < Inputs.size(); ++g) {
@@ -339,6 +341,7 @@ Rcpp::List OverlapRuns(Rcpp::List Inputs, int N, double Seed, int Threads, bool 
 // [[Rcpp::export(.read_matrix)]]
 Rcpp::List ReadMatrix(std::string FileName, std::string Format, bool IntervalsAsIs)
 {
+    const TExtMode Mode;
     return AsRError([&] {
         const TInputMatrix In =
             ReadInputMatrix(FileName, Format == "auto" ? TInputFormat::Auto : InputFormatNamed(Format), IntervalsAsIs);
@@ -379,6 +382,7 @@ bool CheckIntervalNamesForR(std::vector<std::string> Names, std::string What)
 // [[Rcpp::export(.check_matrix)]]
 Rcpp::List CheckMatrixForR(Rcpp::NumericMatrix M, std::vector<std::string> Species, bool DropEmpty, std::string Name)
 {
+    const TExtMode Mode;
     return AsRError([&] {
         TInputMatrix In;
         In.Names = Species;
@@ -464,6 +468,7 @@ Rcpp::List BinRecordsForR(std::vector<std::string> Species, std::vector<double> 
                           std::vector<int> Groups, std::vector<std::string> GroupNames, double Intervals,
                           double MinRecords)
 {
+    const TExtMode Mode;
     return AsRError([&] {
         TRecords Records;
         Records.Species = std::move(Species);

@@ -115,3 +115,44 @@ inline void ClearFaults(int Mask)
 }
 
 #endif
+
+// The x87 unit rounds every result to the precision its control word names,
+// and a host may have set another than the format's 64 bits (a Windows thread
+// starts with 53, and some runtimes and DLLs set it), which would round the
+// 80-bit terms to doubles. Every thread of the core's 80-bit work holds one of
+// these while it computes: 64-bit precision, rounding to nearest, faults masked
+// (flagged, not trapped); the host's word is back when it ends.
+class TExtMode {
+public:
+#if !defined(QUARVEL_PORTABLE_EXT) && (defined(__x86_64__) || defined(__i386__))
+    TExtMode() noexcept
+    {
+        __asm__ volatile("fnstcw %0" : "=m"(Saved));
+        if (Saved != Wanted) Load(Wanted);
+    }
+    ~TExtMode()
+    {
+        if (Saved == Wanted) return;
+        // The host's word may unmask a fault the core has flagged, and
+        // reported: cleared, so that the host's next x87 instruction does not trap.
+        if ((Saved & 0x3F) != 0x3F) __asm__ volatile("fnclex");
+        Load(Saved);
+    }
+    static unsigned short ControlWord() noexcept
+    {
+        unsigned short Word;
+        __asm__ volatile("fnstcw %0" : "=m"(Word));
+        return Word;
+    }
+    static void SetControlWord(unsigned short Word) noexcept { Load(Word); }
+    static constexpr unsigned short Wanted = 0x037F;
+
+private:
+    static void Load(unsigned short Word) noexcept { __asm__ volatile("fldcw %0" : : "m"(Word)); }
+    unsigned short Saved;
+#else
+    TExtMode() noexcept {}  // the software type has no mode
+#endif
+    TExtMode(const TExtMode&) = delete;
+    TExtMode& operator=(const TExtMode&) = delete;
+};

@@ -1,5 +1,6 @@
 #include "engine/Analysis.h"
 
+#include "base/Ext.h"
 #include "base/Formats.h"
 #include "base/OutputFile.h"
 #include "base/Pulse.h"
@@ -58,6 +59,7 @@ TAnalysisResult Run(const TAnalysisInput& Input, TRandomSource& Source, const TR
 
 TAnalysisResult RunAnalysis(const TAnalysisInput& Input, TRandomSource& Source, const TRunHooks& Hooks)
 {
+    const TExtMode Mode;
     // Memory that cannot be had, wherever the run needs it (a huge matrix, N
     // records, a worker's block), ends the run with its own message.
     try {

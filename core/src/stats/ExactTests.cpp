@@ -1,5 +1,6 @@
 #include "stats/ExactTests.h"
 
+#include "base/Ext.h"
 #include "base/Pulse.h"
 #include "stats/JointPlacements.h"
 
@@ -288,6 +289,7 @@ TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTole
 }
 TExactTests CalcExactTests(const TExtMatrix& M, TNullModel Model, double TieTolerance, const TExactOptions& Options)
 {
+    const TExtMode Mode;
     TPulse Beat([&] { Options.Poll(); }, std::chrono::milliseconds(100));
     std::optional<TPulseScope> Beating;
     if (Options.Poll) Beating.emplace(Beat);
