@@ -71,6 +71,21 @@ public:
     bool Index(const uint16_t* States, size_t Stride, size_t Count, size_t Later, TNicheIndex* Out,
                TIndexTeam* Team = nullptr);
 
+    // A block indexed a range of pairs at a time, so that each range's tables
+    // are streamed by one thread while other threads take other ranges of
+    // other blocks. Staged(Later) tells whether a block with Later
+    // randomizations after it may be: every pair has a table, and the block
+    // keeps its entries. IndexPairs adds pairs [Begin, End) of Count
+    // randomizations to their sums Pianka[b] and Czechanowski[b] (zero before
+    // the first range), the ranges of a block in pair order, one thread at a
+    // time on a range; Orientations[row] is 1 if the block has the row
+    // unmirrored, 2 mirrored, 3 both. Means then turns the sums into Out.
+    // Each is false when a floating-point fault may have happened, as Index.
+    bool Staged(size_t Later) const;
+    bool IndexPairs(const uint16_t* States, size_t Stride, size_t Count, const unsigned* Orientations, size_t Begin,
+                    size_t End, double* Pianka, double* Czechanowski);
+    bool Means(const double* Pianka, const double* Czechanowski, size_t Count, TNicheIndex* Out) const;
+
     // The terms of every pair of a randomization that Index has passed, as
     // CalcNicheIndex(M, Terms) gives them: from the tables where they hold
     // them, computed otherwise.
@@ -113,6 +128,7 @@ private:
     };
 
     bool Tabulate(const TCursor& At, TBlock& Block);
+    void LookUpKept(const TCursor& At, TBlock& Block, double* Pianka, double* Czechanowski, size_t End);
     const TEntry* ComputeOnce(const TCursor& At, const TBlock& Block, TEntry* Out = nullptr) const;
     std::optional<bool> IndexShared(const TBlock& Block, TNicheIndex* Out, TIndexTeam& Team);
     void Share(TShare& Shared) const;
