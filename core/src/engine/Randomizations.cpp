@@ -138,12 +138,13 @@ public:
         // Pair ranges on several threads, when every block keeps its entries
         // and the run has enough blocks that the ranges' pipeline, which
         // fills and drains once, costs little: each range of the tables is
-        // then streamed, and filled, by one thread at a time. Twice as many
-        // ranges as threads, so that the thread that draws a block takes
-        // fewer of them.
+        // then streamed, and filled, by one thread at a time. Four ranges a
+        // thread, so that the thread that draws a block takes fewer of them,
+        // and so that a range's tables (16 MiB for 50 x 24 on two threads)
+        // can stay in the last-level cache from one block to the next.
         const size_t Threads = std::max(1u, Options.Threads), Pairs = PairCount(S);
         if (Tables && Threads > 1 && N >= 4 * Threads * Capacity && Tables->Staged(N - Capacity))
-            Lanes = std::min(2 * Threads, Pairs / 4);
+            Lanes = std::min(4 * Threads, Pairs / 4);
         if (Lanes < 2) Lanes = 0;
     }
 
@@ -550,16 +551,23 @@ private:
     }
 
     // With the lock held, blocks by pair ranges: draws the next block when
-    // none waits for its first range, else takes the next range of the
-    // oldest block whose range is free, else draws; false when there is
-    // nothing to do. A range takes the blocks in order, one at a time.
+    // none waits for its first range (or, among the first blocks, to be
+    // indexed whole), else takes the next block of the range this thread
+    // took last, or the next range of the oldest block whose range is free,
+    // else draws; false when there is nothing to do. A range takes the
+    // blocks in order, one at a time.
     bool StepStaged(std::unique_lock<std::mutex>& Guard)
     {
-        const size_t Lanes = LaneNext.size();
         while (NextTake < Drawn && Slot(NextTake).Done) ++NextTake;
         bool Waiting = LaneNext[0] + LaneBusy[0] < Drawn;
         for (size_t q = NextTake; q < std::min(Drawn, Whole); ++q) Waiting = Waiting || !Slot(q).InStage;
         if (!Waiting && Draw(Guard)) return true;
+        // The range this thread took last, for the next block, while its
+        // tables may still be in the cache.
+        thread_local const TSchedule* Mine = nullptr;
+        thread_local size_t LastLane = SIZE_MAX;
+        if (Mine != this) Mine = this, LastLane = SIZE_MAX;
+        if (LastLane < LaneNext.size() && RunStage(Guard, LaneNext[LastLane], LastLane)) return true;
         for (size_t q = NextTake; q < Drawn; ++q) {
             TBlock& Block = Slot(q);
             if (q < Whole) {
@@ -573,24 +581,33 @@ private:
                 Changed.notify_all();
                 return true;
             }
-            const size_t Stage = Block.Stage;
-            if (Block.Done || Block.InStage || LaneBusy[Stage] || LaneNext[Stage] != q) continue;
-            Block.InStage = true;
-            LaneBusy[Stage] = 1;
-            Guard.unlock();
-            Run.IndexStage(Block, Stage);
-            const bool Last = Stage + 1 == Lanes;
-            if (Last) Run.FinishStages(Block);
-            Guard.lock();
-            Block.InStage = false;
-            LaneBusy[Stage] = 0;
-            ++LaneNext[Stage];
-            ++Block.Stage;
-            Block.Done = Last;
-            Changed.notify_all();
-            return true;
+            if (RunStage(Guard, q, LastLane)) return true;
         }
         return Draw(Guard);
+    }
+
+    // With the lock held: the next range of block q, if it may be taken now.
+    bool RunStage(std::unique_lock<std::mutex>& Guard, size_t q, size_t& LastLane)
+    {
+        if (q >= Drawn || q < Whole) return false;
+        TBlock& Block = Slot(q);
+        const size_t Stage = Block.Stage;
+        if (Block.Done || Block.InStage || LaneBusy[Stage] || LaneNext[Stage] != q) return false;
+        Block.InStage = true;
+        LaneBusy[Stage] = 1;
+        LastLane = Stage;
+        Guard.unlock();
+        Run.IndexStage(Block, Stage);
+        const bool Last = Stage + 1 == LaneNext.size();
+        if (Last) Run.FinishStages(Block);
+        Guard.lock();
+        Block.InStage = false;
+        LaneBusy[Stage] = 0;
+        ++LaneNext[Stage];
+        ++Block.Stage;
+        Block.Done = Last;
+        Changed.notify_all();
+        return true;
     }
 
     // With the lock held: draws the next block, if a slot is free.
