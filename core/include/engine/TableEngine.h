@@ -37,11 +37,12 @@ public:
 // of which are filled.
 size_t PairTableBytes(size_t C);
 
-// Randomizations the table engine takes at a time unless told otherwise: each
-// pair's look-ups for the whole block run together while the pair's table
-// stays in the cache, and the block's sums (64 KiB) and two rows' states
-// (16 KiB) stay in the second-level cache. The pair test takes its batches of
-// this size for the same reason.
+// Randomizations the table engine takes at a time unless told otherwise
+// (twice as many in runs of four such blocks a thread or more): each pair's
+// look-ups for the whole block run together while the pair's table stays in
+// the cache, and the block's sums (64 KiB) and two rows' states (16 KiB) stay
+// in the second-level cache. The pair test takes its batches of this size for
+// the same reason.
 constexpr size_t TableBlockSize = 4096;
 
 // Tables for at most TabulatedPairs pairs: the last ones in pair order ((0, 1),

@@ -533,21 +533,7 @@ private:
             }
             return true;
         }
-        if (Drawing || DrawEnded || NextDraw - NextReport == Blocks.size()) return false;
-        Drawing = true;
-        TBlock& Block = Slot(NextDraw++);
-        Block.Done = false;
-        const size_t First = DrawnCount, Count = Run.NextCount(N - DrawnCount, Threads);
-        DrawnCount += Count;
-        Guard.unlock();
-        Run.Prepare(Block);
-        Run.Draw(Block, static_cast<int32_t>(First), Count);
-        Guard.lock();
-        Drawing = false;
-        ++Drawn;
-        DrawEnded = DrawEnded || Block.Error != nullptr || DrawnCount == N;
-        Changed.notify_all();
-        return true;
+        return Draw(Guard);
     }
 
     // With the lock held, blocks by pair ranges: draws the next block when
