@@ -2,6 +2,7 @@
 // computes its indices (the direct kernel, tables for every pair or for some),
 // on any number of threads and in blocks of any size, and the same bits as a
 // plain loop over the checked kernel; and it tells which engine ran.
+#include "platform/Platform.h"
 #include "stats/PairTests.h"
 #include "tests/RunFixture.h"
 #include "stats/Summary.h"
@@ -414,3 +415,20 @@ TEST(RunThreads, AutoTakesTablesForWhatTheBudgetHolds)
 }
 
 }  // namespace
+
+// A worker leaves the core of the thread that made it, which it would
+// otherwise share with it for a while, and may run on every core again after.
+TEST(RunThreads, LeaveCoreMovesTheThreadAndKeepsItsCores)
+{
+    std::thread([] {
+        const unsigned Cores = Platform::UsableCores();
+        bool Moved = false;
+        for (int Try = 0; Try < 3 && !Moved; ++Try) {
+            const int Core = Platform::CurrentCore();
+            Platform::LeaveCore(Core);
+            EXPECT_EQ(Platform::UsableCores(), Cores);
+            Moved = Core < 0 || Cores < 2 || Platform::CurrentCore() != Core;
+        }
+        EXPECT_TRUE(Moved);
+    }).join();
+}

@@ -374,7 +374,13 @@ public:
         // with pair ranges, one more for each range.
         Workers.reserve(Threads - 1);
         try {
-            for (unsigned i = 0; i + 1 < Threads; ++i) Workers.emplace_back([this] { Work(); });
+            // Off the calling thread's core, which it keeps working on.
+            const int Core = Platform::CurrentCore();
+            for (unsigned i = 0; i + 1 < Threads; ++i)
+                Workers.emplace_back([this, Core] {
+                    Platform::LeaveCore(Core);
+                    Work();
+                });
         } catch (const std::system_error&) {
             // The system has no thread to spare: the threads that started, and
             // the calling thread, do the work.
