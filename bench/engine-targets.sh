@@ -65,7 +65,7 @@ if pid == 0:
     devnull = os.open(os.devnull, os.O_WRONLY)
     os.dup2(devnull, 1)
     os.dup2(devnull, 2)
-    os.execv(sys.argv[2], sys.argv[2:])
+    os.execvp(sys.argv[2], sys.argv[2:])
 _, status, usage = os.wait4(pid, 0)
 wall = time.perf_counter() - start
 if status != 0:
@@ -145,11 +145,14 @@ compare "50 x 24, N = 1000" m50x24.txt 1000 1 $((3 * runs))
 compare "InputData.txt, N = 10 000" InputData.txt 10000 1 $((3 * runs))
 compare "InputData.txt, N = 10 000, $(nproc) threads" InputData.txt 10000 "$(nproc)" $((3 * runs))
 # Short runs on two threads: one block a thread below (2C)^2 randomizations,
-# one block shared by the threads up to 32 768.
+# one block shared by the threads up to 32 768 (4 MiB of row states).
 compare "50 x 24, N = 1000, 2 threads" m50x24.txt 1000 2 $((3 * runs))
 compare "50 x 24, N = 4000, 2 threads" m50x24.txt 4000 2 $((3 * runs))
 compare "20 x 24, N = 20 000, 2 threads" m20x24.txt 20000 2 $((3 * runs))
+# Long runs on two threads index each block by pair ranges; on every core,
+# whole blocks (fewer than four blocks a thread).
 compare "50 x 24, N = 100 000, 2 threads" m50x24.txt 100000 2
+compare "50 x 24, N = 100 000, $(nproc) threads" m50x24.txt 100000 "$(nproc)"
 # The new program against itself: two threads against one, in elapsed time.
 echo "load average before the threads: $(load)"
 side_by_side "new, 50 x 24, N = 100 000: 1 against 2 threads" wall $((3 * runs)) \

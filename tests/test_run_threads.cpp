@@ -2,6 +2,7 @@
 // computes its indices (the direct kernel, tables for every pair or for some),
 // on any number of threads and in blocks of any size, and the same bits as a
 // plain loop over the checked kernel; and it tells which engine ran.
+#include "platform/Platform.h"
 #include "stats/PairTests.h"
 #include "tests/RunFixture.h"
 #include "stats/Summary.h"
@@ -361,7 +362,7 @@ TEST_P(RunEngines, SinkFailureStopsAtTheSameIteration)
 // The table engine's own blocks: one for the run while it fits one (on
 // several threads, shared), except that a run shorter than a table's (2C)^2
 // entries, which takes the direct kernel, takes one block a thread;
-// otherwise TableBlockSize.
+// otherwise TableBlockSize, or twice that with four such blocks a thread.
 TEST(RunThreads, TablesTakeOneBlockOnShortRuns)
 {
     const struct {
@@ -370,11 +371,14 @@ TEST(RunThreads, TablesTakeOneBlockOnShortRuns)
         unsigned Threads;
         size_t Block;
     } Cases[] = {
-        {50, 24, 10000, 1, 10000},  {50, 24, 32768, 1, 32768},           {50, 24, 32769, 1, TableBlockSize},
+        {50, 24, 10000, 1, 10000},  {50, 24, 32768, 1, 32768},           {50, 24, 32769, 1, 2 * TableBlockSize},
         {200, 24, 20971, 1, 20971}, {200, 24, 20972, 1, TableBlockSize}, {50, 24, 9216, 2, 9216},
         {50, 24, 32768, 2, 32768},  {50, 24, 32769, 2, TableBlockSize},  {50, 24, 100, 2, 50},
         {50, 24, 1000, 3, 334},     {50, 24, 2303, 8, 288},              {50, 24, 2304, 8, 2304},
         {20, 24, 20000, 2, 20000},  {50, 48, 36864, 2, TableBlockSize},  {50, 24, 1, 5, 1},
+        // Four blocks of twice the size a thread, or more: blocks of that size.
+        {50, 24, 65535, 2, TableBlockSize}, {50, 24, 65536, 2, 2 * TableBlockSize},
+        {50, 24, 100000, 15, TableBlockSize}, {200, 24, 32768, 1, 2 * TableBlockSize},
     };
     for (const auto& Case : Cases)
         EXPECT_EQ(TablesBlockSize(Case.S, Case.C, Case.N, Case.Threads), Case.Block)
@@ -411,3 +415,20 @@ TEST(RunThreads, AutoTakesTablesForWhatTheBudgetHolds)
 }
 
 }  // namespace
+
+// A worker leaves the core of the thread that made it, which it would
+// otherwise share with it for a while, and may run on every core again after.
+TEST(RunThreads, LeaveCoreMovesTheThreadAndKeepsItsCores)
+{
+    std::thread([] {
+        const unsigned Cores = Platform::UsableCores();
+        bool Moved = false;
+        for (int Try = 0; Try < 3 && !Moved; ++Try) {
+            const int Core = Platform::CurrentCore();
+            Platform::LeaveCore(Core);
+            EXPECT_EQ(Platform::UsableCores(), Cores);
+            Moved = Core < 0 || Cores < 2 || Platform::CurrentCore() != Core;
+        }
+        EXPECT_TRUE(Moved);
+    }).join();
+}

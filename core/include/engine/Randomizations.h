@@ -115,7 +115,10 @@ unsigned DefaultThreadCount();
 // ShuffleMat, a block at a time by one thread at a time: with Threads > 1,
 // whichever of the Threads - 1 worker threads and the calling thread is free
 // draws the next block, and the indices of blocks are computed meanwhile by
-// the others.
+// the others: a block by one thread, a short run's one block by all of them
+// (each pair's table computed once, the randomizations in slices), and the
+// blocks of a long run whose tables keep their entries a range of pairs at a
+// time, each range by one thread at a time, the ranges of a block in order.
 // Done is always called on the calling thread, for t = 0, 1, ... in order, so
 // whatever it builds is the same for any thread count.
 //

@@ -37,11 +37,12 @@ public:
 // of which are filled.
 size_t PairTableBytes(size_t C);
 
-// Randomizations the table engine takes at a time unless told otherwise: each
-// pair's look-ups for the whole block run together while the pair's table
-// stays in the cache, and the block's sums (64 KiB) and two rows' states
-// (16 KiB) stay in the second-level cache. The pair test takes its batches of
-// this size for the same reason.
+// Randomizations the table engine takes at a time unless told otherwise
+// (twice as many in runs of four such blocks a thread or more): each pair's
+// look-ups for the whole block run together while the pair's table stays in
+// the cache, and the block's sums (64 KiB) and two rows' states (16 KiB) stay
+// in the second-level cache. The pair test takes its batches of this size for
+// the same reason.
 constexpr size_t TableBlockSize = 4096;
 
 // Tables for at most TabulatedPairs pairs: the last ones in pair order ((0, 1),
@@ -70,6 +71,21 @@ public:
     // for a part of the randomizations.
     bool Index(const uint16_t* States, size_t Stride, size_t Count, size_t Later, TNicheIndex* Out,
                TIndexTeam* Team = nullptr);
+
+    // A block indexed a range of pairs at a time, so that each range's tables
+    // are streamed by one thread while other threads take other ranges of
+    // other blocks. Staged(Later) tells whether a block with Later
+    // randomizations after it may be: every pair has a table, and the block
+    // keeps its entries. IndexPairs adds pairs [Begin, End) of Count
+    // randomizations to their sums Pianka[b] and Czechanowski[b] (zero before
+    // the first range), the ranges of a block in pair order, one thread at a
+    // time on a range; Orientations[row] is 1 if the block has the row
+    // unmirrored, 2 mirrored, 3 both. Means then turns the sums into Out.
+    // Each is false when a floating-point fault may have happened, as Index.
+    bool Staged(size_t Later) const;
+    bool IndexPairs(const uint16_t* States, size_t Stride, size_t Count, const unsigned* Orientations, size_t Begin,
+                    size_t End, double* Pianka, double* Czechanowski);
+    bool Means(const double* Pianka, const double* Czechanowski, size_t Count, TNicheIndex* Out) const;
 
     // The terms of every pair of a randomization that Index has passed, as
     // CalcNicheIndex(M, Terms) gives them: from the tables where they hold
@@ -113,6 +129,7 @@ private:
     };
 
     bool Tabulate(const TCursor& At, TBlock& Block);
+    void LookUpKept(const TCursor& At, TBlock& Block, double* Pianka, double* Czechanowski, size_t End);
     const TEntry* ComputeOnce(const TCursor& At, const TBlock& Block, TEntry* Out = nullptr) const;
     std::optional<bool> IndexShared(const TBlock& Block, TNicheIndex* Out, TIndexTeam& Team);
     void Share(TShare& Shared) const;

@@ -164,6 +164,16 @@ void AdviseLargePages(void* Start, size_t Size);
 // The cores this process may run on (an affinity mask: taskset, a container's
 // share), or 0 when unknown.
 unsigned UsableCores();
+// The core the calling thread runs on now, or -1 when unknown.
+int CurrentCore();
+// Moves the calling thread off Core when it may run on another, and leaves it
+// free to run on any again. A new thread may start on the core of the thread
+// that made it and share that core with it for tens of milliseconds before
+// the system moves either (a KVM guest: two threads of 20 ms of work each
+// took 50 to 72 ms, 37 ms when the new one left its maker's core); a thread
+// that works beside its maker leaves the maker's core first. Nothing where
+// the system has no such call.
+void LeaveCore(int Core);
 // The machine's physical memory in bytes, or 0 when unknown.
 uint64_t PhysicalMemory();
 // Bytes this process can still allocate: the system's available memory, or

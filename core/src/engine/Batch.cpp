@@ -1,5 +1,7 @@
 #include "engine/Batch.h"
 
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -53,9 +55,15 @@ void RunBatch(size_t Runs, const TBatchPlan& Plan, const std::function<void(size
     {
         std::unique_lock<std::mutex> Guard(Lock);
         const unsigned Workers = std::max(1u, std::min<unsigned>(Plan.Workers, static_cast<unsigned>(std::max<size_t>(Runs, 1))));
+        // New threads start on the core of the thread that made them; each
+        // leaves it, so that the workers do not begin on one core together.
+        const int Core = Platform::CurrentCore();
         for (unsigned w = 0; w < Workers; ++w) {
             try {
-                Threads.emplace_back(Worker);
+                Threads.emplace_back([&Worker, Core] {
+                    Platform::LeaveCore(Core);
+                    Worker();
+                });
                 ++Running;
             } catch (const std::system_error&) {
                 // No thread to spare: those that started do the work.

@@ -34,6 +34,15 @@ struct TBlock {
     size_t Failed = 0;                 // the first entry that failed, Count if none
     std::exception_ptr Error;          // its error
     bool Done = false;                 // indexed; guarded by TSchedule::Lock
+    // A block indexed by pair ranges (tables only): each range's sums in
+    // turn, the next range to take, whether a thread is in one, and what the
+    // ranges met.
+    std::vector<double> Pianka, Czechanowski;
+    std::vector<unsigned> Orientations;  // [row]: 1 unmirrored in the block, 2 mirrored, 3 both
+    size_t Stage = 0;
+    bool InStage = false;  // guarded by TSchedule::Lock, as Stage
+    bool StageFault = false;
+    std::exception_ptr StageError;
 };
 
 }  // namespace
@@ -56,13 +65,17 @@ size_t DirectBlockSize(size_t S, size_t C)
 // of the randomizations. A run too short for a block that large to repeat
 // entries ((2C)^2 randomizations), where each randomization takes the direct
 // kernel, is cut into one block a thread. Longer runs take blocks of
-// TableBlockSize and keep their entries.
+// TableBlockSize and keep their entries, or twice that when the run has at
+// least four such blocks a thread: each table then serves twice the
+// look-ups for each time it is streamed through the caches (50 x 24,
+// N = 100 000: 1.09 x on one thread, 1.12 x on two), and the block's sums
+// and two rows' states (160 KiB) still fit a second-level cache of 512 KiB.
 size_t TablesBlockSize(size_t S, size_t C, int32_t N, unsigned Threads)
 {
     const size_t T = std::max(Threads, 1u), Count = static_cast<size_t>(std::max(N, 1)), Share = (Count + T - 1) / T;
     const size_t Most = std::clamp<size_t>((size_t{4} << 20) / std::max<size_t>(S, 1), TableBlockSize, 32768);
     const size_t Entries = 4 * C * C;
-    if (Count > Most) return TableBlockSize;
+    if (Count > Most) return Count >= 4 * T * 2 * TableBlockSize ? 2 * TableBlockSize : TableBlockSize;
     return Count < Entries ? Share : Count;
 }
 
@@ -122,6 +135,17 @@ public:
                              : Default > TableBlockSize ? Default
                                                         : BoundedBlockSize(Default, S, C, Tabulated.value_or(0));
         Capacity = std::min(Block, N);
+        // Pair ranges on several threads, when every block keeps its entries
+        // and the run has enough blocks that the ranges' pipeline, which
+        // fills and drains once, costs little: each range of the tables is
+        // then streamed, and filled, by one thread at a time. Four ranges a
+        // thread, so that the thread that draws a block takes fewer of them,
+        // and so that a range's tables (16 MiB for 50 x 24 on two threads)
+        // can stay in the last-level cache from one block to the next.
+        const size_t Threads = std::max(1u, Options.Threads), Pairs = PairCount(S);
+        if (Tables && Threads > 1 && N >= 4 * Threads * Capacity && Tables->Staged(N - Capacity))
+            Lanes = std::min(4 * Threads, Pairs / 4);
+        if (Lanes < 2) Lanes = 0;
     }
 
     TEngineUsed Used() const
@@ -141,9 +165,16 @@ public:
         }
         Block.Indexes.resize(Capacity);
         Block.SeedAfter.resize(Capacity);
+        if (Lanes) {
+            Block.Pianka.resize(Capacity);
+            Block.Czechanowski.resize(Capacity);
+            Block.Orientations.resize(S);
+        }
     }
 
     size_t BlockSize() const { return Capacity; }
+    // The pair ranges each block is indexed in, 0 when blocks are indexed whole.
+    size_t Stages() const { return Lanes; }
     // Whether the run is a single block of the tables.
     bool OneBlock() const { return Tables && Capacity >= N; }
 
@@ -166,6 +197,14 @@ public:
         Block.Count = Count;
         Block.Failed = Count;
         Block.Error = nullptr;
+        Block.Stage = 0;
+        Block.StageFault = false;
+        Block.StageError = nullptr;
+        if (Lanes) {
+            std::fill_n(Block.Pianka.begin(), Count, 0.0);
+            std::fill_n(Block.Czechanowski.begin(), Count, 0.0);
+            std::fill(Block.Orientations.begin(), Block.Orientations.end(), 0u);
+        }
         for (size_t b = 0; b < Count; ++b) {
             try {
                 TRowState* States = Tables ? DrawStates.data() : &Block.States[b * S];
@@ -175,6 +214,7 @@ public:
                     Mirrored[i] ^= Draw.Mirror;
                     States[i] = {Mirrored[i] != 0, static_cast<uint32_t>(Draw.Shift)};
                     if (Tables) Block.StateIndex[i * Capacity + b] = static_cast<uint16_t>(StateIndex(States[i], C));
+                    if (Lanes) Block.Orientations[i] |= Mirrored[i] ? 2u : 1u;
                 }
                 if (!Tables) Rows.Build(States, Block.Matrices[b]);
             } catch (...) {
@@ -207,9 +247,48 @@ public:
             Block.Failed = 0;
             return;
         }
-        // The direct kernel, or a block in which some randomization raised a
-        // fault: one randomization at a time, so that the first failing one,
-        // its error and the seed after it are those of a plain loop.
+        IndexEach(Block);
+    }
+
+    // Any thread, one at a time on a block, the stages in order: pair range
+    // Stage of the entries before the first failure.
+    void IndexStage(TBlock& Block, size_t Stage)
+    {
+        if (Block.StageError || Block.Failed == 0) return;
+        const size_t Pairs = PairCount(S);
+        try {
+            if (!Tables->IndexPairs(Block.StateIndex.get(), Capacity, Block.Failed, Block.Orientations.data(),
+                                    Pairs * Stage / Lanes, Pairs * (Stage + 1) / Lanes, Block.Pianka.data(),
+                                    Block.Czechanowski.data()))
+                Block.StageFault = true;
+        } catch (const TStopped&) {
+            throw;
+        } catch (...) {
+            Block.StageError = std::current_exception();
+        }
+    }
+
+    // After the last stage: the indices, or what Index would have made of a
+    // fault or a failure.
+    void FinishStages(TBlock& Block)
+    {
+        if (Block.StageError) {
+            Block.Error = Block.StageError;
+            Block.Failed = 0;
+            return;
+        }
+        if (!Block.StageFault &&
+            Tables->Means(Block.Pianka.data(), Block.Czechanowski.data(), Block.Failed, Block.Indexes.data()))
+            return;
+        IndexEach(Block);
+    }
+
+private:
+    // The direct kernel, or a block in which some randomization raised a
+    // fault: one randomization at a time, so that the first failing one,
+    // its error and the seed after it are those of a plain loop.
+    void IndexEach(TBlock& Block)
+    {
         thread_local TExtMatrix Scratch;
         thread_local std::vector<TRowState> States;
         for (size_t b = 0; b < Block.Failed; ++b) {
@@ -229,6 +308,7 @@ public:
         }
     }
 
+public:
     // Calling thread: hands the entries to Done in order, up to the failure.
     // When one fails, SeedAfter is the seed a plain loop would have left: the
     // seed right after that entry's draws.
@@ -269,6 +349,7 @@ private:
     std::vector<TRowState> ReportStates;  // and for its report, on the calling thread
     std::unique_ptr<TPairTables> Tables;
     size_t Capacity = 1;
+    size_t Lanes = 0;    // pair ranges a block is indexed in, 0 for whole blocks
     TExtMatrix Scratch;  // matrices built for Done
 };
 
@@ -280,12 +361,26 @@ private:
 // reports the blocks in order, and draws and indexes while it waits.
 class TSchedule final : public TIndexTeam {
 public:
-    TSchedule(TRun& Run, size_t N, unsigned Threads) : Run(Run), N(N), Threads(Threads), Blocks(2 * size_t{Threads})
+    TSchedule(TRun& Run, size_t N, unsigned Threads)
+        : Run(Run),
+          N(N),
+          Threads(Threads),
+          Blocks(2 * size_t{Threads} + Run.Stages()),
+          Whole(Run.Stages() ? Threads : 0),
+          LaneNext(Run.Stages(), Whole),
+          LaneBusy(Run.Stages(), 0)
     {
-        // Two blocks per thread: one being indexed, one drawn or waiting.
+        // Two blocks per thread: one being indexed, one drawn or waiting;
+        // with pair ranges, one more for each range.
         Workers.reserve(Threads - 1);
         try {
-            for (unsigned i = 0; i + 1 < Threads; ++i) Workers.emplace_back([this] { Work(); });
+            // Off the calling thread's core, which it keeps working on.
+            const int Core = Platform::CurrentCore();
+            for (unsigned i = 0; i + 1 < Threads; ++i)
+                Workers.emplace_back([this, Core] {
+                    Platform::LeaveCore(Core);
+                    Work();
+                });
         } catch (const std::system_error&) {
             // The system has no thread to spare: the threads that started, and
             // the calling thread, do the work.
@@ -408,6 +503,7 @@ private:
     // draws the next one; false when there is neither.
     bool Step(std::unique_lock<std::mutex>& Guard)
     {
+        if (!LaneNext.empty()) return StepStaged(Guard);
         if (NextTake < Drawn) {
             TBlock& Block = Slot(NextTake++);
             Guard.unlock();
@@ -443,6 +539,72 @@ private:
             }
             return true;
         }
+        return Draw(Guard);
+    }
+
+    // With the lock held, blocks by pair ranges: draws the next block when
+    // none waits for its first range (or, among the first blocks, to be
+    // indexed whole), else takes the next block of the range this thread
+    // took last, or the next range of the oldest block whose range is free,
+    // else draws; false when there is nothing to do. A range takes the
+    // blocks in order, one at a time.
+    bool StepStaged(std::unique_lock<std::mutex>& Guard)
+    {
+        while (NextTake < Drawn && Slot(NextTake).Done) ++NextTake;
+        bool Waiting = LaneNext[0] + LaneBusy[0] < Drawn;
+        for (size_t q = NextTake; q < std::min(Drawn, Whole); ++q) Waiting = Waiting || !Slot(q).InStage;
+        if (!Waiting && Draw(Guard)) return true;
+        // The range this thread took last, for the next block, while its
+        // tables may still be in the cache.
+        thread_local const TSchedule* Mine = nullptr;
+        thread_local size_t LastLane = SIZE_MAX;
+        if (Mine != this) Mine = this, LastLane = SIZE_MAX;
+        if (LastLane < LaneNext.size() && RunStage(Guard, LaneNext[LastLane], LastLane)) return true;
+        for (size_t q = NextTake; q < Drawn; ++q) {
+            TBlock& Block = Slot(q);
+            if (q < Whole) {
+                if (Block.Done || Block.InStage) continue;
+                Block.InStage = true;
+                Guard.unlock();
+                Run.Index(Block, nullptr);
+                Guard.lock();
+                Block.InStage = false;
+                Block.Done = true;
+                Changed.notify_all();
+                return true;
+            }
+            if (RunStage(Guard, q, LastLane)) return true;
+        }
+        return Draw(Guard);
+    }
+
+    // With the lock held: the next range of block q, if it may be taken now.
+    bool RunStage(std::unique_lock<std::mutex>& Guard, size_t q, size_t& LastLane)
+    {
+        if (q >= Drawn || q < Whole) return false;
+        TBlock& Block = Slot(q);
+        const size_t Stage = Block.Stage;
+        if (Block.Done || Block.InStage || LaneBusy[Stage] || LaneNext[Stage] != q) return false;
+        Block.InStage = true;
+        LaneBusy[Stage] = 1;
+        LastLane = Stage;
+        Guard.unlock();
+        Run.IndexStage(Block, Stage);
+        const bool Last = Stage + 1 == LaneNext.size();
+        if (Last) Run.FinishStages(Block);
+        Guard.lock();
+        Block.InStage = false;
+        LaneBusy[Stage] = 0;
+        ++LaneNext[Stage];
+        ++Block.Stage;
+        Block.Done = Last;
+        Changed.notify_all();
+        return true;
+    }
+
+    // With the lock held: draws the next block, if a slot is free.
+    bool Draw(std::unique_lock<std::mutex>& Guard)
+    {
         if (Drawing || DrawEnded || NextDraw - NextReport == Blocks.size()) return false;
         Drawing = true;
         TBlock& Block = Slot(NextDraw++);
@@ -489,6 +651,11 @@ private:
     bool Drawing = false, DrawEnded = false, Stopping = false;
     std::atomic<bool> StopNow{false};
     std::vector<std::thread> Workers;
+    // With pair ranges: the next block each range takes, and whether a
+    // thread is in it.
+    const size_t Whole;  // the first blocks, indexed whole: they fill most entries, each thread its own
+    std::vector<size_t> LaneNext;
+    std::vector<uint8_t> LaneBusy;
     const std::function<void()>* Help = nullptr;  // the shared block's work, while open
     uint64_t HelpCall = 0;                         // which opening it is
     unsigned Helping = 0;                          // threads in it

@@ -785,6 +785,67 @@ std::optional<bool> TPairTables::IndexShared(const TBlock& Block, TNicheIndex* O
     return !X.Fault.load(std::memory_order_relaxed);
 }
 
+// Pair At's look-ups for the block from its table, filled first with what
+// the block needs; End: the end of the pairs this thread takes.
+void TPairTables::LookUpKept(const TCursor& At, TBlock& Block, double* Pianka, double* Czechanowski, size_t End)
+{
+    TBlockSums Sums{Pianka, Czechanowski};
+    const size_t Count = Block.Count;
+    const uint16_t *Si = Block.Of(At.I), *Sj = Block.Of(At.J);
+    const TEntry* T = Table(At.Pair);
+    if (Tabulate(At, Block)) {
+        // The next pair's table, if any, is fetched meanwhile, unless
+        // the block has too few look-ups to use most of it: a large
+        // matrix's blocks are small, and its tables far more than the
+        // caches hold.
+        const bool Next = At.Pair + 1 < End && Count * 128 >= EntriesBytes(C);
+        LookUpPair(T, Si, Sj, E, Count, Next ? Table(At.Pair + 1) : nullptr, Next ? EntriesBytes(C) : 0, Sums);
+        Pulse(2 * Count);
+        return;
+    }
+    // Some entries are still being filled by another thread: those
+    // come from this thread's own computation.
+    const TWorkspace& W = Workspace();
+    uint8_t* Mark = Marks(At.Pair);
+    const size_t G = StripesPerRow(C);
+    for (size_t b = 0; b < Count; ++b)
+        AddEntry(Load(Mark[Si[b] * G + Sj[b] / StripeWidth]) == Full ? T[Si[b] * E + Sj[b]]
+                                                                     : W.Private[Find(W.OtherKeys, KeyOf(Si[b], Sj[b]))],
+                 Sums, b);
+    Pulse(2 * Count);
+}
+
+bool TPairTables::Staged(size_t Later) const
+{
+    return Tabulated > 0 && FirstRow == 0 && PairCount(S) > 1 && (Later / 2 >= E2 || AnyKept.load(std::memory_order_relaxed));
+}
+
+bool TPairTables::IndexPairs(const uint16_t* States, size_t Stride, size_t Count, const unsigned* Orientations,
+                             size_t Begin, size_t End, double* Pianka, double* Czechanowski)
+{
+    if (Count == 0 || Begin >= End) return true;
+    ClearFaults(FaultFlags);
+    AnyKept.store(true, std::memory_order_relaxed);
+    // Filling ahead stays within the range: the other ranges are other
+    // threads'.
+    TBlock Block{States, Stride, Count, Orientations, PairAt(End - 1)};
+    for (TCursor At = PairAt(Begin); At.Pair < End; At.Next(S)) LookUpKept(At, Block, Pianka, Czechanowski, End);
+    asm volatile("" ::: "memory");
+    return !TestFaults(FaultFlags);
+}
+
+bool TPairTables::Means(const double* Pianka, const double* Czechanowski, size_t Count, TNicheIndex* Out) const
+{
+    ClearFaults(FaultFlags);
+    const auto Divisor = static_cast<TExt>(PairCount(S));
+    for (size_t b = 0; b < Count; ++b) {
+        Out[b].Pianka = static_cast<double>(TExt(Pianka[b]) / Divisor);
+        Out[b].Czechanowski = static_cast<double>(TExt(Czechanowski[b]) / Divisor);
+    }
+    asm volatile("" ::: "memory");
+    return !TestFaults(FaultFlags);
+}
+
 bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, size_t Later, TNicheIndex* Out,
                         TIndexTeam* Team)
 {
@@ -835,36 +896,13 @@ bool TPairTables::Index(const uint16_t* States, size_t Stride, size_t Count, siz
         for (size_t i = DirectRows; i < S; ++i)
             for (size_t b = 0; b < Count; ++b) Orientations[i] |= States[i * Stride + b] >= C ? 2u : 1u;
         TBlock Block{States, Stride, Count, Orientations.data(), PairAt(Pairs - 1)};
-        const TWorkspace& W = Workspace();
         for (TCursor At{Pairs - PairCount(S - DirectRows), DirectRows, DirectRows + 1}; At.Pair < Pairs; At.Next(S)) {
-            const uint16_t *Si = States + At.I * Stride, *Sj = States + At.J * Stride;
             if (!Keep || At.Pair < FirstPair) {
-                LookUpPair(ComputeOnce(At, Block), Si, Sj, E, Count, nullptr, 0, Sums);
+                LookUpPair(ComputeOnce(At, Block), Block.Of(At.I), Block.Of(At.J), E, Count, nullptr, 0, Sums);
                 Pulse(2 * Count);
                 continue;
             }
-            const TEntry* T = Table(At.Pair);
-            if (Tabulate(At, Block)) {
-                // The next pair's table, if any, is fetched meanwhile, unless
-                // the block has too few look-ups to use most of it: a large
-                // matrix's blocks are small, and its tables far more than the
-                // caches hold.
-                const bool Next = At.Pair + 1 < Pairs && Count * 128 >= EntriesBytes(C);
-                LookUpPair(T, Si, Sj, E, Count, Next ? Table(At.Pair + 1) : nullptr, Next ? EntriesBytes(C) : 0,
-                           Sums);
-                Pulse(2 * Count);
-                continue;
-            }
-            // Some entries are still being filled by another thread: those
-            // come from this thread's own computation.
-            uint8_t* Mark = Marks(At.Pair);
-            const size_t G = StripesPerRow(C);
-            for (size_t b = 0; b < Count; ++b)
-                AddEntry(Load(Mark[Si[b] * G + Sj[b] / StripeWidth]) == Full
-                             ? T[Si[b] * E + Sj[b]]
-                             : W.Private[Find(W.OtherKeys, KeyOf(Si[b], Sj[b]))],
-                         Sums, b);
-            Pulse(2 * Count);
+            LookUpKept(At, Block, Sums.Pianka, Sums.Czechanowski, Pairs);
         }
     }
 

@@ -408,6 +408,32 @@ unsigned UsableCores()
     return 0;
 }
 
+int CurrentCore()
+{
+#ifdef CPU_COUNT
+    return ::sched_getcpu();
+#else
+    return -1;
+#endif
+}
+
+void LeaveCore(int Core)
+{
+#ifdef CPU_COUNT
+    cpu_set_t Cores;
+    CPU_ZERO(&Cores);
+    if (Core < 0 || Core >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof Cores, &Cores) != 0) return;
+    if (!CPU_ISSET(Core, &Cores) || CPU_COUNT(&Cores) < 2) return;
+    cpu_set_t Others = Cores;
+    CPU_CLR(Core, &Others);
+    // The system moves a thread at once off a core its mask leaves out; the
+    // whole mask again then lets it go anywhere, from where it is.
+    if (::sched_setaffinity(0, sizeof Others, &Others) == 0) ::sched_setaffinity(0, sizeof Cores, &Cores);
+#else
+    (void)Core;
+#endif
+}
+
 uint64_t PhysicalMemory()
 {
     const long Pages = ::sysconf(_SC_PHYS_PAGES), PageSize = ::sysconf(_SC_PAGESIZE);

@@ -447,6 +447,11 @@ unsigned UsableCores()
     return static_cast<unsigned>(std::popcount(static_cast<uint64_t>(Process)));
 }
 
+int CurrentCore() { return -1; }
+
+// Nothing on Windows, where the placement of new threads was not measured.
+void LeaveCore(int) {}
+
 uint64_t PhysicalMemory()
 {
     MEMORYSTATUSEX Status {};
