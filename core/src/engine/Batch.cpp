@@ -1,5 +1,6 @@
 #include "engine/Batch.h"
 
+#include "base/Ext.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -62,6 +63,7 @@ void RunBatch(size_t Runs, const TBatchPlan& Plan, const std::function<void(size
             try {
                 Threads.emplace_back([&Worker, Core] {
                     Platform::LeaveCore(Core);
+                    const TExtMode Mode;  // a new thread has the system's x87 word
                     Worker();
                 });
                 ++Running;

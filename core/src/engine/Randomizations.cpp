@@ -2,6 +2,7 @@
 
 #include "base/Pulse.h"
 #include "base/Resources.h"
+#include "base/Ext.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -379,6 +380,7 @@ public:
             for (unsigned i = 0; i + 1 < Threads; ++i)
                 Workers.emplace_back([this, Core] {
                     Platform::LeaveCore(Core);
+                    const TExtMode Mode;  // a new thread has the system's x87 word
                     Work();
                 });
         } catch (const std::system_error&) {
