@@ -36,11 +36,11 @@ skip_emulated+=:ExactTests.EnumerationHasTheRandomizationsValuesOnEveryThreadCou
 # takes square roots of sums of squares only.
 skip_mingw=Ext80Native.SqrtConversionsAndComparisons:Ext80Native.FaultCases:Ext80Native.FoldedResultsAreTheRecordedOnes
 # Under qemu the engines' runs on 2 to 8 threads would take most of the
-# emulated time (each 20 to 40 s: the portable type's arithmetic, emulated, is
-# some 10 times slower than natively); they check the sharing of work between
-# threads, the same code on every machine, which the host's memory order would
-# hide anyway. Every engine still runs on one thread there, and the portable
-# build below runs them all natively.
+# emulated time (the portable type's arithmetic, emulated, is many times
+# slower than natively); they check the sharing of work between threads, the
+# same code on every machine, which the host's memory order would hide anyway.
+# Every engine still runs on one thread there, and the portable build below
+# runs them all natively.
 skip_qemu=
 for t in 2 3 4 5 6 7 8; do skip_qemu+=":Every/RunEngines.*_${t}Threads"; done
 
