@@ -29,9 +29,9 @@ std::string CountText(const std::string& Text)
 {
     if (Text.find_first_of("eE") == std::string::npos) return Text;
     try {
-        const long double Value = ExtToLongDouble(ParseValue(Text.data(), Text.data() + Text.size()));
+        const TExt Value = ParseValue(Text.data(), Text.data() + Text.size());
         // Far beyond any valid count, but still exact as a long long.
-        if (Value == std::trunc(Value) && std::fabs(Value) < 1e15L)
+        if (Value == ExtTrunc(Value) && ExtAbs(Value) < TExt(1e15))
             return std::to_string(static_cast<long long>(Value));
     } catch (const EQuarvelError&) {
     }

@@ -3,9 +3,12 @@
 # run under wine) and for aarch64 Linux (run under qemu-aarch64), runs the
 # suites there, and compares quarvel-cli's outputs byte for byte with the
 # native build's: results files, summaries, --stats, --pairs, JSON (less the
-# times and the thread count), errors and exit statuses, on the bundled
-# examples and on generated matrices, under every null model and both engines.
-# Leaves build-windows/quarvel-cli.exe and build-aarch64/quarvel-cli.
+# times and the thread count), errors (the floating-point faults too) and exit
+# statuses, on the bundled examples and on generated matrices, under every null
+# model and both engines. Then the same natively with the portable 80-bit type
+# in place of long double (build-portable, -DQUARVEL_PORTABLE_EXT=ON).
+# Leaves build-windows/quarvel-cli.exe, build-aarch64/quarvel-cli and
+# build-portable/quarvel-cli.
 #
 # usage: scripts/test-platforms.sh [NATIVE_BUILD_DIR]   (default: build, made if missing)
 set -euo pipefail
@@ -32,6 +35,14 @@ skip_emulated+=:ExactTests.EnumerationHasTheRandomizationsValuesOnEveryThreadCou
 # the software format's flags with "native" sqrt flags fail on it; the core
 # takes square roots of sums of squares only.
 skip_mingw=Ext80Native.SqrtConversionsAndComparisons:Ext80Native.FaultCases:Ext80Native.FoldedResultsAreTheRecordedOnes
+# Under qemu the engines' runs on 2 to 8 threads would take most of the
+# emulated time (the portable type's arithmetic, emulated, is many times
+# slower than natively); they check the sharing of work between threads, the
+# same code on every machine, which the host's memory order would hide anyway.
+# Every engine still runs on one thread there, and the portable build below
+# runs them all natively.
+skip_qemu=
+for t in 2 3 4 5 6 7 8; do skip_qemu+=":Every/RunEngines.*_${t}Threads"; done
 
 # A cross build of the core, its suites and quarvel-cli. The header-only
 # libraries come from the host's /usr/include through a folder of their own,
@@ -48,8 +59,8 @@ cross_build() {  # dir, toolchain, extra cmake arguments...
   cmake --build "$dir" -j "$jobs" --target quarvel-cli "${suites[@]}"
 }
 
-# Runs every suite under the emulator; a suite passes when GoogleTest says so
-# (wine's exit status does not tell a crash from a pass).
+# Runs every suite under the emulator (none: natively); a suite passes when
+# GoogleTest says so (wine's exit status does not tell a crash from a pass).
 run_suites() {  # dir, suffix, skipped tests, emulator...
   local dir=$1 suffix=$2 skip=$3
   shift 3
@@ -127,7 +138,9 @@ compare_cli() {  # label, cross-cli, emulator words
   mkdir -p "$work/inputs"
   cp examples/InputData.txt examples/kerinci_zone4.txt examples/kerinci_zone4.names.txt \
      examples/safari_SA_noheader.txt r/inst/extdata/kerinci_records.csv "$work/inputs/"
-  (cd "$work/inputs" && make_matrices && printf 'Species\t0\t1\n60\t40\nx\t60\n' >bad.txt)
+  (cd "$work/inputs" && make_matrices && printf 'Species\t0\t1\n60\t40\nx\t60\n' >bad.txt &&
+     printf '1e200\t1\n1e200\t1\n50\t50\n' >overflow.txt && printf '1e-4940\t0\n50\t50\n' >tiny.txt &&
+     printf '1e4000\t1\n50\t50\n' >huge.txt && printf '0\t0\n50\t50\n' >empty.txt)
   local inputs=(InputData.txt kerinci_zone4.txt safari_SA_noheader.txt gen0.txt gen1.txt gen2.txt gen3.txt)
   local null engine
   for input in "${inputs[@]}"; do
@@ -150,6 +163,13 @@ compare_cli() {  # label, cross-cli, emulator words
   compare_case "$cross" "$emulator" err-same InputData.txt -o InputData.txt
   compare_case "$cross" "$emulator" err-value bad.txt -o res.txt -n 10
   compare_case "$cross" "$emulator" err-folder InputData.txt -o no-such-folder/res.txt -n 10
+  # The fault protocol: an overflow and an invalid operation end the run with
+  # the same message, whichever type computes.
+  local fault
+  for fault in overflow tiny huge empty; do
+    compare_case "$cross" "$emulator" "err-$fault" "$fault.txt" -o res.txt -n 10 --as-is
+    compare_case "$cross" "$emulator" "err-$fault-direct" "$fault.txt" -o res.txt -n 10 --as-is --table-memory 0
+  done
   # The cross builds have no picture module: they say so, and replace nothing.
   mkdir -p "$work/plot" && cp "$work/inputs/InputData.txt" "$work/plot/"
   # shellcheck disable=SC2086
@@ -173,17 +193,22 @@ run_suites build-windows .exe "$skip_emulated:$skip_mingw" wine || status=1
 compare_cli windows "$top/build-windows/quarvel-cli.exe" wine || status=1
 
 # aarch64 has no x87 unit: the build takes the core's portable 80-bit type.
-# The engine and the input are on it, the statistics not yet (their last
-# digits differ there), so this part runs when asked: QUARVEL_TEST_AARCH64=1.
-if [ "${QUARVEL_TEST_AARCH64:-0}" = 1 ]; then
-  echo "aarch64 Linux (qemu-aarch64)"
-  qemu="qemu-aarch64 -L /usr/aarch64-linux-gnu"
-  cross_build build-aarch64 aarch64-linux-gnu.cmake
-  # shellcheck disable=SC2086
-  run_suites build-aarch64 "" "$skip_emulated" $qemu || status=1
-  compare_cli aarch64 "$top/build-aarch64/quarvel-cli" "$qemu" || status=1
-else
-  echo "aarch64 Linux: not built (QUARVEL_TEST_AARCH64=1 builds it; its statistics are not on the portable type yet)"
-fi
+echo "aarch64 Linux (qemu-aarch64)"
+qemu="qemu-aarch64 -L /usr/aarch64-linux-gnu"
+cross_build build-aarch64 aarch64-linux-gnu.cmake
+# shellcheck disable=SC2086
+run_suites build-aarch64 "" "$skip_emulated$skip_qemu" $qemu || status=1
+compare_cli aarch64 "$top/build-aarch64/quarvel-cli" "$qemu" || status=1
+
+# The portable type in place of x87's long double on this machine: every
+# suite, the exact tests' enumerations included, and the same bytes.
+echo "x86-64 Linux with the portable 80-bit type (build-portable)"
+cmake -S . -B build-portable -G Ninja -DQUARVEL_PORTABLE_EXT=ON -DQUARVEL_WINDOW=OFF -DQUARVEL_PLOT=OFF \
+  -DQUARVEL_MAN=OFF -DBUILD_TESTING=ON >/dev/null
+cmake --build build-portable -j "$jobs" --target quarvel-cli "${suites[@]}"
+run_suites build-portable "" "" || status=1
+compare_cli portable "$top/build-portable/quarvel-cli" "" || status=1
 wineserver -k 2>/dev/null || true
+echo "CPU time, user and system, of this shell and of its children:"
+times
 exit $status

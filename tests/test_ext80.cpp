@@ -22,9 +22,11 @@
 
 namespace {
 
+// (The helpers marked maybe_unused serve the x87 and MPFR comparisons only,
+// which a cross build without either leaves out.)
 // Cases of each random test: the default keeps the suite within seconds in
 // an optimized build; QUARVEL_EXT80_SCALE=N runs N times as many.
-uint64_t Cases(uint64_t Default)
+[[maybe_unused]] uint64_t Cases(uint64_t Default)
 {
     const char* Scale = std::getenv("QUARVEL_EXT80_SCALE");
     return Scale ? Default * std::strtoull(Scale, nullptr, 10) : Default;
@@ -36,8 +38,8 @@ std::string Hex(TExt80 X)
     std::snprintf(Buf, sizeof Buf, "%04x:%016llx", X.SignExponent(), static_cast<unsigned long long>(X.Significand()));
     return Buf;
 }
-bool Same(TExt80 A, TExt80 B) { return A.SignExponent() == B.SignExponent() && A.Significand() == B.Significand(); }
-bool SameDouble(double A, double B) { return std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(B); }
+[[maybe_unused]] bool Same(TExt80 A, TExt80 B) { return A.SignExponent() == B.SignExponent() && A.Significand() == B.Significand(); }
+[[maybe_unused]] bool SameDouble(double A, double B) { return std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(B); }
 
 // Operands of the kinds the arithmetic meets, from one seeded generator:
 // any bit pattern; valid encodings with every exponent; values of nearby
@@ -114,7 +116,7 @@ struct TOperands {
 };
 
 // A decimal token of the program's kinds.
-std::string PercentToken(std::mt19937_64& R)
+[[maybe_unused]] std::string PercentToken(std::mt19937_64& R)
 {
     char Buf[64];
     const int Decimals = static_cast<int>(R() % 16);
@@ -122,7 +124,7 @@ std::string PercentToken(std::mt19937_64& R)
     std::snprintf(Buf, sizeof Buf, "%.*f", Decimals, V);
     return Buf;
 }
-std::string DecimalToken(std::mt19937_64& R)
+[[maybe_unused]] std::string DecimalToken(std::mt19937_64& R)
 {
     std::string S;
     if (R() % 3 == 0) S += R() % 2 ? "-" : "+";

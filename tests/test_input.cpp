@@ -254,8 +254,8 @@ TEST(InputCheck, RescaleMakesEachRowSumTo100In80Bits)
     EXPECT_EQ(In.M[0], (TExtVector{25, 75, 0}));
     const TExt Sum = ExtFromLongDouble(0.2L) + ExtFromLongDouble(0.2L) + ExtFromLongDouble(0.6L);
     EXPECT_EQ(In.M[1], (TExtVector{ExtFromLongDouble(0.2L) * 100.0 / Sum, ExtFromLongDouble(0.2L) * 100.0 / Sum, ExtFromLongDouble(0.6L) * 100.0 / Sum}));
-    EXPECT_EQ(ExtToLongDouble(In.M[2][0]), 100.0L / 3.0L);  // an 80-bit quotient, not a double's
-    EXPECT_NE(static_cast<long double>(static_cast<double>(In.M[2][0])), ExtToLongDouble(In.M[2][0]));
+    EXPECT_TRUE(In.M[2][0] == TExt(100.0) / TExt(3.0));  // an 80-bit quotient, not a double's
+    EXPECT_FALSE(TExt(static_cast<double>(In.M[2][0])) == In.M[2][0]);
 
     TInputMatrix Zero = Matrix({{1, -1}});
     EXPECT_EQ(LocatedErrorOf([&] { RescaleRows(Zero); }),

@@ -69,16 +69,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParseValue, AcceptsExactlyDecimalReals)
 {
-    const auto Parse = [](const std::string& Token) {
-        return ExtToLongDouble(ParseValue(Token.data(), Token.data() + Token.size()));
-    };
-    EXPECT_EQ(Parse("0.1"), 0.1L);  // correctly rounded to 80 bits, not to a double
-    EXPECT_EQ(Parse("1.5e1"), 15.0L);
-    EXPECT_EQ(Parse("-0"), 0.0L);
-    EXPECT_EQ(Parse("1e-4940"), 1e-4940L);  // denormal: kept, not refused
+    // The values in the 80-bit format, compared there: a long double literal
+    // rounded to it (aarch64's long double has more bits than the format).
+    const auto Parse = [](const std::string& Token) { return ParseValue(Token.data(), Token.data() + Token.size()); };
+    EXPECT_TRUE(Parse("0.1") == ExtFromLongDouble(0.1L));  // correctly rounded to 80 bits, not to a double
+    EXPECT_FALSE(Parse("0.1") == TExt(0.1));
+    EXPECT_TRUE(Parse("1.5e1") == TExt(15.0));
+    EXPECT_TRUE(Parse("-0") == TExt(0.0));
+    EXPECT_TRUE(Parse("1e-4940") == ExtFromLongDouble(1e-4940L));  // denormal: kept, not refused
+    EXPECT_FALSE(Parse("1e-4940") == TExt(0.0));
     // A token is read whole, whatever its length.
-    EXPECT_EQ(Parse(std::string(300, '0') + "1.25"), 1.25L);
-    EXPECT_EQ(Parse("0." + std::string(300, '0') + "1e301"), 1.0L);
+    EXPECT_TRUE(Parse(std::string(300, '0') + "1.25") == TExt(1.25));
+    EXPECT_TRUE(Parse("0." + std::string(300, '0') + "1e301") == TExt(1.0));
 
     for (const char* Bad : {"", ".", "-", "+", "e5", "1e", "1e+", "1.5.2", "--1", "1,5", "inf", "-inf", "nan",
                             "infinity", "0x10", "1e99999", "1 ", "5%"})

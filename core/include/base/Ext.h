@@ -27,6 +27,7 @@ inline constexpr int AllFaults = FE_ALL_EXCEPT;
 
 using TExt = long double;
 inline constexpr bool PortableExt = false;
+#define QUARVEL_EXT_HOT inline
 
 inline TExt ExtSqrt(TExt X) { return std::sqrt(X); }
 inline TExt ExtAbs(TExt X) { return std::fabs(X); }
@@ -51,6 +52,8 @@ inline void ClearFaults(int Mask) { std::feclearexcept(Mask); }
 
 using TExt = TExt80;
 inline constexpr bool PortableExt = true;
+// The kernels' steps, inlined into their loops: see Ext80.h.
+#define QUARVEL_EXT_HOT QUARVEL_EXT80_HOT
 
 inline TExt ExtSqrt(TExt X) { return Sqrt(X); }
 inline TExt ExtAbs(TExt X) { return Abs(X); }
@@ -83,11 +86,11 @@ inline TExt ExtFromLongDouble(long double X)
     return TExt80::FromBits(X < 0, static_cast<uint16_t>(Sig >> 63 ? E + 16383 : 0), Sig);
 }
 
-inline double ExtAddProduct(double Sum, TExt X, TExt Y) { return Ext80AddProductToDouble(Sum, X, Y); }
-inline double ExtAddAbsDiff(double Sum, TExt X, TExt Y) { return Ext80AddAbsDiffToDouble(Sum, X, Y); }
-inline double ExtAddTerm(double Sum, TExt Term) { return Ext80AddToDouble(Sum, Term); }
+QUARVEL_EXT_HOT double ExtAddProduct(double Sum, TExt X, TExt Y) { return Ext80AddProductToDouble(Sum, X, Y); }
+QUARVEL_EXT_HOT double ExtAddAbsDiff(double Sum, TExt X, TExt Y) { return Ext80AddAbsDiffToDouble(Sum, X, Y); }
+QUARVEL_EXT_HOT double ExtAddTerm(double Sum, TExt Term) { return Ext80AddToDouble(Sum, Term); }
 inline TExt ExtJoin(double Hi, float Lo) { return TExt80(Hi) + TExt80(Lo); }
-inline double ExtAddJoined(double Sum, double Hi, float Lo) { return Ext80AddJoinedToDouble(Sum, Hi, Lo); }
+QUARVEL_EXT_HOT double ExtAddJoined(double Sum, double Hi, float Lo) { return Ext80AddJoinedToDouble(Sum, Hi, Lo); }
 
 namespace ExtDetail {
 inline unsigned ToExt80Flags(int Mask)

@@ -137,6 +137,16 @@ bool ParseExt80(const char* First, const char* Last, TExt80& Value);
 //   Ext80AddJoinedToDouble(Old, Hi, Lo)  double(Old + (TExt80(Hi) + TExt80(Lo)))
 namespace Ext80Detail {
 
+// The fast paths inlined into the callers' loops whatever their size, so that
+// the independent sums of a loop overlap; the slow path stays out of line.
+#if defined(__GNUC__) || defined(__clang__)
+#define QUARVEL_EXT80_HOT inline __attribute__((always_inline))
+#define QUARVEL_EXT80_COLD __attribute__((cold, noinline))
+#else
+#define QUARVEL_EXT80_HOT inline
+#define QUARVEL_EXT80_COLD
+#endif
+
 inline uint64_t Bits(double X) { return std::bit_cast<uint64_t>(X); }
 inline int BiasedExp(double X) { return static_cast<int>(Bits(X) >> 52 & 0x7ff); }
 inline double Pow2(int E) { return std::bit_cast<double>(static_cast<uint64_t>(E + 1023) << 52); }  // normal E only
@@ -144,7 +154,7 @@ inline double Pow2(int E) { return std::bit_cast<double>(static_cast<uint64_t>(E
 // Whether A + B, the sum S + T = E + Lo + S, is exactly a midpoint between
 // two doubles (as two doubles of neighbouring binades often give): then it is
 // exact in 64 bits too, and A, its rounding to even, is the x87 result.
-inline bool ExactTie(double E, double Lo, double T, double A, double B)
+QUARVEL_EXT80_HOT bool ExactTie(double E, double Lo, double T, double A, double B)
 {
     const double V = T - E;
     if ((E - (T - V)) + (Lo - V) != 0) return false;
@@ -156,7 +166,7 @@ inline bool ExactTie(double E, double Lo, double T, double A, double B)
 // Old + (Hi + Lo) rounded to 64 bits and then to 53, when Hi + Lo is the exact
 // term; false where the fast path cannot be sure (a zero result, a sum near a
 // 53-bit midpoint, cancellation, the ends of the range).
-inline bool TryAddPair(double Old, double Hi, double Lo, double& Out)
+QUARVEL_EXT80_HOT bool TryAddPair(double Old, double Hi, double Lo, double& Out)
 {
     // Old + Hi + Lo = S + E + Lo = A + B + F exactly, where F, the error of
     // E + Lo, is below 2^-39 of the 64-bit ulp of A, so it cannot move the
@@ -190,7 +200,7 @@ inline bool IsNormal(TExt80 X)
 
 // A finite, normal TExt80 within double's normal range as Hi + Lo, both
 // doubles, exactly: the top 53 bits and the low 11.
-inline bool SplitExact(uint64_t Sig, uint16_t SignExp, double& Hi, double& Lo)
+QUARVEL_EXT80_HOT bool SplitExact(uint64_t Sig, uint16_t SignExp, double& Hi, double& Lo)
 {
     const int E = (SignExp & 0x7fff) - 16383;
     if (E < -950 || E > 1000 || !(Sig >> 63)) return false;
@@ -205,7 +215,7 @@ inline bool SplitExact(uint64_t Sig, uint16_t SignExp, double& Hi, double& Lo)
 __extension__ typedef unsigned __int128 TUInt128;
 #endif
 
-inline uint64_t MulHi(uint64_t A, uint64_t B, uint64_t& Lo)
+QUARVEL_EXT80_HOT uint64_t MulHi(uint64_t A, uint64_t B, uint64_t& Lo)
 {
 #ifdef __SIZEOF_INT128__
     const TUInt128 P = static_cast<TUInt128>(A) * B;
@@ -222,7 +232,7 @@ inline uint64_t MulHi(uint64_t A, uint64_t B, uint64_t& Lo)
 
 // X * Y rounded to 64 bits, for two normal operands whose product is normal
 // and far from double's limits; false otherwise.
-inline bool TryProduct(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& SignExp)
+QUARVEL_EXT80_HOT bool TryProduct(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& SignExp)
 {
     const int Ex = X.Exponent(), Ey = Y.Exponent();
     if (!(X.Significand() >> 63 & Y.Significand() >> 63) || Ex == 0 || Ey == 0 || Ex == 0x7fff || Ey == 0x7fff)
@@ -251,7 +261,7 @@ inline bool TryProduct(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& SignExp)
 
 // |X - Y| rounded to 64 bits, for zeros and normal operands of one sign whose
 // exponents differ by less than 63; Sig == 0 for a zero. False otherwise.
-inline bool TryAbsDiff(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& SignExp)
+QUARVEL_EXT80_HOT bool TryAbsDiff(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& SignExp)
 {
     const bool Zx = IsZero(X), Zy = IsZero(Y);
     if (Zx || Zy) {
@@ -313,11 +323,11 @@ inline bool TryAbsDiff(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& SignExp)
     return true;
 }
 
-double AddSlow(double Old, TExt80 Term);
+QUARVEL_EXT80_COLD double AddSlow(double Old, TExt80 Term);
 
 }  // namespace Ext80Detail
 
-inline double Ext80AddToDouble(double Old, TExt80 Term)
+QUARVEL_EXT80_HOT double Ext80AddToDouble(double Old, TExt80 Term)
 {
     if (Ext80Detail::IsZero(Term) && Ext80Detail::OldPlusZero(Old)) return Old;
     double Hi, Lo, Out;
@@ -327,7 +337,7 @@ inline double Ext80AddToDouble(double Old, TExt80 Term)
     return Ext80Detail::AddSlow(Old, Term);
 }
 
-inline double Ext80AddProductToDouble(double Old, TExt80 X, TExt80 Y)
+QUARVEL_EXT80_HOT double Ext80AddProductToDouble(double Old, TExt80 X, TExt80 Y)
 {
     using namespace Ext80Detail;
     // A zero cell: the product is a zero, which leaves a nonzero Old as it is.
@@ -342,7 +352,7 @@ inline double Ext80AddProductToDouble(double Old, TExt80 X, TExt80 Y)
     return Ext80Detail::AddSlow(Old, X * Y);
 }
 
-inline double Ext80AddAbsDiffToDouble(double Old, TExt80 X, TExt80 Y)
+QUARVEL_EXT80_HOT double Ext80AddAbsDiffToDouble(double Old, TExt80 X, TExt80 Y)
 {
     using namespace Ext80Detail;
     uint64_t Sig;
@@ -356,7 +366,7 @@ inline double Ext80AddAbsDiffToDouble(double Old, TExt80 X, TExt80 Y)
     return AddSlow(Old, Abs(X - Y));
 }
 
-inline double Ext80AddJoinedToDouble(double Old, double Hi, float Lo)
+QUARVEL_EXT80_HOT double Ext80AddJoinedToDouble(double Old, double Hi, float Lo)
 {
     // Hi + Lo is exact in 64 bits when Lo is zero, or below half an ulp of
     // Hi with its lowest bit no finer than Hi's 64-bit ulp: then the joined

@@ -16,11 +16,11 @@ inline size_t PairCount(size_t S) { return S < 2 ? 0 : S * (S - 1) / 2; }
 
 // One column's step of a sum: x * y or |x - y| in 80 bits, added to the sum
 // and the sum rounded to a double.
-inline double AddProduct(double Sum, TExt X, TExt Y) { return ExtAddProduct(Sum, X, Y); }
-inline double AddDistance(double Sum, TExt X, TExt Y) { return ExtAddAbsDiff(Sum, X, Y); }
+QUARVEL_EXT_HOT double AddProduct(double Sum, TExt X, TExt Y) { return ExtAddProduct(Sum, X, Y); }
+QUARVEL_EXT_HOT double AddDistance(double Sum, TExt X, TExt Y) { return ExtAddAbsDiff(Sum, X, Y); }
 
 // One column of a pair's two sums: Sxy, the sum of x * y, and D, the sum of |x - y|.
-inline void AddColumn(double& Sxy, double& D, TExt X, TExt Y)
+QUARVEL_EXT_HOT void AddColumn(double& Sxy, double& D, TExt X, TExt Y)
 {
     Sxy = AddProduct(Sxy, X, Y);
     D = AddDistance(D, X, Y);

@@ -2,6 +2,7 @@
 // P-values and quantiles of the N randomized values.
 #pragma once
 
+#include "base/Ext.h"
 #include "engine/NicheIndex.h"
 #include "engine/Tally.h"
 
@@ -79,8 +80,7 @@ struct TRunStats {
 // The test of Observed from the randomizations' count, mean and sum of squared
 // deviations from the mean. The tails come from Count, so they repeat the run's
 // exact comparisons.
-TNullTest CalcNullTest(double Observed, const TPosResCount& Count, int32_t N, long double Mean,
-                       long double SumSqDev);
+TNullTest CalcNullTest(double Observed, const TPosResCount& Count, int32_t N, TExt Mean, TExt SumSqDev);
 
 // The statistics of one index. Simulated must not be empty.
 TNullStats CalcNullStats(const std::vector<double>& Simulated, double Observed, const TPosResCount& Count);
@@ -117,7 +117,7 @@ public:
     explicit TRunningMoments(double Center = 0.0) : Center(Center) {}
     void Add(double X)
     {
-        const long double D = X - Center;
+        const TExt D = X - Center;
         ++Count;
         SumDev += D;
         SumSqDev += D * D;
@@ -125,9 +125,9 @@ public:
     // Add of X[0], ..., X[Count - 1] in turn, the sums kept in registers.
     void AddEach(const double* X, size_t Count)
     {
-        long double Sum = SumDev, SumSq = SumSqDev;
+        TExt Sum = SumDev, SumSq = SumSqDev;
         for (size_t k = 0; k < Count; ++k) {
-            const long double D = X[k] - Center;
+            const TExt D = X[k] - Center;
             Sum += D;
             SumSq += D * D;
         }
@@ -141,15 +141,15 @@ public:
         SumDev += Part.SumDev;
         SumSqDev += Part.SumSqDev;
     }
-    long double Mean() const { return Count == 0 ? 0.0L : Center + SumDev / Count; }
+    TExt Mean() const { return Count == 0 ? TExt(0.0) : Center + SumDev / Count; }
     // The sum of squared deviations from the mean.
-    long double SumSqDevFromMean() const { return Count == 0 ? 0.0L : SumSqDev - SumDev * SumDev / Count; }
+    TExt SumSqDevFromMean() const { return Count == 0 ? TExt(0.0) : SumSqDev - SumDev * SumDev / Count; }
 
 private:
-    long double Center;
+    TExt Center;
     int64_t Count = 0;
-    long double SumDev = 0.0L;
-    long double SumSqDev = 0.0L;
+    TExt SumDev = 0.0;
+    TExt SumSqDev = 0.0;
 };
 
 // The text lines of both indices' statistics, numbers in the summary's form

@@ -48,7 +48,7 @@ TExt ParseValue(const char* First, const char* Last)
     // token, in the C locale whatever setlocale() did to the process (the
     // window's toolkit sets the locale from the environment).
     bool Overflow = false;
-    const long double Value = Platform::ParseLongDouble(Token.c_str(), Overflow);
+    const TExt Value = Platform::ParseLongDouble(Token.c_str(), Overflow);  // TExt is long double here
     if (Overflow) throw EQuarvelError("Invalid numeric input");
     return Value;
 #endif

@@ -98,8 +98,8 @@ private:
 // The mean and variance of a pair's values, for the mean indices: the mean as
 // its distance from the observed value.
 struct TMoments {
-    long double MeanDev = 0.0L;
-    long double Var = 0.0L;
+    TExt MeanDev = 0.0;
+    TExt Var = 0.0;
 };
 
 // A distribution of values with whole-number weights, the first value the
@@ -120,7 +120,7 @@ TExactTest TestOf(std::vector<double>& Values, const std::vector<uint64_t>& Weig
     }
     const double MinBound = TieBound(Min, Tolerance), MaxBound = TieBound(Max, Tolerance);
     uint64_t Le = 0, Ge = 0, AtMin = 0, AtMax = 0;
-    long double SumDev = 0.0L, SumSqDev = 0.0L;
+    TExt SumDev = 0.0, SumSqDev = 0.0;
     for (size_t h = 0; h < Values.size(); ++h) {
         const double V = Values[h];
         const uint64_t W = Weights[h];
@@ -128,19 +128,19 @@ TExactTest TestOf(std::vector<double>& Values, const std::vector<uint64_t>& Weig
         if (V >= Observed) Ge += W;
         if (IsTie(V, Min, MinBound)) AtMin += W;
         if (IsTie(V, Max, MaxBound)) AtMax += W;
-        const long double Dev = static_cast<long double>(V) - Observed;
+        const TExt Dev = TExt(V) - Observed;
         SumDev += W * Dev;
         SumSqDev += W * Dev * Dev;
     }
-    const long double MeanDev = SumDev / Total;
-    Moments = {MeanDev, std::max(SumSqDev / Total - MeanDev * MeanDev, 0.0L)};
+    const TExt MeanDev = SumDev / Total;
+    Moments = {MeanDev, std::max(SumSqDev / Total - MeanDev * MeanDev, TExt(0.0))};
     T.Mean = static_cast<double>(Observed + MeanDev);
-    T.Sd = static_cast<double>(std::sqrt(Moments.Var));
+    T.Sd = static_cast<double>(ExtSqrt(Moments.Var));
     if (T.Sd > 0) {
         const double Ses = static_cast<double>(-MeanDev / T.Sd);
         if (std::isfinite(Ses)) T.Ses = Ses;
     }
-    const auto P = [Total](uint64_t Part) { return static_cast<double>(static_cast<long double>(Part) / Total); };
+    const auto P = [Total](uint64_t Part) { return static_cast<double>(TExt(Part) / Total); };
     T.PLessOrEqual = P(Le);
     T.PEqualOrHigher = P(Ge);
     T.PTwoSided = std::min(1.0, 2 * std::min(*T.PLessOrEqual, *T.PEqualOrHigher));
@@ -152,7 +152,7 @@ TExactTest TestOf(std::vector<double>& Values, const std::vector<uint64_t>& Weig
 // the pair: the expectation of the pair's value given that row's state, less
 // the pair's mean, summed over the row's pairs (G) and squared (Q).
 struct TRowMoments {
-    std::vector<long double> G, Q;
+    std::vector<TExt> G, Q;
 };
 
 // The mean index's exact mean and standard deviation from the pairs' own
@@ -165,7 +165,7 @@ public:
     TMeanMoments(const TPlacements& P, size_t Species) : P(P), Rows(Species)
     {
         const size_t N = P.States.size();
-        for (TRowMoments& R : Rows) R.G.assign(N, 0.0L), R.Q.assign(N, 0.0L);
+        for (TRowMoments& R : Rows) R.G.assign(N, TExt(0.0)), R.Q.assign(N, TExt(0.0));
         Base = *std::min_element(P.Weights.begin(), P.Weights.end());
         // A state's weight is Base plus, for few states, an extra: a row's
         // expectation given the other's state is Base times the sum of all
@@ -190,22 +190,22 @@ public:
     void AddPair(size_t I, size_t J, const std::vector<double>& Values, const TMoments& Pair)
     {
         const size_t N = Values.size();
-        const long double Observed = Values[0];
+        const TExt Observed = Values[0];
         Mean += Observed + Pair.MeanDev;
         Var += Pair.Var;
         if (Extras.empty()) return;
         // Distances from the observed value, as in TestOf: ties add exactly 0.
         Dev.resize(N);
-        long double All = 0.0L;
+        TExt All = 0.0;
         for (size_t h = 0; h < N; ++h) All += Dev[h] = Values[h] - Observed;
-        const long double Denominator = static_cast<long double>(P.Denominator);
+        const TExt Denominator = P.Denominator;
         for (size_t g = 0; g < N; ++g)
             for (const bool First : {true, false}) {
-                long double Sum = Base * All;
+                TExt Sum = Base * All;
                 const size_t* Slots = &(First ? GivenFirst : GivenSecond)[g * Extras.size()];
                 for (size_t x = 0; x < Extras.size(); ++x)
-                    Sum += static_cast<long double>(P.Weights[Extras[x]] - Base) * Dev[Slots[x]];
-                const long double C = Sum / Denominator - Pair.MeanDev;
+                    Sum += TExt(P.Weights[Extras[x]] - Base) * Dev[Slots[x]];
+                const TExt C = Sum / Denominator - Pair.MeanDev;
                 TRowMoments& R = Rows[First ? I : J];
                 R.G[g] += C;
                 R.Q[g] += C * C;
@@ -215,14 +215,14 @@ public:
     // The mean index's mean and standard deviation over Pairs pairs.
     std::pair<double, double> Result(size_t Pairs) const
     {
-        long double Cov = 0.0L;
+        TExt Cov = 0.0;
         if (!Extras.empty())
             for (const TRowMoments& R : Rows)
                 for (size_t g = 0; g < R.G.size(); ++g)
-                    Cov += static_cast<long double>(P.Weights[g]) * (R.G[g] * R.G[g] - R.Q[g]);
-        const long double Total = Var + Cov / static_cast<long double>(P.Denominator);
-        const auto Count = static_cast<long double>(Pairs);
-        return {static_cast<double>(Mean / Count), static_cast<double>(std::sqrt(std::max(Total, 0.0L)) / Count)};
+                    Cov += TExt(P.Weights[g]) * (R.G[g] * R.G[g] - R.Q[g]);
+        const TExt Total = Var + Cov / TExt(P.Denominator);
+        const TExt Count = Pairs;
+        return {static_cast<double>(Mean / Count), static_cast<double>(ExtSqrt(std::max(Total, TExt(0.0))) / Count)};
     }
 
 private:
@@ -231,8 +231,8 @@ private:
     uint64_t Base = 0;
     std::vector<size_t> Extras;
     std::vector<size_t> GivenFirst, GivenSecond;
-    std::vector<long double> Dev;
-    long double Mean = 0.0L, Var = 0.0L;
+    std::vector<TExt> Dev;
+    TExt Mean = 0.0, Var = 0.0;
 };
 
 void SetMoments(TExactTest& T, std::pair<double, double> MeanSd)
@@ -255,7 +255,7 @@ void EnumeratedTests(const TExtMatrix& M, const TPlacements& P, double Tolerance
     const auto Counts = All.Count({Result.Pianka.Observed, Result.Czechanowski.Observed}, Tolerance, Threads);
     const uint64_t Total = All.Total();
     const auto Prob = [Total](uint64_t Part) {
-        return static_cast<double>(static_cast<long double>(Part) / Total);
+        return static_cast<double>(TExt(Part) / Total);
     };
     const auto Set = [&Prob](TExactTest& T, const TJointPlacements::TCounts& Of) {
         T.PLessOrEqual = Prob(Of.Le);
@@ -378,13 +378,13 @@ uint64_t ExactTestsMemory(size_t Species, size_t Intervals, TNullModel Model, bo
     // The rows oriented and in doubles, each row's moments of both indices,
     // a pair's values.
     uint64_t Bytes = S * (4 * C * sizeof(TExt) + 2 * (2 * C + BlockStates) * sizeof(double) +
-                          4 * N * sizeof(long double)) +
+                          4 * N * sizeof(TExt)) +
                      4 * (N + C + BlockStates) * sizeof(double);
     if (KeepPairs) Bytes += Pairs * sizeof(TExactPairTest);
     if (S >= 2 && JointPlacementCount(Species, Intervals, Model) <= EnumerationLimit)
         // The terms of every pair at every two states, their brackets' middles
         // and a thread's range of each node.
-        Bytes += Pairs * N * N * 2 * sizeof(long double) + (Pairs + S) * N * N * 2 * sizeof(double) +
+        Bytes += Pairs * N * N * 2 * sizeof(TExt) + (Pairs + S) * N * N * 2 * sizeof(double) +
                  4 * (uint64_t{1} << 18) * sizeof(double);
     return Bytes;
 }

@@ -38,7 +38,7 @@ TEdge EdgeOf(double Near, TIsIn&& IsIn)
 
 TJointPlacements::TJointPlacements(const TExtMatrix& M, const TPlacements& P)
     : P(P), S(M.size()), N(P.States.size()), L(M.size() - 1),
-      Count_(static_cast<long double>(PairCount(M.size())))
+      Count_(PairCount(M.size()))
 {
     const size_t C = P.C;
     Compose.resize(N * N);
@@ -54,7 +54,7 @@ TJointPlacements::TJointPlacements(const TExtMatrix& M, const TPlacements& P)
     for (size_t x = 0; x < N * N; ++x) HeavyAfter[x] = P.Weights[Compose[x]] == 2 ? 1 : 0;
     for (const size_t h : HeavyStates)
         for (size_t r = 0; r < N; ++r) HeavyBefore.push_back(static_cast<uint32_t>(Compose[Inverse[r] * N + h]));
-    InvCount = static_cast<double>(1.0L / Count_);
+    InvCount = static_cast<double>(TExt(1.0) / Count_);
 
     const TOrientedRows Rows(M);
     std::vector<double> SumSq(S * N);
@@ -68,17 +68,17 @@ TJointPlacements::TJointPlacements(const TExtMatrix& M, const TPlacements& P)
         }
     const size_t Pairs = PairRows.size();
     for (int x = 0; x < 2; ++x) {
-        Terms[x].assign(Pairs, std::vector<long double>(N * N));
+        Terms[x].assign(Pairs, std::vector<TExt>(N * N));
         Mid[x].assign(Pairs, std::vector<double>(N));
         Last[x].assign(L, std::vector<double>(N * N));
     }
-    std::array<long double, 2> Spread{}, Size{};
+    std::array<TExt, 2> Spread{}, Size{};
     for (size_t p = 0; p < Pairs; ++p) {
         const auto [i, j] = PairRows[p];
-        std::array<std::vector<long double>, 2> Lo, Hi;
+        std::array<std::vector<TExt>, 2> Lo, Hi;
         for (int x = 0; x < 2; ++x) {
-            Lo[x].assign(N, std::numeric_limits<long double>::infinity());
-            Hi[x].assign(N, -std::numeric_limits<long double>::infinity());
+            Lo[x].assign(N, TExt(std::numeric_limits<double>::infinity()));
+            Hi[x].assign(N, TExt(-std::numeric_limits<double>::infinity()));
         }
         for (size_t a = 0; a < N; ++a)
             for (size_t b = 0; b < N; ++b) {
@@ -86,8 +86,7 @@ TJointPlacements::TJointPlacements(const TExtMatrix& M, const TPlacements& P)
                 const TExt* Y = Rows.Row(j, P.States[b]);
                 double Sxy = 0.0, D = 0.0;
                 for (size_t k = 0; k < C; ++k) AddColumn(Sxy, D, X[k], Y[k]);
-                const long double T[2] = {ExtToLongDouble(PiankaTerm(Sxy, SumSq[i * N + a], SumSq[j * N + b])),
-                                          ExtToLongDouble(CzekanowskiTerm(D))};
+                const TExt T[2] = {PiankaTerm(Sxy, SumSq[i * N + a], SumSq[j * N + b]), CzekanowskiTerm(D)};
                 const size_t r = Compose[b * N + Inverse[a]];
                 for (int x = 0; x < 2; ++x) {
                     Terms[x][p][a * N + b] = T[x];
@@ -96,12 +95,12 @@ TJointPlacements::TJointPlacements(const TExtMatrix& M, const TPlacements& P)
                 }
             }
         for (int x = 0; x < 2; ++x) {
-            long double Half = 0.0L, Largest = 0.0L;
+            TExt Half = 0.0, Largest = 0.0;
             for (size_t r = 0; r < N; ++r) {
                 const double Middle = static_cast<double>((Lo[x][r] + Hi[x][r]) / 2);
                 Mid[x][p][r] = Middle;
                 Half = std::max({Half, Hi[x][r] - Middle, Middle - Lo[x][r]});
-                Largest = std::max({Largest, std::fabs(Lo[x][r]), std::fabs(Hi[x][r])});
+                Largest = std::max({Largest, ExtAbs(Lo[x][r]), ExtAbs(Hi[x][r])});
             }
             Spread[x] += Half;
             Size[x] += Largest;
@@ -122,8 +121,9 @@ TJointPlacements::TJointPlacements(const TExtMatrix& M, const TPlacements& P)
         // No pair's term depends on the orbit's common state: every placement
         // of an orbit sums the same terms in the same order, to the same value.
         Uniform[x] = Spread[x] == 0;
-        const long double Rounding = Size[x] * std::ldexp(static_cast<long double>(Pairs + 4), -50);
-        Reach[x] = static_cast<double>((Spread[x] + Rounding) / Count_ * (1 + std::ldexp(1.0L, -40))) + 1e-300;
+        // Pairs + 4 and 1 + 2^-40 are exact in doubles.
+        const TExt Rounding = Size[x] * TExt(std::ldexp(static_cast<double>(Pairs + 4), -50));
+        Reach[x] = static_cast<double>((Spread[x] + Rounding) / Count_ * TExt(1 + std::ldexp(1.0, -40))) + 1e-300;
     }
 }
 
@@ -132,10 +132,10 @@ TNicheIndex TJointPlacements::Indices(const size_t* Slots) const
     double SumP = 0.0, SumC = 0.0;
     for (size_t p = 0; p < PairRows.size(); ++p) {
         const size_t At = Slots[PairRows[p][0]] * N + Slots[PairRows[p][1]];
-        SumP = SumP + Terms[0][p][At];
-        SumC = SumC + Terms[1][p][At];
+        SumP = ExtAddTerm(SumP, Terms[0][p][At]);
+        SumC = ExtAddTerm(SumC, Terms[1][p][At]);
     }
-    const double MeanP = SumP / Count_, MeanC = SumC / Count_;
+    const auto MeanP = static_cast<double>(SumP / Count_), MeanC = static_cast<double>(SumC / Count_);
     return {MeanP, MeanC};
 }
 

@@ -43,12 +43,12 @@ private:
     friend class TJointWalk;
     const TPlacements& P;
     size_t S, N, L;  // species, states, the last row (S - 1)
-    long double Count_;
+    TExt Count_;
     std::vector<size_t> Compose, Inverse;  // Compose[x * N + y]: slot of x o y
     std::vector<std::array<size_t, 2>> PairRows;
     std::vector<size_t> PairAt;  // PairAt[i * S + j]: the pair of rows i < j
     // Exact terms: [index][pair][a * N + b], first row in state a, second in b.
-    std::array<std::vector<std::vector<long double>>, 2> Terms;
+    std::array<std::vector<std::vector<TExt>>, 2> Terms;
     // Each pair's bracket's middle at each relative state, and for the pairs
     // with the last row, the same for each state of their first row along
     // the last row's states: Last[index][i][ri * N + r].

@@ -27,8 +27,7 @@ double TailEqualOrHigher(const TPosResCount& Count, int32_t N)
     return static_cast<double>(uint64_t{Count.Equal} + Count.Higher) / N;
 }
 
-TNullTest CalcNullTest(double Observed, const TPosResCount& Count, int32_t N, long double Mean,
-                       long double SumSqDev)
+TNullTest CalcNullTest(double Observed, const TPosResCount& Count, int32_t N, TExt Mean, TExt SumSqDev)
 {
     TNullTest T;
     T.N = N;
@@ -36,8 +35,8 @@ TNullTest CalcNullTest(double Observed, const TPosResCount& Count, int32_t N, lo
     T.Count = Count;
     T.Mean = static_cast<double>(Mean);
     if (N >= 2) {
-        const long double Var = SumSqDev / (N - 1);
-        T.Sd = static_cast<double>(std::sqrt(std::max(Var, 0.0L)));
+        const TExt Var = SumSqDev / (N - 1);
+        T.Sd = static_cast<double>(ExtSqrt(std::max(Var, TExt(0.0))));
         if (*T.Sd > 0.0) {
             const double Ses = static_cast<double>((Observed - Mean) / *T.Sd);
             if (std::isfinite(Ses)) T.Ses = Ses;
@@ -61,12 +60,12 @@ TNullStats CalcNullStats(const std::vector<double>& Simulated, double Observed, 
     // from it, with the sum of the plain deviations as a correction for the
     // rounding of the mean. Nothing cancels, unlike sum(x^2) - n mean^2, so
     // the spread of values that agree in their first 12 digits survives.
-    long double Sum = 0.0L;
+    TExt Sum = 0.0;
     for (const double X : Simulated) Sum += X;
-    const long double Mean = Sum / N;
-    long double SumSq = 0.0L, SumDev = 0.0L;
+    const TExt Mean = Sum / N;
+    TExt SumSq = 0.0, SumDev = 0.0;
     for (const double X : Simulated) {
-        const long double D = X - Mean;
+        const TExt D = X - Mean;
         SumSq += D * D;
         SumDev += D;
     }
