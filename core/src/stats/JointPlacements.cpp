@@ -1,5 +1,6 @@
 #include "stats/JointPlacements.h"
 
+#include "base/Ext.h"
 #include "base/Pulse.h"
 #include "engine/PairTerms.h"
 #include "engine/Tally.h"
@@ -301,6 +302,7 @@ std::vector<TState> OnThreads(const TJointWalk& Walk, unsigned Threads, TMake&& 
     std::exception_ptr Failure;
     std::mutex Lock;
     const auto Run = [&](unsigned t) {
+        const TExtMode Mode;  // a new thread has the system's x87 word
         try {
             auto W = Walk.Scratch();
             for (size_t Id; !Stop.load(std::memory_order_relaxed) && (Id = Next.fetch_add(1)) < Walk.NodeCount;)
