@@ -30,37 +30,38 @@ TEST(Analysis, FactsSayHowTheRunWasMade)
 // tests set the format's precision for themselves and give the host its word back.
 TEST(Analysis, SameBitsWhateverPrecisionTheHostSet)
 {
-    if constexpr (PortableExt) GTEST_SKIP() << "the software type has no precision control";
-    else {
-        TExtMatrix M(5, TExtVector(24));
-        std::mt19937 Random(11);
-        for (TExtVector& Row : M) {
-            for (TExt& Cell : Row) Cell = std::uniform_real_distribution<double>(0, 10)(Random);
-        }
-        const auto RunBoth = [&] {
-            return std::pair{RunOn(M, 300, 5, {.Threads = 2}), CalcExactTests(M, TNullModel::Classic, 0.0, 0)};
-        };
-        const auto [Run, Exact] = RunBoth();
-
-        TExtMode::SetControlWord(0x027F);
-        volatile TExt One = 1, Tiny = 0x1p-60L;
-        const bool Rounded = One + Tiny == One;  // the term lost at 53 bits
-        const auto [Run53, Exact53] = RunBoth();
-        const unsigned short Left = TExtMode::ControlWord();
-        TExtMode::SetControlWord(TExtMode::Wanted);
-
-        EXPECT_TRUE(Rounded);
-        EXPECT_EQ(Left, 0x027F);
-        ASSERT_EQ(Run53.Randomized.size(), Run.Randomized.size());
-        EXPECT_EQ(std::memcmp(Run53.Randomized.data(), Run.Randomized.data(), Run.Randomized.size() * sizeof(TNicheIndex)), 0);
-        EXPECT_EQ(Run53.Counts.Pianka.Less, Run.Counts.Pianka.Less);
-        ASSERT_EQ(Exact53.Pairs.size(), Exact.Pairs.size());
-        for (size_t P = 0; P < Exact.Pairs.size(); ++P) {
-            EXPECT_EQ(Exact53.Pairs[P].Pianka.Mean, Exact.Pairs[P].Pianka.Mean);
-            EXPECT_EQ(Exact53.Pairs[P].Czechanowski.Sd, Exact.Pairs[P].Czechanowski.Sd);
-        }
-        EXPECT_EQ(Exact53.Pianka.Sd, Exact.Pianka.Sd);
+#ifdef QUARVEL_PORTABLE_EXT
+    GTEST_SKIP() << "the software type has no precision control";
+#else
+    TExtMatrix M(5, TExtVector(24));
+    std::mt19937 Random(11);
+    for (TExtVector& Row : M) {
+        for (TExt& Cell : Row) Cell = std::uniform_real_distribution<double>(0, 10)(Random);
     }
+    const auto RunBoth = [&] {
+        return std::pair{RunOn(M, 300, 5, {.Threads = 2}), CalcExactTests(M, TNullModel::Classic, 0.0, 0)};
+    };
+    const auto [Run, Exact] = RunBoth();
+
+    TExtMode::SetControlWord(0x027F);
+    volatile TExt One = 1, Tiny = 0x1p-60L;
+    const bool Rounded = One + Tiny == One;  // the term lost at 53 bits
+    const auto [Run53, Exact53] = RunBoth();
+    const unsigned short Left = TExtMode::ControlWord();
+    TExtMode::SetControlWord(TExtMode::Wanted);
+
+    EXPECT_TRUE(Rounded);
+    EXPECT_EQ(Left, 0x027F);
+    ASSERT_EQ(Run53.Randomized.size(), Run.Randomized.size());
+    EXPECT_EQ(std::memcmp(Run53.Randomized.data(), Run.Randomized.data(), Run.Randomized.size() * sizeof(TNicheIndex)), 0);
+    EXPECT_EQ(Run53.Counts.Pianka.Less, Run.Counts.Pianka.Less);
+    ASSERT_EQ(Exact53.Pairs.size(), Exact.Pairs.size());
+    for (size_t P = 0; P < Exact.Pairs.size(); ++P) {
+        EXPECT_EQ(Exact53.Pairs[P].Pianka.Mean, Exact.Pairs[P].Pianka.Mean);
+        EXPECT_EQ(Exact53.Pairs[P].Czechanowski.Sd, Exact.Pairs[P].Czechanowski.Sd);
+    }
+    EXPECT_EQ(Exact53.Pianka.Sd, Exact.Pianka.Sd);
+#endif
 }
 
 TEST(RunFacts, TimeAndTextBlock)
