@@ -4,6 +4,8 @@
 
 #include "platform/Platform.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -11,11 +13,12 @@ namespace {
 bool IsDigit(char Ch) { return Ch >= '0' && Ch <= '9'; }
 
 // True when [First, Last) is exactly: [+-] digits [. digits] [(E|e) [+-] digits],
-// with at least one digit in the mantissa (".5" and "5." are values, "." is not).
-bool IsDecimalReal(const char* First, const char* Last)
+// with at least one digit in the mantissa (".5" and "5." are values, "." is
+// not); "+" only when Plus.
+bool IsDecimalReal(const char* First, const char* Last, bool Plus = true)
 {
     const char* P = First;
-    if (P != Last && (*P == '+' || *P == '-')) ++P;
+    if (P != Last && ((Plus && *P == '+') || *P == '-')) ++P;
     bool MantissaDigits = false;
     while (P != Last && IsDigit(*P)) { ++P; MantissaDigits = true; }
     if (P != Last && *P == '.') {
@@ -30,6 +33,29 @@ bool IsDecimalReal(const char* First, const char* Last)
         while (P != Last && IsDigit(*P)) ++P;
     }
     return P == Last;
+}
+
+bool IsLetter(char Ch) { return (Ch >= 'a' && Ch <= 'z') || (Ch >= 'A' && Ch <= 'Z'); }
+
+// True when Text is Word (lower case) in any case, of ASCII letters whatever
+// the locale.
+bool IsWord(std::string_view Text, std::string_view Word)
+{
+    if (Text.size() != Word.size()) return false;
+    for (size_t i = 0; i < Text.size(); ++i)
+        if (!IsLetter(Text[i]) || (Text[i] | 0x20) != Word[i]) return false;
+    return true;
+}
+
+// "nan" or "nan(chars)", the chars letters, digits and "_", in any case.
+bool IsNaNText(std::string_view Text)
+{
+    if (Text.size() < 3 || !IsWord(Text.substr(0, 3), "nan")) return false;
+    if (Text.size() == 3) return true;
+    if (Text[3] != '(' || Text.back() != ')') return false;
+    for (const char Ch : Text.substr(4, Text.size() - 5))
+        if (!IsLetter(Ch) && !IsDigit(Ch) && Ch != '_') return false;
+    return true;
 }
 
 }  // namespace
@@ -52,4 +78,24 @@ TExt ParseValue(const char* First, const char* Last)
     if (Overflow) throw EQuarvelError("Invalid numeric input");
     return Value;
 #endif
+}
+
+std::optional<double> ParseDouble(std::string_view Text)
+{
+    const bool Negative = !Text.empty() && Text[0] == '-';
+    const std::string_view Magnitude = Text.substr(Negative ? 1 : 0);
+    if (IsWord(Magnitude, "inf") || IsWord(Magnitude, "infinity"))
+        return Negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    // The quiet NaN whatever the parenthesized chars say.
+    if (IsNaNText(Magnitude))
+        return Negative ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN();
+    if (!IsDecimalReal(Text.data(), Text.data() + Text.size(), false)) return std::nullopt;
+    const double Value = Platform::ParseDouble(std::string(Text).c_str());
+    if (std::isinf(Value)) return std::nullopt;
+    if (Value == 0) {
+        // Zero from a mantissa with a digit other than 0 is an underflow.
+        for (const char Ch : Text.substr(0, Text.find_first_of("Ee")))
+            if (Ch >= '1' && Ch <= '9') return std::nullopt;
+    }
+    return Value;
 }

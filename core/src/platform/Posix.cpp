@@ -501,6 +501,8 @@ long double ParseLongDouble(const char* Token, bool& Overflow)
     return Value;
 }
 
+double ParseDouble(const char* Token) { return ::strtod_l(Token, nullptr, CLocale()); }
+
 std::string UserDecimalSeparator()
 {
     const locale_t Loc = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
