@@ -127,8 +127,9 @@ TEST(ParseDouble, ReadsTheWholeTextAsFromCharsDoes)
 }
 
 // Against the standard library's own reading, where it has one (libstdc++;
-// not libc++ 14): texts of the grammar's pieces at random, and the decimal
-// expansions of the midpoints of neighbouring doubles, cut and nudged.
+// not libc++ 14): texts of the grammar's pieces at random, the decimal
+// expansions of the midpoints of neighbouring doubles, cut and nudged, and
+// short decimals.
 TEST(ParseDouble, AgreesWithFromCharsOnRandomTexts)
 {
 #if defined(__cpp_lib_to_chars)
@@ -164,7 +165,19 @@ TEST(ParseDouble, AgreesWithFromCharsOnRandomTexts)
         ASSERT_EQ(DoubleBits(Text), FromChars(Text)) << '"' << Text << '"';
         ++Compared;
     }
-    EXPECT_EQ(Compared, 220000u);
+    // Short decimals, as records hold them, about the exact step's limits:
+    // up to 19 digits, an integer near 2^53, a power of ten near 10^22.
+    for (int n = 0; n < 200000; ++n) {
+        std::string Digits = std::to_string(n % 5 ? Random() >> Pick(64) : (uint64_t{1} << 53) - 2 + Pick(5));
+        if (n % 7 == 0) Digits = std::string(Pick(3), '0') + Digits + std::string(Pick(4), '0');
+        const size_t Point = Pick(Digits.size() + 1);
+        std::string Text = n % 2 ? "-" : "";
+        Text.append(Digits, 0, Point).append(".").append(Digits, Point);
+        if (n % 3 == 0) Text.append("e").append(std::to_string(static_cast<int>(Pick(61)) - 30));
+        ASSERT_EQ(DoubleBits(Text), FromChars(Text)) << '"' << Text << '"';
+        ++Compared;
+    }
+    EXPECT_EQ(Compared, 420000u);
 #else
     GTEST_SKIP() << "this standard library has no std::from_chars of a double";
 #endif

@@ -15,8 +15,14 @@ class TAtomicRef {
 public:
     explicit TAtomicRef(T& Object) : Object(&Object) {}
 
-    [[gnu::always_inline]] T load(std::memory_order Order) const noexcept { return __atomic_load_n(Object, Built(Order)); }
-    [[gnu::always_inline]] void store(T Value, std::memory_order Order) const noexcept { __atomic_store_n(Object, Value, Built(Order)); }
+    [[gnu::always_inline]] T load(std::memory_order Order) const noexcept
+    {
+        return __atomic_load_n(Object, Built(Order));
+    }
+    [[gnu::always_inline]] void store(T Value, std::memory_order Order) const noexcept
+    {
+        __atomic_store_n(Object, Value, Built(Order));
+    }
     // As std::atomic_ref's: the failure's order is Order without its release part.
     [[gnu::always_inline]] bool compare_exchange_strong(T& Expected, T Desired, std::memory_order Order) const noexcept
     {
