@@ -184,6 +184,10 @@ long double ParseLongDouble(const char* Token, bool& Overflow);
 // The same token's value correctly rounded to double: infinite on overflow, a
 // subnormal or zero on underflow.
 double ParseDouble(const char* Token);
+// Value with Digits significant digits as printf's %.*Lg writes it in the C
+// locale ("." whatever the process's locale): to_chars's general format,
+// which libc++ has for long double only through double.
+std::string LongDoubleText(long double Value, int Digits);
 // The decimal separator of the user's locale (the environment's LC_NUMERIC,
 // the Windows regional setting), "." when unknown.
 std::string UserDecimalSeparator();

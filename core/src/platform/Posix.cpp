@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -502,6 +503,15 @@ long double ParseLongDouble(const char* Token, bool& Overflow)
 }
 
 double ParseDouble(const char* Token) { return ::strtod_l(Token, nullptr, CLocale()); }
+
+std::string LongDoubleText(long double Value, int Digits)
+{
+    const locale_t Old = ::uselocale(CLocale());
+    char Text[64];
+    std::snprintf(Text, sizeof Text, "%.*Lg", Digits, Value);
+    ::uselocale(Old);
+    return Text;
+}
 
 std::string UserDecimalSeparator()
 {

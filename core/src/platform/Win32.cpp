@@ -13,10 +13,13 @@
 
 #include <bit>
 #include <cerrno>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale>
+#include <string_view>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -508,6 +511,18 @@ long double ParseLongDouble(const char* Token, bool& Overflow)
 double ParseDouble(const char* Token)
 {
     return ParseInCLocale<double>(Token, [](const char* T, char** End) { return std::strtod(T, End); });
+}
+
+std::string LongDoubleText(long double Value, int Digits)
+{
+    // MinGW's own printf (x87, exact), with the C runtime's point made ".".
+    char Text[64];
+    std::snprintf(Text, sizeof Text, "%.*Lg", Digits, Value);
+    std::string Written(Text);
+    const char* Point = std::localeconv()->decimal_point;
+    if (Point && *Point && std::string_view(Point) != ".")
+        if (const size_t At = Written.find(Point); At != std::string::npos) Written.replace(At, std::strlen(Point), ".");
+    return Written;
 }
 
 std::string UserDecimalSeparator()
