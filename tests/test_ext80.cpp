@@ -542,7 +542,8 @@ TEST(Ext80Native, FoldedResultsAreTheRecordedOnes)
         Flags(static_cast<double>(Opaque(Old) + Opaque(La)));
         Flags(static_cast<double>(Opaque(Old) + Opaque(La) * Opaque(Lb)));
         Flags(static_cast<double>(Opaque(Old) + std::fabs(Opaque(La) - Opaque(Lb))));
-        // TExt80's test, as SoftOps: std::isnan of the x87 unit's unsupported encodings is not the same in g++ and clang.
+        // TExt80's test, as SoftOps: std::isnan of the x87 unit's unsupported
+        // encodings is not the same in g++ and clang.
         const double Hi = Opaque(IsNaN(B) ? 1.0 : static_cast<double>(Opaque(Lb)));
         const auto Lo = Opaque(static_cast<float>(Opaque(La)));
         std::feclearexcept(FE_ALL_EXCEPT);  // the split's own conversions are not the step's
