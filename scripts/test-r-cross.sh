@@ -91,8 +91,8 @@ build windows-portable x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix
 # and the core's sources build with libc++ 14, but Debian's Rcpp (1.0.10)
 # names std::result_of in its headers, which libc++ leaves out of C++20
 # (mended in Rcpp's releases after 1.0.10, which CRAN's macOS builds use);
-# libc++'s macro that keeps the removed traits stands in for a
-# newer Rcpp here. scripts/test-libcxx.sh builds and runs the core with libc++ on every
+# libc++'s macro that keeps the removed traits stands in for a newer Rcpp
+# here. scripts/test-libcxx.sh builds and runs the core with libc++ on every
 # test run.
 if [ "${QUARVEL_TEST_LIBCXX:-0}" = 1 ]; then
   build libcxx-ld64 "clang++ -stdlib=libc++ -mlong-double-64" "clang -mlong-double-64" "" -DQUARVEL_PORTABLE_EXT=1 \
