@@ -518,11 +518,12 @@ std::string LongDoubleText(long double Value, int Digits)
     // MinGW's own printf (x87, exact), with the C runtime's point made ".".
     char Text[64];
     std::snprintf(Text, sizeof Text, "%.*Lg", Digits, Value);
-    std::string Written(Text);
+    const std::string_view Written(Text);
     const char* Point = std::localeconv()->decimal_point;
-    if (Point && *Point && std::string_view(Point) != ".")
-        if (const size_t At = Written.find(Point); At != std::string::npos) Written.replace(At, std::strlen(Point), ".");
-    return Written;
+    const std::string_view Local = Point && *Point ? Point : ".";
+    const size_t At = Local == "." ? std::string_view::npos : Written.find(Local);
+    if (At == std::string_view::npos) return std::string(Written);
+    return std::string(Written.substr(0, At)) + "." + std::string(Written.substr(At + Local.size()));
 }
 
 std::string UserDecimalSeparator()
