@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool xclip x11-utils imagemagick locales  # the window's tests
   bsdutils                                                # script: quarvel-cli's progress test
   clang libclang-rt-14-dev                                # the fuzz targets (fuzz/)
-  libc++-14-dev libc++abi-14-dev                          # scripts/test-r-cross.sh: libc++, when asked
+  libc++-14-dev libc++abi-14-dev googletest               # scripts/test-libcxx.sh, test-r-cross.sh: libc++
   hyperfine time                                          # bench/time-cli.sh, bench/batch.sh
   parallel                                                # quarvel-cli --shard's test of a job array
   help2man man-db desktop-file-utils dpkg-dev file        # manual pages, desktop entry, .deb

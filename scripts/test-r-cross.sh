@@ -87,14 +87,17 @@ build windows x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix wine || 
 build windows-portable x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix wine -DQUARVEL_PORTABLE_EXT=1 || status=1
 # macOS's compiler and library as far as this machine has them: clang++ with
 # LLVM's libc++ (libc++-14-dev) and a 64-bit long double, as on Apple's arm64.
-# Compile-only, when asked (QUARVEL_TEST_LIBCXX=1): libc++ 14 lacks
-# std::atomic_ref, std::make_unique_for_overwrite and from_chars of a double,
-# which the core uses, and Rcpp 1.0.10's headers use std::result_of, gone
-# from its C++20; Apple's libc++ is newer, and macOS has not been tried.
+# Compile-only, and only when asked (QUARVEL_TEST_LIBCXX=1): the package's
+# and the core's sources build with libc++ 14, but Debian's Rcpp (1.0.10)
+# names std::result_of in its headers, which libc++ leaves out of C++20
+# (mended in Rcpp's releases after 1.0.10, which CRAN's macOS builds use);
+# libc++'s macro that keeps the removed traits stands in for a newer Rcpp
+# here. scripts/test-libcxx.sh builds and runs the core with libc++ on every
+# test run.
 if [ "${QUARVEL_TEST_LIBCXX:-0}" = 1 ]; then
-  build libcxx-ld64 "clang++ -stdlib=libc++ -mlong-double-64" "clang -mlong-double-64" "" -DQUARVEL_PORTABLE_EXT=1 ||
-    status=1
+  build libcxx-ld64 "clang++ -stdlib=libc++ -mlong-double-64" "clang -mlong-double-64" "" -DQUARVEL_PORTABLE_EXT=1 \
+    -D_LIBCPP_ENABLE_CXX20_REMOVED_TYPE_TRAITS || status=1
 else
-  echo "  clang++ with libc++ (macOS's library): not built (QUARVEL_TEST_LIBCXX=1 builds it; libc++ 14 lacks parts of C++20 the core uses)"
+  echo "  clang++ with libc++ (macOS's library): not built (QUARVEL_TEST_LIBCXX=1 builds it; Rcpp 1.0.10's headers need std::result_of, which libc++'s C++20 has not)"
 fi
 exit $status

@@ -16,6 +16,10 @@ bash dist/check-deb.sh build
 # and quarvel-cli's outputs compared byte for byte with the native build's.
 bash scripts/test-platforms.sh build
 
+# The core, its suites and quarvel-cli with clang and libc++ (macOS's compiler
+# and library), quarvel-cli's outputs compared with the build above.
+bash scripts/test-libcxx.sh build
+
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_SANITIZE=ON \
   -DQUARVEL_WINDOW=OFF -DQUARVEL_BENCH=OFF
 cmake --build build-sanitize -j "$jobs"

@@ -296,7 +296,9 @@ TEST(Ext80Native, ArithmeticOnRandomOperands)
     TOperands Gen(20270102);
     TMismatches Add{"+"}, Subtract{"-"}, Multiply{"*"}, Divide{"/"};
     for (uint64_t n = 0; n < Cases(1000000); ++n) {
-        const auto [A, B] = Gen.Pair();
+        // Variables, not a structured binding: clang before 16 cannot capture one.
+        const std::pair<TExt80, TExt80> Operands = Gen.Pair();
+        const TExt80 A = Operands.first, B = Operands.second;
         const std::string Ops = Hex(A) + ", " + Hex(B);
         const long double La = Native(A), Lb = Native(B);
         Add.Check(Twice([&] { return Opaque(La) + Opaque(Lb); }, [&] { return A + B; }), Ops);
@@ -312,7 +314,8 @@ TEST(Ext80Native, SqrtConversionsAndComparisons)
     TMismatches Root{"sqrt"}, ToDouble{"double"}, ToFloat{"float"}, FromDouble{"from double"}, FromFloat{"from float"},
         FromInt{"from int64"}, ToInt{"to int64"}, Truncated{"trunc"}, Eq{"=="}, Lt{"<"}, Le{"<="};
     for (uint64_t n = 0; n < Cases(400000); ++n) {
-        const auto [A, B] = Gen.Pair();
+        const std::pair<TExt80, TExt80> Operands = Gen.Pair();
+        const TExt80 A = Operands.first, B = Operands.second;
         const std::string Ops = Hex(A) + ", " + Hex(B);
         const long double La = Native(A), Lb = Native(B);
         Root.Check(Twice([&] { return std::sqrt(Opaque(La)); }, [&] { return Sqrt(A); }), Ops);
@@ -481,7 +484,8 @@ TEST(Ext80Native, StepsToDoubleOnRandomOperands)
     TOperands Gen(99);
     TMismatches Term{"old + term"}, Product{"old + x * y"}, AbsDiff{"old + |x - y|"}, Join{"old + (hi + lo)"};
     for (uint64_t n = 0; n < Cases(1000000); ++n) {
-        const auto [X, Y] = Gen.Pair();
+        const std::pair<TExt80, TExt80> Operands = Gen.Pair();
+        const TExt80 X = Operands.first, Y = Operands.second;
         const double Old = n % 4 ? Gen.DoubleNear(X) : n % 8 ? Gen.AnyDouble() : 0.0;
         const std::string Ops = std::to_string(std::bit_cast<uint64_t>(Old)) + ", " + Hex(X) + ", " + Hex(Y);
         const long double Lx = Native(X), Ly = Native(Y);
@@ -540,7 +544,9 @@ TEST(Ext80Native, FoldedResultsAreTheRecordedOnes)
         Flags(static_cast<double>(Opaque(Old) + Opaque(La)));
         Flags(static_cast<double>(Opaque(Old) + Opaque(La) * Opaque(Lb)));
         Flags(static_cast<double>(Opaque(Old) + std::fabs(Opaque(La) - Opaque(Lb))));
-        const double Hi = Opaque(std::isnan(Lb) ? 1.0 : static_cast<double>(Opaque(Lb)));
+        // TExt80's test, as SoftOps: std::isnan of the x87 unit's unsupported
+        // encodings is not the same in g++ and clang.
+        const double Hi = Opaque(IsNaN(B) ? 1.0 : static_cast<double>(Opaque(Lb)));
         const auto Lo = Opaque(static_cast<float>(Opaque(La)));
         std::feclearexcept(FE_ALL_EXCEPT);  // the split's own conversions are not the step's
         Ext80ClearFlags(Ext80AllFlags);

@@ -191,6 +191,13 @@ std::optional<uint64_t> FileSizeLimit();
 // by the caller) in the C locale, whatever locale the process set, correctly
 // rounded to long double; Overflow is set when it is out of range.
 long double ParseLongDouble(const char* Token, bool& Overflow);
+// The same token's value correctly rounded to double: infinite on overflow, a
+// subnormal or zero on underflow.
+double ParseDouble(const char* Token);
+// Value with Digits significant digits as printf's %.*Lg writes it in the C
+// locale ("." whatever the process's locale): to_chars's general format,
+// which libc++ has for long double only through double.
+std::string LongDoubleText(long double Value, int Digits);
 // The decimal separator of the user's locale (the environment's LC_NUMERIC,
 // the Windows regional setting), "." when unknown.
 std::string UserDecimalSeparator();

@@ -159,7 +159,7 @@ public:
     {
         if (!Block.Indexes.empty()) return;
         if (Tables) {
-            Block.StateIndex = std::make_unique_for_overwrite<uint16_t[]>(Capacity * S);
+            Block.StateIndex.reset(new uint16_t[Capacity * S]);  // left uninitialized
         } else {
             Block.States.resize(Capacity * S);
             Block.Matrices.resize(Capacity);

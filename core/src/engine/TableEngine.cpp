@@ -1,5 +1,6 @@
 #include "engine/TableEngine.h"
 
+#include "base/AtomicRef.h"
 #include "base/Pulse.h"
 #include "platform/Platform.h"
 
@@ -211,7 +212,7 @@ TPairTables::TCursor TPairTables::PairAt(size_t Pair) const
 
 namespace {
 
-inline uint8_t Load(uint8_t& Mark) { return std::atomic_ref<uint8_t>(Mark).load(std::memory_order_acquire); }
+inline uint8_t Load(uint8_t& Mark) { return TAtomicRef<uint8_t>(Mark).load(std::memory_order_acquire); }
 
 // The sums of one row X with Q partner rows, Q independent pairs of rounding
 // chains that the x87 unit overlaps; operands and order as in CalcNicheIndex.
@@ -484,7 +485,7 @@ size_t TPairTables::Claim(const TCursor& At, const TBlock& Block, bool KeepOther
     uint8_t* Mark = Marks(At.Pair);
     for (size_t Stripe = 0; Stripe < Stripes; ++Stripe) {
         if (W.Seen[Stripe] != Pass) continue;
-        std::atomic_ref<uint8_t> State(Mark[Stripe]);
+        TAtomicRef<uint8_t> State(Mark[Stripe]);
         uint8_t Now = State.load(std::memory_order_acquire);
         if (Now == Full) continue;
         if (Now == Empty && State.compare_exchange_strong(Now, Filling, std::memory_order_acquire))
@@ -516,7 +517,7 @@ void TPairTables::Fill(const TCursor& At, const std::vector<uint32_t>& Stripes)
     ComputeStripes(At.I, At.J, Stripes, Table(At.Pair));
     StripeKeys(Stripes, W.Keys);
     uint8_t* Mark = Marks(At.Pair);
-    for (const uint32_t Stripe : Stripes) std::atomic_ref<uint8_t>(Mark[Stripe]).store(Full, std::memory_order_release);
+    for (const uint32_t Stripe : Stripes) TAtomicRef<uint8_t>(Mark[Stripe]).store(Full, std::memory_order_release);
     uint32_t Filled[4] = {};
     for (const uint32_t Key : W.Keys) ++Filled[2 * (RowOf(Key) >= C) + (ColumnOf(Key) >= C)];
     std::atomic<uint32_t>* Quarters = QuarterFilled.get() + (At.Pair - FirstPair) * 4;
@@ -750,7 +751,7 @@ std::optional<bool> TPairTables::IndexShared(const TBlock& Block, TNicheIndex* O
         // Enough slots for the threads to compute ahead of the slices, in at
         // most about 4 MiB.
         RingSlots = std::clamp<size_t>((size_t{4} << 20) / (E2 * sizeof(TEntry)), 8, 32);
-        Ring = std::make_unique_for_overwrite<TEntry[]>(RingSlots * E2);
+        Ring.reset(new TEntry[RingSlots * E2]);  // left uninitialized
     }
     TShare X;
     X.Block = &Block;

@@ -2,6 +2,7 @@
 
 #include "base/Files.h"
 #include "engine/PairTerms.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,13 +26,7 @@ TExt RowSum(const TExtVector& Row)
 }
 
 // At most 15 significant digits, "." whatever the locale; any 80-bit value.
-std::string Number(TExt Value)
-{
-    char Buffer[64];
-    const auto Result =
-        std::to_chars(Buffer, Buffer + sizeof Buffer, ExtToLongDouble(Value), std::chars_format::general, 15);
-    return std::string(Buffer, Result.ptr);
-}
+std::string Number(TExt Value) { return Platform::LongDoubleText(ExtToLongDouble(Value), 15); }
 
 std::string Capitalized(std::string Text)
 {

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <new>
@@ -531,15 +530,14 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
     const auto Degrees = [&](const TField& Field, size_t Column, double Limit, const char* What) {
         std::string Number = Field.Text;
         if (DecimalComma) std::replace(Number.begin(), Number.end(), ',', '.');
-        double Value = 0;
-        const auto [End, Error] = std::from_chars(Number.data(), Number.data() + Number.size(), Value);
-        if (Error != std::errc() || End != Number.data() + Number.size() || !(std::fabs(Value) <= Limit))
+        const std::optional<double> Value = ParseDouble(Number);
+        if (!Value || !(std::fabs(*Value) <= Limit))
             Raise(EInputError(std::string("The ") + What + " is not a number of degrees in [-" +
                                   std::to_string(static_cast<int>(Limit)) + ", " + std::to_string(static_cast<int>(Limit)) +
                                   "]",
                               Field.Line, Column, Field.Text),
                   FileName);
-        return Value;
+        return *Value;
     };
     const bool Grouped = !Columns.Group.empty();
     const size_t GroupAt = Grouped ? ColumnNamed(Columns.Group, TInputFix::GroupColumn) : 0;
@@ -590,13 +588,14 @@ TRecords ParseRecordsText(const std::string& Text, TInputFormat Format, const st
         } else {
             std::string Number = Time.Text;
             if (DecimalComma) std::replace(Number.begin(), Number.end(), ',', '.');
-            const auto [End, Error] = std::from_chars(Number.data(), Number.data() + Number.size(), Value);
-            if (Error != std::errc() || End != Number.data() + Number.size()) {
+            const std::optional<double> Parsed = ParseDouble(Number);
+            if (!Parsed) {
                 EInputError Fault("Invalid numeric input", Time.Line, TimeAt + 1, Time.Text);
                 if (!std::isnan(ClockSeconds(Time.Text))) Fault.Fix = TInputFix::ClockUnit;
                 else if (OrderThatReads(Time.Text, true)) Fault.Fix = TInputFix::DateTimeInTimeColumn, Fault.FixValue = Columns.Time;
                 Raise(std::move(Fault), FileName);
             }
+            Value = *Parsed;
         }
         if (!Columns.Date.empty()) {
             const TField& Date = Record[DateAt];

@@ -1,6 +1,7 @@
 #include "input/Records.h"
 
 #include "base/Errors.h"
+#include "base/Numbers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,13 +18,7 @@ namespace {
 bool IsDigit(char Ch) { return Ch >= '0' && Ch <= '9'; }
 
 // A decimal number as R's as.numeric() reads one: the whole text, nothing around it.
-std::optional<double> NumberOf(std::string_view Text)
-{
-    double Value = 0;
-    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-    if (Error != std::errc() || End != Text.data() + Text.size() || Text.empty()) return std::nullopt;
-    return Value;
-}
+std::optional<double> NumberOf(std::string_view Text) { return ParseDouble(Text); }
 
 }  // namespace
 
@@ -153,17 +148,14 @@ std::string NumberTextAsR(double Value)
 {
     if (std::isinf(Value)) return Value > 0 ? "Inf" : "-Inf";
     if (Value == 0) return "0";
-    // Whatever the locale: to_chars and from_chars always write and read a point.
+    // Whatever the locale: to_chars and ParseDouble always write and read a point.
     const auto Written = [](double X, std::chars_format Format, int Precision) {
         char Text[400];
         const auto Result = std::to_chars(Text, Text + sizeof Text, X, Format, Precision);
         return std::string(Text, Result.ptr);
     };
-    const auto Read = [](const std::string& Text) {
-        double X = 0;
-        std::from_chars(Text.data(), Text.data() + Text.size(), X);
-        return X;
-    };
+    // 0 for a rounding out of range (as "2e+308").
+    const auto Read = [](const std::string& Text) { return ParseDouble(Text).value_or(0.0); };
     // The value as 15 significant digits keep it, then the fewest digits that give that.
     const double Kept = Read(Written(Value, std::chars_format::scientific, 14));
     int Digits = 1;

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -525,6 +526,17 @@ long double ParseLongDouble(const char* Token, bool& Overflow)
     const long double Value = ::strtold_l(Token, nullptr, CLocale());
     Overflow = errno == ERANGE && std::isinf(Value);
     return Value;
+}
+
+double ParseDouble(const char* Token) { return ::strtod_l(Token, nullptr, CLocale()); }
+
+std::string LongDoubleText(long double Value, int Digits)
+{
+    const locale_t Old = ::uselocale(CLocale());
+    char Text[64];
+    std::snprintf(Text, sizeof Text, "%.*Lg", Digits, Value);
+    ::uselocale(Old);
+    return Text;
 }
 
 std::string UserDecimalSeparator()

@@ -13,10 +13,13 @@
 
 #include <bit>
 #include <cerrno>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale>
+#include <string_view>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -479,23 +482,53 @@ std::optional<uint64_t> FileSizeLimit() { return std::nullopt; }
 
 // ---------------------------------------------------------------- numbers and the locale
 
-long double ParseLongDouble(const char* Token, bool& Overflow)
+namespace {
+
+// MinGW's strtold (x87) and strtod, correctly rounded, read the decimal point
+// of the C runtime's locale; a token stopped at "." is read again with that
+// locale's point in its place.
+template <class T>
+T ParseInCLocale(const char* Token, T (*Parse)(const char*, char**))
 {
-    // MinGW's strtold (x87, correctly rounded) reads the decimal point of the
-    // C runtime's locale; a token stopped at "." is read again with that
-    // locale's point in its place.
     errno = 0;
     char* End = nullptr;
-    long double Value = std::strtold(Token, &End);
+    T Value = Parse(Token, &End);
     if (*End == '.') {
         std::string Local(Token);
         const char* Point = std::localeconv()->decimal_point;
         Local.replace(static_cast<size_t>(End - Token), 1, Point && *Point ? Point : ".");
         errno = 0;
-        Value = std::strtold(Local.c_str(), nullptr);
+        Value = Parse(Local.c_str(), nullptr);
     }
+    return Value;
+}
+
+}  // namespace
+
+long double ParseLongDouble(const char* Token, bool& Overflow)
+{
+    const long double Value =
+        ParseInCLocale<long double>(Token, [](const char* T, char** End) { return std::strtold(T, End); });
     Overflow = errno == ERANGE && std::isinf(Value);
     return Value;
+}
+
+double ParseDouble(const char* Token)
+{
+    return ParseInCLocale<double>(Token, [](const char* T, char** End) { return std::strtod(T, End); });
+}
+
+std::string LongDoubleText(long double Value, int Digits)
+{
+    // MinGW's own printf (x87, exact), with the C runtime's point made ".".
+    char Text[64];
+    std::snprintf(Text, sizeof Text, "%.*Lg", Digits, Value);
+    const std::string_view Written(Text);
+    const char* Point = std::localeconv()->decimal_point;
+    const std::string_view Local = Point && *Point ? Point : ".";
+    const size_t At = Local == "." ? std::string_view::npos : Written.find(Local);
+    if (At == std::string_view::npos) return std::string(Written);
+    return std::string(Written.substr(0, At)) + "." + std::string(Written.substr(At + Local.size()));
 }
 
 std::string UserDecimalSeparator()
