@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: once as a
-# normal build, once with AddressSanitizer and UBSan on the core and its tests,
-# a short run of each fuzz target, and the R package (its tests and R CMD check).
+# Installs what is missing, builds everything and runs every test: a normal
+# build; the cross builds for Windows and aarch64 under wine and qemu and the
+# portable 80-bit type natively; clang with libc++; AddressSanitizer and UBSan
+# on the core and its tests; a short run of each fuzz target; and the R package
+# (its tests, the portable type's results, its cross-compiled sources, R CMD check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
