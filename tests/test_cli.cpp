@@ -546,6 +546,8 @@ TEST_F(Cli, ASignalKeepsTheEarlierResults)
         const pid_t Child = ::fork();
         ASSERT_GE(Child, 0);
         if (Child == 0) {
+            // From a background shell SIGINT comes ignored, and stays so.
+            ::signal(Case.Signal, SIG_DFL);
             if (::chdir(Dir.Path.c_str()) != 0) ::_exit(127);
             std::freopen("/dev/null", "w", stdout);
             ::execl(QUARVEL_CLI, QUARVEL_CLI, "-n", "2000000", nullptr);

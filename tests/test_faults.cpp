@@ -50,6 +50,14 @@ protected:
         return Names;
     }
 
+    // A test process started in the background has SIGINT ignored, and
+    // quarvel-cli rightly keeps an ignored signal ignored: its children start
+    // with the end signals at their defaults.
+    static void DefaultEndSignals()
+    {
+        for (const int Signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(Signal, SIG_DFL);
+    }
+
     // Starts quarvel-cli in Dir through Launcher (a program and its first
     // arguments, or none), with Arguments, standard output and error to files.
     pid_t Start(const std::vector<std::string>& Launcher, const std::vector<std::string>& Arguments) const
@@ -59,6 +67,7 @@ protected:
         Words.insert(Words.end(), Arguments.begin(), Arguments.end());
         const pid_t Child = ::fork();
         if (Child != 0) return Child;
+        DefaultEndSignals();
         if (::chdir(Dir.Path.c_str()) != 0) ::_exit(127);
         std::freopen("stdout.txt", "w", stdout);
         std::freopen("stderr.txt", "w", stderr);
@@ -195,6 +204,7 @@ TEST_F(Faults, ProgressKeepsComingOnALargeMatrix)
     const TClock::time_point Begin = TClock::now();
     const pid_t Child = ::fork();
     if (Child == 0) {
+        DefaultEndSignals();
         if (::chdir(Dir.Path.c_str()) != 0) ::_exit(127);
         ::dup2(Pipe[1], 2);
         ::close(Pipe[0]);
