@@ -3,6 +3,8 @@
 #include "engine/Randomizations.h"
 #include "kernel/ActivityLevel.h"
 
+#include "host/RRecords.h"
+
 #include <Rcpp.h>
 
 #include <cmath>
@@ -21,11 +23,7 @@ Rcpp::List ActivityLevelForR(std::vector<std::string> Species, std::vector<doubl
                              std::string Bandwidth, double Adj, double Seed, int Threads)
 {
     try {
-        TRecords Records;
-        Records.Species = std::move(Species);
-        Records.Times = std::move(Times);
-        for (const int Group : Groups) Records.Groups.push_back(static_cast<size_t>(Group));
-        Records.GroupNames = std::move(GroupNames);
+        TRecords Records = RecordsOf(std::move(Species), std::move(Times), Groups, std::move(GroupNames));
         TActivityLevelOptions O;
         O.MinRecords = static_cast<uint64_t>(MinRecords);
         O.Replicates = static_cast<size_t>(Bootstrap);

@@ -5,6 +5,8 @@
 #include "engine/Randomizations.h"
 #include "input/Records.h"
 
+#include "host/RRecords.h"
+
 #include <Rcpp.h>
 
 #include <cmath>
@@ -22,11 +24,7 @@ Rcpp::List DifferenceTestsForR(std::vector<std::string> Species, std::vector<dou
                                std::vector<double> SE)
 {
     try {
-        TRecords Records;
-        Records.Species = std::move(Species);
-        Records.Times = std::move(Times);
-        for (const int Group : Groups) Records.Groups.push_back(static_cast<size_t>(Group));
-        Records.GroupNames = std::move(GroupNames);
+        TRecords Records = RecordsOf(std::move(Species), std::move(Times), Groups, std::move(GroupNames));
         TDifferenceOptions Options;
         Options.Period = Period;
         Options.MinRecords = static_cast<uint64_t>(MinRecords);

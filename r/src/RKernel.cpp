@@ -3,6 +3,7 @@
 #include "engine/Randomizations.h"
 #include "input/InputMatrix.h"
 #include "kernel/KernelOverlap.h"
+#include "host/RRecords.h"
 
 #include <Rcpp.h>
 
@@ -23,17 +24,6 @@ auto KernelRError(TAction Action)
     } catch (const std::bad_alloc& Error) {
         throw Rcpp::exception(HostErrorText(Error).c_str(), false);
     }
-}
-
-TRecords RecordsOf(std::vector<std::string> Species, std::vector<double> Times, std::vector<int> Groups,
-                   std::vector<std::string> GroupNames)
-{
-    TRecords Records;
-    Records.Species = std::move(Species);
-    Records.Times = std::move(Times);
-    for (const int Group : Groups) Records.Groups.push_back(static_cast<size_t>(Group));
-    Records.GroupNames = std::move(GroupNames);
-    return Records;
 }
 
 TOverlapTableOptions OptionsOf(double MinRecords, double Bw, std::vector<std::string> BwNames,
