@@ -235,6 +235,7 @@ double FromResult(double D) { return D; }
 float FromResult(float F) { return F; }
 int FromResult(int I) { return I; }
 long long FromResult(long long I) { return I; }
+std::pair<double, float> FromResult(std::pair<double, float> P) { return P; }
 
 // One operation done twice, natively and in software, from clear flags.
 template <class TResult>
@@ -508,6 +509,46 @@ TEST(Ext80Native, StepsToDoubleOnRandomOperands)
         Join.Check(Twice([&] { return static_cast<double>(Opaque(Old) + (static_cast<long double>(Opaque(Hi)) + Opaque(Lo))); },
                          [&] { return Ext80AddJoinedToDouble(Old, Hi, Lo); }), Ops);
     }
+}
+
+// The table entries' split, Hi = double(X) and Lo = float(X - Hi), by its
+// fast path where that takes it: the x87's bits and no flag, over the
+// exponents at the ends of its range and the low bits at and around the
+// 53-bit rounding's ties and carries.
+TEST(Ext80Native, SplitIntoDoubleAndFloat)
+{
+    TOperands Gen(3);
+    TMismatches Split{"split"};
+    uint64_t Fast = 0;
+    for (uint64_t n = 0; n < Cases(400000); ++n) {
+        const uint64_t Sign = Gen.Bits(), Where = Gen.Bits(), Low = Gen.Bits();
+        const int E = Where % 4 == 0 ? -66 + static_cast<int>(Where / 4 % 9) : Where % 4 == 1 ? 176 + static_cast<int>(Where / 4 % 9)
+                                                                              : -70 + static_cast<int>(Where / 4 % 260);
+        uint64_t Sig = Gen.Bits() | 0x8000000000000000u;
+        switch (Low % 6) {
+        case 0: Sig = (Sig & ~uint64_t{0x7ff}) | 0x400; break;  // a tie, to even either way
+        case 1: Sig = (Sig & ~uint64_t{0x7ff}) | (0x3ff + Low / 8 % 3); break;
+        case 2: Sig = ~uint64_t{0} << (Low / 8 % 12); break;  // a carry into the exponent
+        case 3: Sig &= ~uint64_t{0x7ff}; break;  // exact in a double
+        default: break;
+        }
+        const TExt80 X = Gen.Make(Sign, static_cast<uint64_t>(E + 16383), Sig);
+        double Hi;
+        float Lo;
+        if (!Ext80SplitDoubleFloat(X, Hi, Lo)) continue;
+        ++Fast;
+        const long double L = Native(X);
+        const auto Got = Twice([&] {
+            const double H = Opaque(static_cast<double>(Opaque(L)));
+            const auto F = static_cast<float>(Opaque(L) - H);
+            return std::pair{H, F};
+        }, [&] { return std::pair{Hi, Lo}; });
+        const std::string Ops = Hex(X);
+        Split.Check(TTwice<double>{Got.Native.first, Got.Soft.first, Got.NativeFlags, Got.SoftFlags}, Ops);
+        Split.Check(TTwice<float>{Got.Native.second, Got.Soft.second, 0, 0}, Ops);
+        Split.Check(TTwice<int>{static_cast<long double>(Hi) + Lo == L, 1, 0, 0}, Ops);
+    }
+    EXPECT_GT(Fast, Cases(400000) / 2);
 }
 
 TEST(Ext80Native, ParsingMatchesStrtold)

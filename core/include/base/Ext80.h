@@ -327,6 +327,26 @@ QUARVEL_EXT80_COLD double AddSlow(double Old, TExt80 Term);
 
 }  // namespace Ext80Detail
 
+// X as Hi + Lo exactly, Hi = double(X) and Lo = float(X - Hi), for a normal X
+// with 2^-62 <= |X| < 2^181: the rest of the rounding to 53 bits, at most 11
+// bits, is a normal float there, no flag raised. False otherwise (nothing
+// written).
+inline bool Ext80SplitDoubleFloat(TExt80 X, double& Hi, float& Lo)
+{
+    const int E = X.Exponent() - 16383;
+    const uint64_t Sig = X.Significand();
+    if (!(Sig >> 63) || E < -62 || E > 180) return false;
+    const uint64_t Rest = Sig & 0x7ff;
+    const bool Up = Rest > 0x400 || (Rest == 0x400 && (Sig >> 11 & 1));
+    const uint64_t Sign = static_cast<uint64_t>(X.Negative()) << 63;
+    // Kept + 2^52 carries into the exponent when rounding up reaches 2^53.
+    Hi = std::bit_cast<double>(Sign + (static_cast<uint64_t>(E + 1022) << 52) + (Sig >> 11) + (Up ? 1 : 0));
+    const int Residual = static_cast<int>(Rest) - (Up ? 0x800 : 0);  // X - Hi in units of 2^(E - 63)
+    const float Scale = std::bit_cast<float>(static_cast<uint32_t>(E - 63 + 127) << 23);
+    Lo = Residual == 0 ? 0.0f : static_cast<float>(X.Negative() ? -Residual : Residual) * Scale;
+    return true;
+}
+
 QUARVEL_EXT80_HOT double Ext80AddToDouble(double Old, TExt80 Term)
 {
     if (Ext80Detail::IsZero(Term) && Ext80Detail::OldPlusZero(Old)) return Old;

@@ -212,6 +212,19 @@ TExt80 Pack(bool Negative, TU128 N, int Exp)
 {
     if (IsZero(N)) return TExt80::FromBits(Negative, 0, 0);
     const int Lz = Clz(N);
+    // A normal result, even after a carry: the rounding alone, no flag.
+    if (const int E = Exp - Lz; E >= 1 - Bias && E < Bias) {
+        const TU128 M = Shl(N, Lz);
+        uint64_t Sig = M.Hi;
+        int Out = E;
+        if (M.Lo > IntBit || (M.Lo == IntBit && (Sig & 1))) {
+            if (++Sig == 0) {
+                Sig = IntBit;
+                ++Out;
+            }
+        }
+        return TExt80::FromBits(Negative, static_cast<uint16_t>(Out + Bias), Sig);
+    }
     const TRounded R = Round(Shl(N, Lz), Exp - Lz, 64, 1 - Bias, Bias);
     Ext80RaiseFlags(R.Flags);
     if (R.Overflow) return TExt80::Infinity(Negative);
@@ -426,6 +439,13 @@ TExt80::TExt80(unsigned long long Value)
 
 TExt80::operator double() const
 {
+    // A normal double, even after a carry: the rounding alone, no flag.
+    if (const int E = Exponent() - Bias; (Sig & IntBit) && E >= -1022 && E < 1023) {
+        uint64_t Kept = Sig >> 11;
+        const uint64_t Rest = Sig & 0x7ff;
+        if (Rest > 0x400 || (Rest == 0x400 && (Kept & 1))) ++Kept;  // 2^53 carries into the exponent
+        return std::bit_cast<double>((uint64_t{Negative()} << 63) + (static_cast<uint64_t>(E + 1022) << 52) + Kept);
+    }
     const TUnpacked U = Unpack(*this);
     const uint64_t Sign = uint64_t{U.Negative} << 63;
     switch (U.Kind) {
@@ -446,6 +466,12 @@ TExt80::operator double() const
 
 TExt80::operator float() const
 {
+    if (const int E = Exponent() - Bias; (Sig & IntBit) && E >= -126 && E < 127) {
+        uint64_t Kept = Sig >> 40;
+        const uint64_t Rest = Sig & 0xffffffffffu;
+        if (Rest > 0x8000000000u || (Rest == 0x8000000000u && (Kept & 1))) ++Kept;
+        return std::bit_cast<float>(static_cast<uint32_t>((uint64_t{Negative()} << 31) + (static_cast<uint64_t>(E + 126) << 23) + Kept));
+    }
     const TUnpacked U = Unpack(*this);
     const uint32_t Sign = uint32_t{U.Negative} << 31;
     switch (U.Kind) {
@@ -517,6 +543,34 @@ TExt80 operator/(TExt80 A, TExt80 B)
         return TExt80::Infinity(Neg);
     }
     if (Ua.Kind == EKind::Zero) return TExt80::FromBits(Neg, 0, 0);
+#ifdef __SIZEOF_INT128__
+    {
+        // Q = floor(Sa * 2^(63 or 64) / Sb) in [2^63, 2^64) from a double's
+        // estimate (within 2^13), one correction in double (within a few),
+        // then steps of one; the remainder against Sb / 2 rounds it (never a
+        // tie: Sb is not a multiple of 2^65).
+        __extension__ typedef __int128 TInt128;
+        const bool Top = Ua.Sig >= Ub.Sig;
+        const TInt128 Num = static_cast<TInt128>(static_cast<Ext80Detail::TUInt128>(Ua.Sig) << (Top ? 63 : 64));
+        const double Estimate = static_cast<double>(Ua.Sig) / static_cast<double>(Ub.Sig) * (Top ? 0x1p63 : 0x1p64);
+        TInt128 Q = Estimate >= 0x1p64 ? ~uint64_t{0} : static_cast<uint64_t>(Estimate);
+        TInt128 Rem = Num - Q * Ub.Sig;
+        Q += static_cast<int64_t>(static_cast<double>(Rem) / static_cast<double>(Ub.Sig));
+        Rem = Num - Q * Ub.Sig;
+        while (Rem < 0) {
+            --Q;
+            Rem += Ub.Sig;
+        }
+        while (Rem >= static_cast<TInt128>(Ub.Sig)) {
+            ++Q;
+            Rem -= Ub.Sig;
+        }
+        const auto R = static_cast<uint64_t>(Rem);
+        // The fraction R / Sb as a half bit and a sticky bit below Q.
+        const uint64_t Below = R == 0 ? 0 : (R >= Ub.Sig - R ? IntBit | 1 : 1);
+        return Pack(Neg, {static_cast<uint64_t>(Q), Below}, Ua.Exp - Ub.Exp + (Top ? 0 : -1));
+    }
+#endif
     // Sa * 2^64 / Sb in [2^63, 2^65): 128 bits of quotient, the remainder sticky.
     uint64_t Rem;
     const uint64_t Top = Ua.Sig >= Ub.Sig;

@@ -40,6 +40,9 @@ static_assert((PortableExt || std::numeric_limits<TExt>::digits == 64) && std::n
 
 bool TPairTables::TEntry::Split(TExt Term, double& Hi, float& Lo)
 {
+#ifdef QUARVEL_PORTABLE_EXT
+    if (Ext80SplitDoubleFloat(Term, Hi, Lo)) return true;  // the same bits without the general operations
+#endif
     Hi = static_cast<double>(Term);
     Lo = static_cast<float>(Term - TExt(Hi));
     return ExtJoin(Hi, Lo) == Term;
