@@ -555,7 +555,9 @@ TExt80 operator/(TExt80 A, TExt80 B)
         const double Estimate = static_cast<double>(Ua.Sig) / static_cast<double>(Ub.Sig) * (Top ? 0x1p63 : 0x1p64);
         TInt128 Q = Estimate >= 0x1p64 ? ~uint64_t{0} : static_cast<uint64_t>(Estimate);
         TInt128 Rem = Num - Q * Ub.Sig;
-        Q += static_cast<int64_t>(static_cast<double>(Rem) / static_cast<double>(Ub.Sig));
+        // |Rem| < 2^78: its top bits are enough for the correction (and
+        // cheaper than a 128-bit integer's conversion).
+        Q += static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(Rem >> 32)) * 0x1p32 / static_cast<double>(Ub.Sig));
         Rem = Num - Q * Ub.Sig;
         while (Rem < 0) {
             --Q;
