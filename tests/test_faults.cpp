@@ -3,6 +3,7 @@
 // folder moved during the run. Every fault either leaves every earlier file as
 // it was, byte for byte, or gives the run's complete results; none loses a
 // file or ends with a success that is not one.
+#include "base/Ext.h"
 #include "tests/RunFixture.h"
 
 #include <gtest/gtest.h>
@@ -407,9 +408,13 @@ TEST_F(Faults, PairsAndManyGroupsRunWithinTheMemoryTheyAreCountedFor)
     EXPECT_EQ(Shell("(ulimit -v 300000; $Q m1000.txt" + Pairs + " >stdout.txt 2>stderr.txt)"), 1);
     EXPECT_LT(std::chrono::duration<double>(TClock::now() - Begin).count(), 5.0);
     const std::string Err = ReadFile(Dir / "stderr.txt");
-    EXPECT_TRUE(Err.starts_with("quarvel-cli: The run needs 477 MB of memory (160 bytes for the values of N = 10 "
-                                "randomizations, 117 MB for the exact tests and 360 MB for the tests of 499500 pairs), "
-                                "but the memory limit (ulimit -v) leaves "))
+    // The pair tests' 80-bit moments are 16-byte aligned as x87 long doubles, 8 as the software type.
+    const std::string Needs = PortableExt ? "465 MB of memory (160 bytes for the values of N = 10 randomizations, 117 MB "
+                                            "for the exact tests and 348 MB"
+                                          : "477 MB of memory (160 bytes for the values of N = 10 randomizations, 117 MB "
+                                            "for the exact tests and 360 MB";
+    EXPECT_TRUE(Err.starts_with("quarvel-cli: The run needs " + Needs +
+                                " for the tests of 499500 pairs), but the memory limit (ulimit -v) leaves "))
         << Err;
     EXPECT_TRUE(Err.ends_with(" MB; free memory or run fewer species or randomizations at once; without --pairs it "
                               "needs 117 MB.\n"))

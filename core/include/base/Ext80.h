@@ -406,3 +406,124 @@ QUARVEL_EXT80_HOT double Ext80AddJoinedToDouble(double Old, double Hi, float Lo)
     }
     return Ext80Detail::AddSlow(Old, TExt80(Hi) + TExt80(Lo));
 }
+
+// Two sums a step: the tables' column steps (x * y and |x - y| of one pair of
+// cells) and the look-ups (an entry's two terms) each add two split terms to
+// two independent sums, which one vector of two doubles (SSE2, NEON) carries
+// through TryAddPair's operations at once. The fast path holds for both lanes
+// or the caller takes each lane's own step.
+#if defined(__GNUC__) || defined(__clang__)
+#define QUARVEL_EXT80_LANES 1
+namespace Ext80Detail {
+
+typedef double TLanes __attribute__((vector_size(16)));
+typedef int64_t TLaneBits __attribute__((vector_size(16)));
+
+QUARVEL_EXT80_HOT TLaneBits LaneBits(TLanes X) { return std::bit_cast<TLaneBits>(X); }
+QUARVEL_EXT80_HOT TLanes FromLaneBits(TLaneBits X) { return std::bit_cast<TLanes>(X); }
+QUARVEL_EXT80_HOT TLanes Broadcast(double X) { return TLanes{X, X}; }
+QUARVEL_EXT80_HOT TLanes LaneAbs(TLanes X)
+{
+    return FromLaneBits(LaneBits(X) & TLaneBits{INT64_MAX, INT64_MAX});
+}
+QUARVEL_EXT80_HOT bool BothLanes(TLaneBits Mask)
+{
+#if defined(__SSE2__)
+    return __builtin_ia32_movmskpd(FromLaneBits(Mask)) == 3;
+#else
+    return (Mask[0] & Mask[1]) != 0;
+#endif
+}
+// Two lanes' conditions, each a comparison's mask, both met. GCC on x86 would
+// make each lane of an & of comparisons 0 or -1 again, one lane at a time:
+// there the double vectors' own and.
+QUARVEL_EXT80_HOT TLaneBits LaneAnd(TLaneBits A, TLaneBits B)
+{
+#if defined(__SSE2__) && !defined(__clang__)
+    return LaneBits(__builtin_ia32_andpd(FromLaneBits(A), FromLaneBits(B)));
+#else
+    return A & B;
+#endif
+}
+
+// Big and Small as TryAddPair orders them, from a mask of the lanes where Old
+// comes first: the two exchanged by their bits where it does not.
+QUARVEL_EXT80_HOT void OrderLanes(TLanes Old, TLanes Hi, TLaneBits OldFirst, TLanes& Big, TLanes& Small)
+{
+    const TLaneBits Swap = (LaneBits(Old) ^ LaneBits(Hi)) & ~OldFirst;
+    Big = FromLaneBits(LaneBits(Old) ^ Swap);
+    Small = FromLaneBits(LaneBits(Hi) ^ Swap);
+}
+
+// Old + (Hi + Lo) in each lane, where Hi + Lo is within 2^-150 of a term T of
+// the format (Hi = double(T), Lo = float(T - Hi), as table entries hold it):
+// double(Old + T) in both lanes into Out, or false. TryAddPair's steps and
+// checks, less its exact ties (the lane's own step takes those), and with
+// |A| >= 2^-37, where the 2^-150 is far below the margin it keeps from a
+// 53-bit midpoint.
+QUARVEL_EXT80_HOT bool TryAddSplitLanes(TLanes Old, TLanes Hi, TLanes Lo, TLanes& Out)
+{
+    TLanes Big, Small;
+    OrderLanes(Old, Hi, LaneAbs(Old) >= LaneAbs(Hi), Big, Small);
+    const TLanes S = Big + Small;
+    const TLanes E = Small - (S - Big);
+    const TLanes T = E + Lo;
+    const TLanes A = S + T;
+    const TLanes B = T - (A - S);
+    const TLanes AbsA = LaneAbs(A);
+    const TLaneBits Ok = LaneAnd(LaneAnd(LaneAbs(T) <= LaneAbs(S), A + B * Broadcast(0x1.004p0) == A),
+                                 LaneAnd(AbsA >= Broadcast(0x1p-37), AbsA < Broadcast(0x1p1022)));
+    Out = A;
+    return BothLanes(Ok);
+}
+
+// The same for sums that stay in range by construction: Old and Hi + Lo
+// (exactly a term of the format, |Lo| below an ulp of Hi) both zero or from
+// 2^-960 up, Old below 2^977 and Hi + Lo below 2^960; so no check but the
+// midpoint's.
+QUARVEL_EXT80_HOT bool TryAddInRangeLanes(TLanes Old, TLanes Hi, TLanes Lo, TLanes& Out)
+{
+    TLanes Big, Small;
+    OrderLanes(Old, Hi, Old >= Hi, Big, Small);
+    const TLanes S = Big + Small;
+    const TLanes E = Small - (S - Big);
+    const TLanes T = E + Lo;
+    const TLanes A = S + T;
+    const TLanes B = T - (A - S);
+    Out = A;
+    return BothLanes(A + B * Broadcast(0x1.004p0) == A);
+}
+
+// Each lane's own step, Ext80AddToDouble(Old, TExt80(Hi) + TExt80(Lo)), for
+// TryAddInRangeLanes's terms.
+QUARVEL_EXT80_COLD TLanes AddInRangeLanesSlow(TLanes Old, TLanes Hi, TLanes Lo);
+
+}  // namespace Ext80Detail
+
+// The two terms of a table's column step for cells X and Y: X * Y (lane 0)
+// and |X - Y| (lane 1), each rounded to the format and split into Hi + Lo
+// exactly (SplitExact), for TryAddInRangeLanes. False unless X and Y are
+// +0 or normal and positive and each term is zero or from 2^-950 to below
+// 2^960: no flag can arise then, in the terms or in sums of up to 2^16 of them.
+inline bool Ext80ColumnTerms(TExt80 X, TExt80 Y, Ext80Detail::TLanes& Hi, Ext80Detail::TLanes& Lo)
+{
+    using namespace Ext80Detail;
+    const auto Cell = [](TExt80 V) { return !V.Negative() && (IsZero(V) || IsNormal(V)); };
+    if (!Cell(X) || !Cell(Y)) return false;
+    const auto Split = [](uint64_t Sig, uint16_t SignExp, double& H, double& L) {
+        if (Sig == 0) {
+            H = L = 0.0;
+            return true;
+        }
+        return (SignExp & 0x7fff) < 16383 + 960 && SplitExact(Sig, SignExp, H, L);
+    };
+    uint64_t Sig = 0;
+    uint16_t SignExp = 0;
+    if (!IsZero(X) && !IsZero(Y) && !TryProduct(X, Y, Sig, SignExp)) return false;
+    double H0, L0, H1, L1;
+    if (!Split(Sig, SignExp, H0, L0) || !TryAbsDiff(X, Y, Sig, SignExp) || !Split(Sig, SignExp, H1, L1)) return false;
+    Hi = TLanes{H0, H1};
+    Lo = TLanes{L0, L1};
+    return true;
+}
+#endif

@@ -690,6 +690,14 @@ bool operator<=(TExt80 A, TExt80 B)
 // register, and of two NaNs with one significand the register's is the result.
 double Ext80Detail::AddSlow(double Old, TExt80 Term) { return static_cast<double>(Term + TExt80(Old)); }
 
+#ifdef QUARVEL_EXT80_LANES
+Ext80Detail::TLanes Ext80Detail::AddInRangeLanesSlow(TLanes Old, TLanes Hi, TLanes Lo)
+{
+    return TLanes{Ext80AddToDouble(Old[0], TExt80(Hi[0]) + TExt80(Lo[0])),
+                  Ext80AddToDouble(Old[1], TExt80(Hi[1]) + TExt80(Lo[1]))};
+}
+#endif
+
 namespace {
 
 // |Value| = Digits * 10^Exp10, Digits the significant digits (no leading

@@ -261,6 +261,87 @@ void PairSums(const TExt* const (&X)[2], const TExt* const (&Y)[4], size_t C, do
     }
 }
 
+#if defined(QUARVEL_PORTABLE_EXT) && defined(QUARVEL_EXT80_LANES)
+#define QUARVEL_LANE_TABLES 1
+
+// The portable type's column steps. Each step of pair (I, J) takes one of the
+// C * C pairs of a cell of row I and a cell of row J, whatever the states, so
+// the terms of every such pair are formed and split once, and the steps add
+// them to an entry's two sums as one vector (TryAddInRangeLanes).
+class TColumnTerms {
+public:
+    struct TTerms {
+        Ext80Detail::TLanes Hi, Lo;  // lane 0: x * y, lane 1: |x - y|
+    };
+
+    // For rows X and Y of C cells; false when some pair of cells is out of
+    // the lanes' range (the cells' own steps then).
+    bool Form(const TExt* X, const TExt* Y, size_t Columns)
+    {
+        if (C != Columns) {
+            C = Columns;
+            RowAt.resize(2 * C * C);
+            ColumnAt.resize(2 * C * C);
+            for (size_t e = 0; e < 2 * C; ++e)
+                for (size_t k = 0; k < C; ++k) {
+                    // As TOrientedRows writes a state: shifted left, mirrored first for e >= C.
+                    const size_t Cell = e < C ? (e + k) % C : C - 1 - (e - C + k) % C;
+                    RowAt[e * C + k] = static_cast<uint32_t>(Cell * C);
+                    ColumnAt[e * C + k] = static_cast<uint32_t>(Cell);
+                }
+        }
+        Terms.resize(C * C);
+        for (size_t a = 0; a < C; ++a)
+            for (size_t b = 0; b < C; ++b)
+                if (!Ext80ColumnTerms(X[a], Y[b], Terms[a * C + b].Hi, Terms[a * C + b].Lo)) return false;
+        return true;
+    }
+
+    // The sums of R row states Ei of row I with Q column states Ej of row J.
+    template <size_t R, size_t Q>
+    void Sums(const size_t (&Ei)[R], const size_t (&Ej)[Q], double (&Sxy)[R][Q], double (&D)[R][Q]) const
+    {
+        using namespace Ext80Detail;
+        const uint32_t* Rows[R];
+        const uint32_t* Columns[Q];
+        for (size_t r = 0; r < R; ++r) Rows[r] = &RowAt[Ei[r] * C];
+        for (size_t q = 0; q < Q; ++q) Columns[q] = &ColumnAt[Ej[q] * C];
+        TLanes Sum[R][Q] = {};
+        for (size_t k = 0; k < C; ++k)
+            for (size_t r = 0; r < R; ++r) {
+                const TTerms* Row = Terms.data() + Rows[r][k];
+                for (size_t q = 0; q < Q; ++q) {
+                    const TTerms& T = Row[Columns[q][k]];
+                    TLanes Out;
+                    if (!TryAddInRangeLanes(Sum[r][q], T.Hi, T.Lo, Out)) [[unlikely]]
+                        Out = AddInRangeLanesSlow(Sum[r][q], T.Hi, T.Lo);
+                    Sum[r][q] = Out;
+                }
+            }
+        for (size_t r = 0; r < R; ++r)
+            for (size_t q = 0; q < Q; ++q) {
+                Sxy[r][q] = Sum[r][q][0];
+                D[r][q] = Sum[r][q][1];
+            }
+    }
+
+    // Worth forming for this many entries: each saves most of 2C steps' time,
+    // the forming costs about C * C of them.
+    static bool Worth(size_t Entries, size_t Columns) { return Entries >= Columns && Columns <= 256; }
+
+private:
+    size_t C = 0;
+    std::vector<TTerms> Terms;              // [a * C + b]
+    std::vector<uint32_t> RowAt, ColumnAt;  // [e * C + k]: state e's cell at column k, times C for RowAt
+};
+
+TColumnTerms& ColumnTerms()
+{
+    thread_local TColumnTerms Terms;
+    return Terms;
+}
+#endif
+
 }  // namespace
 
 // The stripes Stripes of pair (I, J), ascending, into T: a stripe and the
@@ -308,6 +389,10 @@ void TPairTables::ComputeStripes(size_t I, size_t J, const std::vector<uint32_t>
     for (const uint32_t Stripe : Stripes) W.Seen[Stripe] = Asked;
     const int Saved = TestFaults(FaultFlags);
     ClearFaults(FaultFlags);
+#ifdef QUARVEL_LANE_TABLES
+    TColumnTerms& Terms = ColumnTerms();
+    const bool Lanes = TColumnTerms::Worth(Stripes.size() * StripeWidth, C) && Terms.Form(BaseI, BaseJ, C);
+#endif
     for (const uint32_t Stripe : Stripes) {
         if (W.Seen[Stripe] != Asked) continue;  // done with the row state before
         const size_t Ei = Stripe / G, First = Stripe % G * StripeWidth, End = std::min(First + StripeWidth, E);
@@ -318,7 +403,12 @@ void TPairTables::ComputeStripes(size_t I, size_t J, const std::vector<uint32_t>
             W.Seen[Stripe + G] = 0;
             const TExt* const X[2] = {StateRow(BaseI, Ei, C), StateRow(BaseI, Ei + 1, C)};
             double Sxy[2][4], D[2][4];
-            PairSums(X, {Y[0], Y[1], Y[2], Y[3]}, C, Sxy, D);
+#ifdef QUARVEL_LANE_TABLES
+            if (Lanes)
+                Terms.Sums({Ei, Ei + 1}, {First, First + 1, First + 2, First + 3}, Sxy, D);
+            else
+#endif
+                PairSums(X, {Y[0], Y[1], Y[2], Y[3]}, C, Sxy, D);
             for (size_t r = 0; r < 2; ++r)
                 for (size_t q = 0; q < 4; ++q) Split &= Store(Ei + r, First + q, Sxy[r][q], D[r][q]);
             Check(Ei, 2, First, End, Split);
@@ -326,6 +416,21 @@ void TPairTables::ComputeStripes(size_t I, size_t J, const std::vector<uint32_t>
         }
         const TExt* X = StateRow(BaseI, Ei, C);
         double Sxy[StripeWidth], D[StripeWidth];
+#ifdef QUARVEL_LANE_TABLES
+        if (Lanes && End - First == StripeWidth) {
+            double Four[1][4], FourD[1][4];
+            Terms.Sums({Ei}, {First, First + 1, First + 2, First + 3}, Four, FourD);
+            std::copy(Four[0], Four[0] + 4, Sxy);
+            std::copy(FourD[0], FourD[0] + 4, D);
+        } else if (Lanes) {
+            for (size_t Ej = First; Ej < End; ++Ej) {
+                double One[1][1], OneD[1][1];
+                Terms.Sums({Ei}, {Ej}, One, OneD);
+                Sxy[Ej - First] = One[0][0];
+                D[Ej - First] = OneD[0][0];
+            }
+        } else
+#endif
         if (End - First == StripeWidth) {
             PairSums<StripeWidth>(X, Y, C, Sxy, D);
         } else {
@@ -605,10 +710,34 @@ struct TBlockSums {
     double* Czechanowski;
 };
 
-inline void AddEntry(const TPairTables::TEntry& Entry, TBlockSums& Sums, size_t b)
+// Each sum's own step (out of the loops where the two lanes' step comes first).
+#ifdef QUARVEL_LANE_TABLES
+QUARVEL_EXT80_COLD
+#else
+inline
+#endif
+void AddEntryAlone(const TPairTables::TEntry& Entry, TBlockSums& Sums, size_t b)
 {
     Sums.Pianka[b] = ExtAddJoined(Sums.Pianka[b], Entry.PiankaHi, Entry.PiankaLo);
     Sums.Czechanowski[b] = ExtAddJoined(Sums.Czechanowski[b], Entry.CzechanowskiHi, Entry.CzechanowskiLo);
+}
+
+QUARVEL_EXT_HOT void AddEntry(const TPairTables::TEntry& Entry, TBlockSums& Sums, size_t b)
+{
+#ifdef QUARVEL_LANE_TABLES
+    // The two sums as one vector; PiankaHi and CzechanowskiHi side by side.
+    using namespace Ext80Detail;
+    const TLanes Old{Sums.Pianka[b], Sums.Czechanowski[b]};
+    const TLanes Hi{Entry.PiankaHi, Entry.CzechanowskiHi};
+    const TLanes Lo{Entry.PiankaLo, Entry.CzechanowskiLo};
+    TLanes Out;
+    if (!TryAddSplitLanes(Old, Hi, Lo, Out)) [[unlikely]]
+        return AddEntryAlone(Entry, Sums, b);
+    Sums.Pianka[b] = Out[0];
+    Sums.Czechanowski[b] = Out[1];
+#else
+    AddEntryAlone(Entry, Sums, b);
+#endif
 }
 
 // Adds one pair to every randomization of the block: one look-up each. The
