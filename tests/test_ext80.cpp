@@ -196,6 +196,152 @@ void SoftOps(TExt80 A, TExt80 B, double Old, TFold& Fold)
     Flags(Ext80AddJoinedToDouble(Old, Hi, Lo));
 }
 
+#ifdef QUARVEL_EXT80_LANES
+// The tables' two-lane steps: a case is one lane, an old sum and a split term.
+// A look-up's term is Hi = double(T), Lo = float(T - Hi) as an entry holds it
+// (a signalling NaN in Lo where that split does not give T back, as a faulty
+// entry); a column step's is SplitExact's, from a term in range. Sums near and
+// at 53-bit midpoints, tiny and negative terms, zeros and every kind of value.
+struct TLaneCase {
+    double Old, Hi, Lo;
+    float EntryLo;
+};
+
+TLaneCase LookUpCase(TOperands& Gen)
+{
+    const uint64_t Kind = Gen.Bits() % 8, A = Gen.Bits(), B = Gen.Bits(), C = Gen.Bits();
+    const double Old = Kind == 0 ? 0.0 : std::ldexp(1.0 + static_cast<double>(A >> 12) * 0x1p-52, static_cast<int>(A % 52) - 40) * (A % 16 ? 1 : -1);
+    const uint64_t Sig = C | 0x8000000000000000u;
+    TExt80 T;
+    switch (Kind) {
+    case 0: case 1: case 2: T = Gen.Make(0, 16383 - B % 40, Sig); break;
+    case 3: T = Gen.Make(0, 16383 - 80 - B % 30, Sig); break;   // the float part tiny
+    case 4: T = Gen.Make(1, 16383 - 40 - B % 20, Sig); break;   // 1 - D / 200 just below 0
+    case 5: case 6: {
+        // Old + T at a 53-bit midpoint of the sum, or a few 64-bit ulps off it.
+        const double Sum = static_cast<double>(TExt80(Old) + Gen.Make(0, 16383 - B % 20, Sig));
+        const int E = std::ilogb(Sum);
+        const TExt80 Mid = TExt80(Sum) + TExt80(std::ldexp(B % 2 ? 0.5 : -0.5, E - 52));
+        T = Mid - TExt80(Old) + TExt80(std::ldexp(static_cast<double>(static_cast<int>(C % 7) - 3), E - 63));
+        break;
+    }
+    default:
+        // Not a NaN term: which of two NaNs x87 code keeps is the compiler's
+        // (see the step test); a NaN old sum instead, now and then.
+        T = Gen.One();
+        if (IsNaN(T)) T = Gen.Valid();
+        break;
+    }
+    TLaneCase Case{A % 64 == 1 ? std::numeric_limits<double>::quiet_NaN() : Old, static_cast<double>(T), 0.0, 0.0f};
+    Case.EntryLo = static_cast<float>(T - TExt80(Case.Hi));
+    if (!(TExt80(Case.Hi) + TExt80(Case.EntryLo) == T)) Case.EntryLo = std::bit_cast<float>(0x7fa00000u);
+    Case.Lo = Case.EntryLo;
+    Ext80ClearFlags(Ext80AllFlags);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    return Case;
+}
+
+TLaneCase ColumnCase(TOperands& Gen)
+{
+    const uint64_t A = Gen.Bits(), B = Gen.Bits(), C = Gen.Bits();
+    const int E = static_cast<int>(A % 60) - 30;
+    const double Old = A % 8 == 0 ? 0.0 : std::ldexp(1.0 + static_cast<double>(A >> 12) * 0x1p-52, E);
+    uint64_t Sig = C | 0x8000000000000000u;
+    if (B % 2) Sig = (Sig & ~uint64_t{0x7ff}) | (0x3fd + B / 2 % 7);  // at or next to a midpoint when the binades meet
+    const auto Exp = static_cast<uint64_t>(16383 + E + static_cast<int>(B / 16 % 5) - 2 - (B % 16 == 0 ? 40 : 0));
+    TLaneCase Case{Old, 0.0, 0.0, 0.0f};
+    if (B % 32 != 1 && !Ext80Detail::SplitExact(Sig, static_cast<uint16_t>(Exp), Case.Hi, Case.Lo)) Case.Hi = Case.Lo = 0.0;
+    return Case;
+}
+
+// Each pair of cases through the two-lane step, or each lane's own step where
+// its fast path declines; Each(case, result, fast) for every lane.
+template <class TEach>
+void LookUpLanes(uint64_t Count, TEach&& Each)
+{
+    using namespace Ext80Detail;
+    TOperands Gen(1729);
+    for (uint64_t n = 0; n < Count; ++n) {
+        const TLaneCase L0 = LookUpCase(Gen), L1 = LookUpCase(Gen);
+        TLanes Out;
+        const bool Fast = TryAddSplitLanes(TLanes{L0.Old, L1.Old}, TLanes{L0.Hi, L1.Hi}, TLanes{L0.Lo, L1.Lo}, Out);
+        if (!Fast) Out = TLanes{Ext80AddJoinedToDouble(L0.Old, L0.Hi, L0.EntryLo), Ext80AddJoinedToDouble(L1.Old, L1.Hi, L1.EntryLo)};
+        Each(L0, Out[0], Fast);
+        Each(L1, Out[1], Fast);
+    }
+}
+template <class TEach>
+void ColumnLanes(uint64_t Count, TEach&& Each)
+{
+    using namespace Ext80Detail;
+    TOperands Gen(1730);
+    for (uint64_t n = 0; n < Count; ++n) {
+        const TLaneCase L0 = ColumnCase(Gen), L1 = ColumnCase(Gen);
+        const TLanes Old{L0.Old, L1.Old}, Hi{L0.Hi, L1.Hi}, Lo{L0.Lo, L1.Lo};
+        TLanes Out;
+        const bool Fast = TryAddInRangeLanes(Old, Hi, Lo, Out);
+        if (!Fast) Out = AddInRangeLanesSlow(Old, Hi, Lo);
+        Each(L0, Out[0], Fast);
+        Each(L1, Out[1], Fast);
+    }
+}
+
+constexpr uint64_t X87LanesFold = 371049513533485431u;  // recorded from the x87 unit
+
+uint64_t FoldLanes()
+{
+    TFold Fold;
+    const auto Add = [&](const TLaneCase&, double Sum, bool Fast) {
+        Fold.Add(Sum);
+        Fold.Add(uint64_t{Fast});
+    };
+    LookUpLanes(100000, Add);
+    ColumnLanes(100000, Add);
+    return Fold.Hash;
+}
+
+// The lanes' results and which path took them: the same on every machine
+// (the x87 unit's, checked case by case on x86 below).
+TEST(Ext80, TwoLaneStepsSameBitsOnEveryMachine)
+{
+    EXPECT_EQ(FoldLanes(), X87LanesFold);
+}
+
+// The column terms of two cells: X * Y and |X - Y| as the format rounds them,
+// or false for cells and terms out of the lanes' range.
+TEST(Ext80, ColumnTermsOfTwoCells)
+{
+    using namespace Ext80Detail;
+    const auto Make = [](bool Neg, int Exp, uint64_t Sig) { return TExt80::FromBits(Neg, static_cast<uint16_t>(Exp), Sig); };
+    const TExt80 One = Make(false, 16383, 0x8000000000000000u), Third = TExt80(1.0) / TExt80(3.0);
+    TLanes Hi, Lo;
+    ASSERT_TRUE(Ext80ColumnTerms(TExt80(12.5), Third, Hi, Lo));
+    EXPECT_TRUE(TExt80(Hi[0]) + TExt80(Lo[0]) == TExt80(12.5) * Third);
+    EXPECT_TRUE(TExt80(Hi[1]) + TExt80(Lo[1]) == TExt80(12.5) - Third);
+    EXPECT_NE(Lo[0], 0.0);
+    ASSERT_TRUE(Ext80ColumnTerms(TExt80(0.0), Third, Hi, Lo));
+    EXPECT_TRUE(Hi[0] == 0.0 && Lo[0] == 0.0 && !std::signbit(Hi[0]));
+    EXPECT_TRUE(TExt80(Hi[1]) + TExt80(Lo[1]) == Third);
+    ASSERT_TRUE(Ext80ColumnTerms(Third, Third, Hi, Lo));
+    EXPECT_TRUE(Hi[1] == 0.0 && Lo[1] == 0.0);
+    struct {
+        const char* Why;
+        TExt80 X, Y;
+    } const Out[] = {
+        {"negative", -One, One},
+        {"negative zero", -TExt80(0.0), One},
+        {"denormal", Make(false, 0, 1), One},
+        {"NaN", TExt80::DefaultNaN(), One},
+        {"infinity", TExt80::Infinity(), One},
+        {"product from 2^960", Make(false, 16383 + 480, 0x8000000000000000u), Make(false, 16383 + 480, 0x8000000000000000u)},
+        {"product below 2^-950", Make(false, 16383 - 476, 0x8000000000000000u), Make(false, 16383 - 476, 0x8000000000000000u)},
+        {"difference from 2^960", Make(false, 16383 + 961, 0x8000000000000000u), Make(false, 16383 - 961, 0x8000000000000000u)},
+        {"exponents 63 apart", One, Make(false, 16383 - 63, 0x8000000000000000u)},
+    };
+    for (const auto& Case : Out) EXPECT_FALSE(Ext80ColumnTerms(Case.X, Case.Y, Hi, Lo)) << Case.Why;
+}
+#endif
+
 TEST(Ext80, SameBitsAsTheX87UnitOnEveryMachine)
 {
     EXPECT_EQ(FoldCases(SoftOps), X87Fold);
@@ -595,6 +741,38 @@ TEST(Ext80Native, FoldedResultsAreTheRecordedOnes)
     };
     EXPECT_EQ(FoldCases(NativeOps), X87Fold);
 }
+
+#ifdef QUARVEL_EXT80_LANES
+// The two-lane steps case by case: each lane the x87's bits, from its fast
+// path (which raises no flag) or its own step; both paths taken often.
+TEST(Ext80Native, TwoLaneStepsAreTheX87Steps)
+{
+    TMismatches LookUp{"look-up lanes"}, Column{"column lanes"}, Fold{"fold"};
+    uint64_t Fast[2] = {}, Slow[2] = {};
+    const auto Check = [&](TMismatches& M, int Which) {
+        return [&, Which](const TLaneCase& Case, double Sum, bool Took) {
+            const unsigned Flags = NativeFlags() & (Ext80Invalid | Ext80DivByZero | Ext80Overflow);
+            std::feclearexcept(FE_ALL_EXCEPT);
+            const long double Term = static_cast<long double>(Opaque(Case.Hi)) + (Which ? Opaque(Case.Lo) : Opaque(Case.EntryLo));
+            const double X87 = static_cast<double>(Opaque(Case.Old) + Term);
+            (Took ? Fast : Slow)[Which] += 1;
+            const std::string Ops = std::to_string(std::bit_cast<uint64_t>(Case.Old)) + ", " +
+                                    std::to_string(std::bit_cast<uint64_t>(Case.Hi)) + ", " +
+                                    std::to_string(std::bit_cast<uint64_t>(Which ? Case.Lo : double(Case.EntryLo)));
+            M.Check(TTwice<double>{X87, Sum, 0, Took ? Flags : 0}, Ops);
+            std::feclearexcept(FE_ALL_EXCEPT);
+        };
+    };
+    std::feclearexcept(FE_ALL_EXCEPT);
+    LookUpLanes(Cases(100000), Check(LookUp, 0));
+    ColumnLanes(Cases(100000), Check(Column, 1));
+    for (int Which : {0, 1}) {
+        EXPECT_GT(Fast[Which], Cases(100000) / 2) << Which;
+        EXPECT_GT(Slow[Which], Cases(100000) / 50) << Which;
+    }
+    Fold.Check(TTwice<long long>{static_cast<long long>(FoldLanes()), static_cast<long long>(X87LanesFold), 0, 0}, "");
+}
+#endif
 
 #endif  // x86
 
