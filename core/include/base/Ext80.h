@@ -505,7 +505,7 @@ QUARVEL_EXT80_COLD TLanes AddInRangeLanesSlow(TLanes Old, TLanes Hi, TLanes Lo);
 // exactly (SplitExact), for TryAddInRangeLanes. False unless X and Y are
 // +0 or normal and positive and each term is zero or from 2^-950 to below
 // 2^960: no flag can arise then, in the terms or in sums of up to 2^16 of them.
-inline bool Ext80ColumnTerms(TExt80 X, TExt80 Y, Ext80Detail::TLanes& Hi, Ext80Detail::TLanes& Lo)
+QUARVEL_EXT80_HOT bool Ext80ColumnTerms(TExt80 X, TExt80 Y, Ext80Detail::TLanes& Hi, Ext80Detail::TLanes& Lo)
 {
     using namespace Ext80Detail;
     const auto Cell = [](TExt80 V) { return !V.Negative() && (IsZero(V) || IsNormal(V)); };

@@ -69,6 +69,33 @@ struct TPairSums {
 // are independent chains that the x87 unit overlaps, and each loaded value
 // serves several pairs. The operands and their order are those of the checked
 // version, so each sum has the same bits.
+#if defined(QUARVEL_PORTABLE_EXT) && defined(QUARVEL_EXT80_LANES)
+// The portable type's block: each pair's two sums as one vector, the column's
+// two terms formed together (Ext80ColumnTerms); false, with nothing written,
+// where some cell is out of the lanes' range.
+template <size_t R, size_t Q>
+bool SumBlockLanes(const TExt* const (&Rows)[R], const TExt* const (&Partners)[Q], size_t C, TPairSums (&Out)[R][Q])
+{
+    using namespace Ext80Detail;
+    TLanes Sum[R][Q] = {};
+    for (size_t k = 0; k < C; ++k)
+        for (size_t q = 0; q < Q; ++q) {
+            const TExt Y = Partners[q][k];
+            for (size_t r = 0; r < R; ++r) {
+                TLanes Hi, Lo, Next;
+                if (!Ext80ColumnTerms(Rows[r][k], Y, Hi, Lo)) [[unlikely]]
+                    return false;
+                if (!TryAddInRangeLanes(Sum[r][q], Hi, Lo, Next)) [[unlikely]]
+                    Next = AddInRangeLanesSlow(Sum[r][q], Hi, Lo);
+                Sum[r][q] = Next;
+            }
+        }
+    for (size_t r = 0; r < R; ++r)
+        for (size_t q = 0; q < Q; ++q) Out[r][q] = {Sum[r][q][0], Sum[r][q][1]};
+    return true;
+}
+#endif
+
 template <size_t R, size_t Q>
 void SumBlock(const TExtMatrix& M, size_t I, size_t J, size_t C, TPairSums (&Out)[R][Q])
 {
@@ -76,6 +103,9 @@ void SumBlock(const TExtMatrix& M, size_t I, size_t J, size_t C, TPairSums (&Out
     const TExt* Partners[Q];
     for (size_t r = 0; r < R; ++r) Rows[r] = M[I + r].data();
     for (size_t q = 0; q < Q; ++q) Partners[q] = M[J + q].data();
+#if defined(QUARVEL_PORTABLE_EXT) && defined(QUARVEL_EXT80_LANES)
+    if (SumBlockLanes(Rows, Partners, C, Out)) return;
+#endif
 
     double Sxy[R][Q] = {}, D[R][Q] = {};
     for (size_t k = 0; k < C; ++k) {
