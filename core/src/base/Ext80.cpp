@@ -1,5 +1,6 @@
 #include "base/Ext80.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -359,6 +360,18 @@ TU128 Top128(const TBig& X, long long Drop)
     return N;
 }
 
+// X >= 0 truncated, 2^64 - 1 from 2^64 up, by conversions of doubles below
+// 2^63 only: a compiler that assumes no traps may convert 2^63 or more to an
+// unsigned integer by a sequence that raises the invalid flag (clang on x86-64).
+uint64_t ToUInt64(double X)
+{
+    const double Half = std::min(X, 0x1.fffffffffffffp63) * 0.5;
+    const auto Twice = static_cast<int64_t>(Half);
+    // Below 2^53 the lowest bit is X's fraction of two; from there X is even.
+    const uint64_t R = static_cast<uint64_t>(Twice) << 1 | (X - 2.0 * static_cast<double>(Twice) >= 1.0 ? 1u : 0u);
+    return X >= 0x1p64 ? ~uint64_t{0} : R;
+}
+
 bool IsDigit(char Ch) { return Ch >= '0' && Ch <= '9'; }
 
 // Significant digits beyond this many cannot change the rounding: a midpoint
@@ -553,7 +566,7 @@ TExt80 operator/(TExt80 A, TExt80 B)
         const bool Top = Ua.Sig >= Ub.Sig;
         const TInt128 Num = static_cast<TInt128>(static_cast<Ext80Detail::TUInt128>(Ua.Sig) << (Top ? 63 : 64));
         const double Estimate = static_cast<double>(Ua.Sig) / static_cast<double>(Ub.Sig) * (Top ? 0x1p63 : 0x1p64);
-        TInt128 Q = Estimate >= 0x1p64 ? ~uint64_t{0} : static_cast<uint64_t>(Estimate);
+        TInt128 Q = ToUInt64(Estimate);
         TInt128 Rem = Num - Q * Ub.Sig;
         // |Rem| < 2^78: its top bits are enough for the correction (and
         // cheaper than a 128-bit integer's conversion).
@@ -597,7 +610,7 @@ TExt80 Sqrt(TExt80 X)
     const TU128 M = Shl(TU128{0, U.Sig}, Odd ? 64 : 63);
     const int Half = (U.Exp - 63 - (Odd ? 64 : 63)) / 2;  // sqrt(X) = sqrt(M) * 2^Half
     const double Approx = std::sqrt(static_cast<double>(M.Hi) * 0x1p64 + static_cast<double>(M.Lo));
-    uint64_t R = Approx >= 0x1p64 ? ~uint64_t{0} : static_cast<uint64_t>(Approx);
+    uint64_t R = ToUInt64(Approx);
     if (R < IntBit) R = IntBit;
     // Within a few thousand of the root: one correction in double, then steps of one.
     {
@@ -605,7 +618,7 @@ TExt80 Sqrt(TExt80 X)
         const bool Above = Less(M, Sq);
         const TU128 Diff = Above ? Sub(Sq, M) : Sub(M, Sq);
         const double Step = (static_cast<double>(Diff.Hi) * 0x1p64 + static_cast<double>(Diff.Lo)) / (2.0 * static_cast<double>(R));
-        const auto S = static_cast<uint64_t>(Step);
+        const uint64_t S = ToUInt64(Step);
         R = Above ? R - S : (R + S < R ? ~uint64_t{0} : R + S);
     }
     while (Less(M, Mul(R, R))) --R;
