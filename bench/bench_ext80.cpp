@@ -102,6 +102,30 @@ void LookupExt80(const TLookups& L, std::vector<double>& P, std::vector<double>&
         }
 }
 
+#ifdef QUARVEL_EXT80_LANES
+// An entry's two sums as one vector, as the portable build's look-ups take them.
+void LookupLanes(const TLookups& L, std::vector<double>& P, std::vector<double>& Z)
+{
+    using namespace Ext80Detail;
+    size_t Pair = 0;
+    for (size_t i = 0; i < LookupRows; ++i)
+        for (size_t j = i + 1; j < LookupRows; ++j, ++Pair) {
+            const TEntry* T = L.Tables[Pair].data();
+            const uint16_t *Si = &L.States[i * LookupCount], *Sj = &L.States[j * LookupCount];
+            for (size_t b = 0; b < LookupCount; ++b) {
+                const TEntry& Entry = T[Si[b] * L.E + Sj[b]];
+                TLanes Out;
+                if (!TryAddSplitLanes(TLanes{P[b], Z[b]}, TLanes{Entry.PiankaHi, Entry.CzechanowskiHi},
+                                      TLanes{Entry.PiankaLo, Entry.CzechanowskiLo}, Out))
+                    Out = TLanes{Ext80AddJoinedToDouble(P[b], Entry.PiankaHi, Entry.PiankaLo),
+                                 Ext80AddJoinedToDouble(Z[b], Entry.CzechanowskiHi, Entry.CzechanowskiLo)};
+                P[b] = Out[0];
+                Z[b] = Out[1];
+            }
+        }
+}
+#endif
+
 template <void (*Step)(const TLookups&, std::vector<double>&, std::vector<double>&)>
 void BM_Lookup(benchmark::State& State)
 {
@@ -168,6 +192,32 @@ void ColumnsExt80(const TColumns& T, double (&Sxy)[2][2], double (&D)[2][2])
     }
 }
 
+#ifdef QUARVEL_EXT80_LANES
+// A pair's two sums as one vector, a column's two terms formed together, as
+// the portable build's direct kernel takes them.
+void ColumnsLanes(const TColumns& T, double (&Sxy)[2][2], double (&D)[2][2])
+{
+    using namespace Ext80Detail;
+    const size_t C = T.S[0].size();
+    for (size_t r = 0; r < 2; ++r)
+        for (size_t q = 0; q < 2; ++q) Sxy[r][q] = D[r][q] = -1.0;  // not the x87's, should a cell be out of range
+    TLanes Sum[2][2] = {};
+    for (size_t k = 0; k < C; ++k)
+        for (size_t q = 0; q < 2; ++q)
+            for (size_t r = 0; r < 2; ++r) {
+                TLanes Hi, Lo, Next;
+                if (!Ext80ColumnTerms(T.S[r][k], T.S[2 + q][k], Hi, Lo)) return;
+                if (!TryAddInRangeLanes(Sum[r][q], Hi, Lo, Next)) Next = AddInRangeLanesSlow(Sum[r][q], Hi, Lo);
+                Sum[r][q] = Next;
+            }
+    for (size_t r = 0; r < 2; ++r)
+        for (size_t q = 0; q < 2; ++q) {
+            Sxy[r][q] = Sum[r][q][0];
+            D[r][q] = Sum[r][q][1];
+        }
+}
+#endif
+
 template <void (*Step)(const TColumns&, double (&)[2][2], double (&)[2][2])>
 void BM_Columns(benchmark::State& State)
 {
@@ -218,6 +268,10 @@ BENCHMARK(BM_Lookup<LookupNative>)->Name("Ext80/Lookup/Native")->Arg(24)->Arg(96
 BENCHMARK(BM_Lookup<LookupExt80>)->Name("Ext80/Lookup/Ext80")->Arg(24)->Arg(96);
 BENCHMARK(BM_Columns<ColumnsNative>)->Name("Ext80/Columns/Native")->Arg(24)->Arg(288)->Arg(1440);
 BENCHMARK(BM_Columns<ColumnsExt80>)->Name("Ext80/Columns/Ext80")->Arg(24)->Arg(288)->Arg(1440);
+#ifdef QUARVEL_EXT80_LANES
+BENCHMARK(BM_Lookup<LookupLanes>)->Name("Ext80/Lookup/Lanes")->Arg(24)->Arg(96);
+BENCHMARK(BM_Columns<ColumnsLanes>)->Name("Ext80/Columns/Lanes")->Arg(24)->Arg(288)->Arg(1440);
+#endif
 BENCHMARK(BM_TermsNative)->Name("Ext80/Terms/Native");
 BENCHMARK(BM_TermsExt80)->Name("Ext80/Terms/Ext80");
 
