@@ -198,16 +198,28 @@ inline bool IsNormal(TExt80 X)
     return (X.Significand() >> 63) && X.Exponent() != 0 && X.Exponent() != 0x7fff;
 }
 
+// Sig * 2^(E - 16383 - 63) as Hi + Lo exactly, both positive doubles: the top
+// 53 bits and the low 11, for Sig with its top bit set and E within
+// SplitExact's range; both +0 for Sig == 0, whatever E. No branch.
+QUARVEL_EXT80_HOT void SplitMagnitude(uint64_t Sig, int E, double& Hi, double& Lo)
+{
+    const uint64_t Keep = 0 - (Sig >> 63);
+    Hi = std::bit_cast<double>((static_cast<uint64_t>(E - 16383 + 1023) << 52 | (Sig >> 11 & 0x000fffffffffffffu)) & Keep);
+    Lo = static_cast<double>(static_cast<int>(Sig & 0x7ff)) *
+         std::bit_cast<double>(static_cast<uint64_t>(E - 16383 - 63 + 1023) << 52 & Keep);
+}
+
 // A finite, normal TExt80 within double's normal range as Hi + Lo, both
 // doubles, exactly: the top 53 bits and the low 11.
 QUARVEL_EXT80_HOT bool SplitExact(uint64_t Sig, uint16_t SignExp, double& Hi, double& Lo)
 {
     const int E = (SignExp & 0x7fff) - 16383;
     if (E < -950 || E > 1000 || !(Sig >> 63)) return false;
-    const uint64_t Sign = static_cast<uint64_t>(SignExp >> 15) << 63;
-    Hi = std::bit_cast<double>(Sign | static_cast<uint64_t>(E + 1023) << 52 | (Sig >> 11 & 0x000fffffffffffffu));
-    Lo = static_cast<double>(static_cast<int>(Sig & 0x7ff)) * Pow2(E - 63);
-    if (Sign) Lo = -Lo;
+    SplitMagnitude(Sig, E + 16383, Hi, Lo);
+    if (SignExp >> 15) {
+        Hi = -Hi;
+        Lo = -Lo;
+    }
     return true;
 }
 
@@ -230,31 +242,77 @@ QUARVEL_EXT80_HOT uint64_t MulHi(uint64_t A, uint64_t B, uint64_t& Lo)
 #endif
 }
 
+// The rounding of Hi:Lo to nearest even at Hi's last bit: 1 to add, or 0.
+QUARVEL_EXT80_HOT uint64_t RoundUp(uint64_t Hi, uint64_t Lo)
+{
+    return Lo >> 63 & (static_cast<uint64_t>(Lo << 1 != 0) | Hi);
+}
+
+// The product of two significands rounded to 64 bits, without a branch: its
+// top bit set, or 0 for a zero factor. Gain, what the exponent of the
+// factors' leading bits' product gains: 1 for a product from 2^127, 1 for a
+// rounding that carries to a new power of two.
+QUARVEL_EXT80_HOT uint64_t ProductSig(uint64_t A, uint64_t B, int& Gain)
+{
+    uint64_t Lo;
+    uint64_t Hi = MulHi(A, B, Lo);
+    const uint64_t Top = Hi >> 63, Shift = Top ^ 1;
+    Hi = Hi << Shift | (Lo >> 63 & Shift);
+    Lo <<= Shift;
+    const uint64_t Up = RoundUp(Hi, Lo);
+    Hi += Up;
+    const uint64_t Carry = Up & static_cast<uint64_t>(Hi == 0);
+    Gain = static_cast<int>(Top + Carry);
+    return Hi | Carry << 63;
+}
+
+// Big - Small for significands of exponents D = 0 to 62 apart (Small's the
+// lower, Big's top bit set, Big >= Small when D == 0), rounded to 64 bits
+// without a branch: its top bit set, or 0 for equal ones. Fall, how far the
+// difference's leading bit is below Big's.
+QUARVEL_EXT80_HOT uint64_t DiffSig(uint64_t Big, uint64_t Small, int D, int& Fall)
+{
+    // Big:0 - (Small:0 >> D) in 128 bits, exact.
+    const uint64_t SLo = Small << (63 - D) << 1, SHi = Small >> D;
+    uint64_t Lo = 0 - SLo;
+    uint64_t Hi = Big - SHi - static_cast<uint64_t>(SLo != 0);
+    // Hi is 0 with Lo not only for D == 1, Small odd and Big = Small / 2 + 1:
+    // then the difference is Lo = 2^63 alone, 64 places down.
+    const bool LoOnly = (Hi == 0) & (Lo != 0);
+    const int Lz = std::countl_zero(Hi | 1);
+    Hi = Hi << Lz | Lo >> 1 >> (63 - Lz);
+    Lo <<= Lz;
+    const uint64_t Up = RoundUp(Hi, Lo);
+    Hi += Up;
+    const uint64_t Carry = Up & static_cast<uint64_t>(Hi == 0);
+    Fall = LoOnly ? 64 : Lz - static_cast<int>(Carry);
+    return LoOnly ? 0x8000000000000000u : Hi | Carry << 63;
+}
+
+// The larger and the smaller of two cells by magnitude (exponent, then
+// significand; sign bits left out), without a branch: their significands and
+// exponents.
+QUARVEL_EXT80_HOT void OrderCells(uint64_t Mx, int Ex, uint64_t My, int Ey, uint64_t& Mb, int& Eb, uint64_t& Ms, int& Es)
+{
+    const bool YFirst = (Ey > Ex) | ((Ey == Ex) & (My > Mx));
+    const uint64_t SwapM = (Mx ^ My) & (0 - static_cast<uint64_t>(YFirst));
+    const int SwapE = (Ex ^ Ey) & -static_cast<int>(YFirst);
+    Mb = Mx ^ SwapM;
+    Ms = My ^ SwapM;
+    Eb = Ex ^ SwapE;
+    Es = Ey ^ SwapE;
+}
+
 // X * Y rounded to 64 bits, for two normal operands whose product is normal
 // and far from double's limits; false otherwise.
 QUARVEL_EXT80_HOT bool TryProduct(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& SignExp)
 {
-    const int Ex = X.Exponent(), Ey = Y.Exponent();
-    if (!(X.Significand() >> 63 & Y.Significand() >> 63) || Ex == 0 || Ey == 0 || Ex == 0x7fff || Ey == 0x7fff)
-        return false;
-    int E = Ex + Ey - 16383;  // biased, of the product's leading bit before normalizing
-    uint64_t Lo;
-    uint64_t Hi = MulHi(X.Significand(), Y.Significand(), Lo);
-    if (Hi >> 63) {
-        ++E;
-    } else {
-        Hi = Hi << 1 | Lo >> 63;
-        Lo <<= 1;
-    }
-    const uint64_t Half = 0x8000000000000000u;
-    if (Lo > Half || (Lo == Half && (Hi & 1))) {
-        if (++Hi == 0) {
-            Hi = Half;
-            ++E;
-        }
-    }
+    if (!IsNormal(X) || !IsNormal(Y)) return false;
+    int Gain;
+    const uint64_t P = ProductSig(X.Significand(), Y.Significand(), Gain);
+    const int E = X.Exponent() + Y.Exponent() - 16383 + Gain;
     if (E < 16383 - 950 || E > 16383 + 1000) return false;
-    Sig = Hi;
+    Sig = P;
     SignExp = static_cast<uint16_t>(((X.Negative() != Y.Negative()) ? 0x8000 : 0) | E);
     return true;
 }
@@ -264,61 +322,17 @@ QUARVEL_EXT80_HOT bool TryProduct(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& S
 QUARVEL_EXT80_HOT bool TryAbsDiff(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& SignExp)
 {
     const bool Zx = IsZero(X), Zy = IsZero(Y);
-    if (Zx || Zy) {
-        if (Zx && Zy) {
-            Sig = 0;
-            return true;
-        }
-        const TExt80 Other = Zx ? Y : X;
-        if (!IsNormal(Other)) return false;
-        Sig = Other.Significand();
-        SignExp = Other.Exponent();
-        return true;
-    }
-    if (!IsNormal(X) || !IsNormal(Y) || X.Negative() != Y.Negative()) return false;
-    int Ex = X.Exponent(), Ey = Y.Exponent();
-    uint64_t Mx = X.Significand(), My = Y.Significand();
-    if (Ex < Ey || (Ex == Ey && Mx < My)) {
-        std::swap(Ex, Ey);
-        std::swap(Mx, My);
-    }
-    const int D = Ex - Ey;
+    if (!(Zx || IsNormal(X)) || !(Zy || IsNormal(Y)) || (X.Negative() != Y.Negative() && !Zx && !Zy)) return false;
+    uint64_t Mb, Ms;
+    int Eb, Es;
+    OrderCells(X.Significand(), X.Exponent(), Y.Significand(), Y.Exponent(), Mb, Eb, Ms, Es);
+    const int D = Ms ? Eb - Es : 0;  // a zero: Big itself
     if (D > 62) return false;
-    if (D == 0) {
-        const uint64_t Diff = Mx - My;
-        if (Diff == 0) {
-            Sig = 0;
-            return true;
-        }
-        const int Lz = std::countl_zero(Diff);
-        if (Ex - Lz < 1) return false;
-        Sig = Diff << Lz;
-        SignExp = static_cast<uint16_t>(Ex - Lz);
-        return true;
-    }
-    // Mx:0 - (My:0 >> D) in 128 bits, exact.
-    const uint64_t YLo = My << (64 - D), YHi = My >> D;
-    uint64_t Lo = 0 - YLo;
-    uint64_t Hi = Mx - YHi - (YLo != 0);
-    // Nonzero, as |X| > |Y|; below 2^126 only for D == 1, and then exact.
-    const int Lz = Hi ? std::countl_zero(Hi) : 64 + std::countl_zero(Lo);
-    if (Lz >= 64) {
-        Hi = Lo << (Lz - 64);
-        Lo = 0;
-    } else if (Lz > 0) {
-        Hi = Hi << Lz | Lo >> (64 - Lz);
-        Lo <<= Lz;
-    }
-    int E = Ex - Lz;
-    const uint64_t Half = 0x8000000000000000u;
-    if (Lo > Half || (Lo == Half && (Hi & 1))) {
-        if (++Hi == 0) {
-            Hi = Half;
-            ++E;
-        }
-    }
-    if (E < 1) return false;
-    Sig = Hi;
+    int Fall;
+    const uint64_t Diff = DiffSig(Mb, Ms, D, Fall);
+    const int E = Eb - Fall;
+    if (Diff != 0 && E < 1) return false;
+    Sig = Diff;
     SignExp = static_cast<uint16_t>(E);
     return true;
 }
@@ -505,25 +519,37 @@ QUARVEL_EXT80_COLD TLanes AddInRangeLanesSlow(TLanes Old, TLanes Hi, TLanes Lo);
 // exactly (SplitExact), for TryAddInRangeLanes. False unless X and Y are
 // +0 or normal and positive and each term is zero or from 2^-950 to below
 // 2^960: no flag can arise then, in the terms or in sums of up to 2^16 of them.
+// Exponents 63 or more apart are the third case of false (TryAbsDiff's).
+// Hi and Lo are written either way. No branch: the kernels' cells are zeros,
+// equal, either one the larger, products of either binade, at random.
 QUARVEL_EXT80_HOT bool Ext80ColumnTerms(TExt80 X, TExt80 Y, Ext80Detail::TLanes& Hi, Ext80Detail::TLanes& Lo)
 {
     using namespace Ext80Detail;
-    const auto Cell = [](TExt80 V) { return !V.Negative() && (IsZero(V) || IsNormal(V)); };
-    if (!Cell(X) || !Cell(Y)) return false;
-    const auto Split = [](uint64_t Sig, uint16_t SignExp, double& H, double& L) {
-        if (Sig == 0) {
-            H = L = 0.0;
-            return true;
-        }
-        return (SignExp & 0x7fff) < 16383 + 960 && SplitExact(Sig, SignExp, H, L);
+    const uint64_t Mx = X.Significand(), My = Y.Significand();
+    const int Ex = X.SignExponent(), Ey = Y.SignExponent();  // a negative cell's sign makes it out of range
+    // +0 or a positive normal: the top bit and a biased exponent of 1 to 0x7ffe, or no bit at all.
+    const auto Cell = [](uint64_t M, int E) {
+        return (static_cast<bool>(M >> 63) & (static_cast<unsigned>(E - 1) < 0x7ffeu)) | ((M == 0) & (E == 0));
     };
-    uint64_t Sig = 0;
-    uint16_t SignExp = 0;
-    if (!IsZero(X) && !IsZero(Y) && !TryProduct(X, Y, Sig, SignExp)) return false;
+    // A zero or a biased exponent from 16383 - 950 to below 16383 + 960.
+    const auto InRange = [](uint64_t Sig, int E) {
+        return (Sig == 0) | (static_cast<unsigned>(E - (16383 - 950)) < 950u + 960u);
+    };
+    int Gain;
+    const uint64_t P = ProductSig(Mx, My, Gain);
+    const int Ep = Ex + Ey - 16383 + Gain;
+    uint64_t Mb, Ms;
+    int Eb, Es;
+    OrderCells(Mx, Ex, My, Ey, Mb, Eb, Ms, Es);
+    const int D = (Eb - Es) & -static_cast<int>(Ms >> 63);  // a zero: Big itself
+    int Fall;
+    const uint64_t Diff = DiffSig(Mb, Ms, D & 63, Fall);
+    const int Ed = Eb - Fall;
     double H0, L0, H1, L1;
-    if (!Split(Sig, SignExp, H0, L0) || !TryAbsDiff(X, Y, Sig, SignExp) || !Split(Sig, SignExp, H1, L1)) return false;
+    SplitMagnitude(P, Ep, H0, L0);
+    SplitMagnitude(Diff, Ed, H1, L1);
     Hi = TLanes{H0, H1};
     Lo = TLanes{L0, L1};
-    return true;
+    return Cell(Mx, Ex) & Cell(My, Ey) & (D <= 62) & InRange(P, Ep) & InRange(Diff, Ed);
 }
 #endif
