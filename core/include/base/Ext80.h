@@ -198,28 +198,16 @@ inline bool IsNormal(TExt80 X)
     return (X.Significand() >> 63) && X.Exponent() != 0 && X.Exponent() != 0x7fff;
 }
 
-// Sig * 2^(E - 16383 - 63) as Hi + Lo exactly, both positive doubles: the top
-// 53 bits and the low 11, for Sig with its top bit set and E within
-// SplitExact's range; both +0 for Sig == 0, whatever E. No branch.
-QUARVEL_EXT80_HOT void SplitMagnitude(uint64_t Sig, int E, double& Hi, double& Lo)
-{
-    const uint64_t Keep = 0 - (Sig >> 63);
-    Hi = std::bit_cast<double>((static_cast<uint64_t>(E - 16383 + 1023) << 52 | (Sig >> 11 & 0x000fffffffffffffu)) & Keep);
-    Lo = static_cast<double>(static_cast<int>(Sig & 0x7ff)) *
-         std::bit_cast<double>(static_cast<uint64_t>(E - 16383 - 63 + 1023) << 52 & Keep);
-}
-
 // A finite, normal TExt80 within double's normal range as Hi + Lo, both
 // doubles, exactly: the top 53 bits and the low 11.
 QUARVEL_EXT80_HOT bool SplitExact(uint64_t Sig, uint16_t SignExp, double& Hi, double& Lo)
 {
     const int E = (SignExp & 0x7fff) - 16383;
     if (E < -950 || E > 1000 || !(Sig >> 63)) return false;
-    SplitMagnitude(Sig, E + 16383, Hi, Lo);
-    if (SignExp >> 15) {
-        Hi = -Hi;
-        Lo = -Lo;
-    }
+    const uint64_t Sign = static_cast<uint64_t>(SignExp >> 15) << 63;
+    Hi = std::bit_cast<double>(Sign | static_cast<uint64_t>(E + 1023) << 52 | (Sig >> 11 & 0x000fffffffffffffu));
+    Lo = static_cast<double>(static_cast<int>(Sig & 0x7ff)) * Pow2(E - 63);
+    if (Sign) Lo = -Lo;
     return true;
 }
 
@@ -289,18 +277,27 @@ QUARVEL_EXT80_HOT uint64_t DiffSig(uint64_t Big, uint64_t Small, int D, int& Fal
     return LoOnly ? 0x8000000000000000u : Hi | Carry << 63;
 }
 
-// The larger and the smaller of two cells by magnitude (exponent, then
-// significand; sign bits left out), without a branch: their significands and
-// exponents.
-QUARVEL_EXT80_HOT void OrderCells(uint64_t Mx, int Ex, uint64_t My, int Ey, uint64_t& Mb, int& Eb, uint64_t& Ms, int& Es)
+// Whether A's magnitude (biased exponent Ea, significand Ma; no sign bit) is
+// above B's: one comparison of 128-bit keys where the machine has them.
+QUARVEL_EXT80_HOT bool Above(uint64_t Ma, int Ea, uint64_t Mb, int Eb)
 {
-    const bool YFirst = (Ey > Ex) | ((Ey == Ex) & (My > Mx));
-    const uint64_t SwapM = (Mx ^ My) & (0 - static_cast<uint64_t>(YFirst));
-    const int SwapE = (Ex ^ Ey) & -static_cast<int>(YFirst);
-    Mb = Mx ^ SwapM;
-    Ms = My ^ SwapM;
-    Eb = Ex ^ SwapE;
-    Es = Ey ^ SwapE;
+#ifdef __SIZEOF_INT128__
+    return (static_cast<TUInt128>(static_cast<unsigned>(Ea)) << 64 | Ma) >
+           (static_cast<TUInt128>(static_cast<unsigned>(Eb)) << 64 | Mb);
+#else
+    return (Ea > Eb) | ((Ea == Eb) & (Ma > Mb));
+#endif
+}
+
+// The larger and the smaller of two cells by magnitude, as selects: their
+// significands, the larger's exponent and D, how far the smaller's is below.
+QUARVEL_EXT80_HOT void OrderCells(uint64_t Mx, int Ex, uint64_t My, int Ey, uint64_t& Mb, int& Eb, uint64_t& Ms, int& D)
+{
+    const bool YFirst = Above(My, Ey, Mx, Ex);
+    Mb = YFirst ? My : Mx;
+    Ms = YFirst ? Mx : My;
+    Eb = YFirst ? Ey : Ex;
+    D = Ex > Ey ? Ex - Ey : Ey - Ex;
 }
 
 // X * Y rounded to 64 bits, for two normal operands whose product is normal
@@ -324,9 +321,9 @@ QUARVEL_EXT80_HOT bool TryAbsDiff(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& S
     const bool Zx = IsZero(X), Zy = IsZero(Y);
     if (!(Zx || IsNormal(X)) || !(Zy || IsNormal(Y)) || (X.Negative() != Y.Negative() && !Zx && !Zy)) return false;
     uint64_t Mb, Ms;
-    int Eb, Es;
-    OrderCells(X.Significand(), X.Exponent(), Y.Significand(), Y.Exponent(), Mb, Eb, Ms, Es);
-    const int D = Ms ? Eb - Es : 0;  // a zero: Big itself
+    int Eb, D;
+    OrderCells(X.Significand(), X.Exponent(), Y.Significand(), Y.Exponent(), Mb, Eb, Ms, D);
+    if (Ms == 0) D = 0;  // a zero: Big itself
     if (D > 62) return false;
     int Fall;
     const uint64_t Diff = DiffSig(Mb, Ms, D, Fall);
@@ -432,6 +429,7 @@ namespace Ext80Detail {
 
 typedef double TLanes __attribute__((vector_size(16)));
 typedef int64_t TLaneBits __attribute__((vector_size(16)));
+typedef uint64_t TLaneWords __attribute__((vector_size(16)));
 
 QUARVEL_EXT80_HOT TLaneBits LaneBits(TLanes X) { return std::bit_cast<TLaneBits>(X); }
 QUARVEL_EXT80_HOT TLanes FromLaneBits(TLaneBits X) { return std::bit_cast<TLanes>(X); }
@@ -458,6 +456,20 @@ QUARVEL_EXT80_HOT TLaneBits LaneAnd(TLaneBits A, TLaneBits B)
 #else
     return A & B;
 #endif
+}
+
+// Two positive terms, Sig * 2^(E - 16383 - 63) in each lane, split as
+// SplitExact splits them, Sig with its top bit set and E in SplitExact's
+// range; +0 and +0 for Sig == 0, whatever E. Lo is the low 11 bits put under
+// 2^(E - 16383 - 11), whose unit is that of the 64th bit, less that power of
+// two: exact.
+QUARVEL_EXT80_HOT void SplitMagnitudeLanes(TLaneWords Sig, TLaneWords E, TLanes& Hi, TLanes& Lo)
+{
+    const TLaneWords Keep = TLaneWords{0, 0} - (Sig >> 63);
+    const TLaneWords Exponent = (E + static_cast<uint64_t>(1023 - 16383)) << 52;
+    Hi = std::bit_cast<TLanes>((Exponent | (Sig >> 11 & 0x000fffffffffffffu)) & Keep);
+    const TLaneWords Unit = (Exponent - (uint64_t{11} << 52)) & Keep;
+    Lo = std::bit_cast<TLanes>(Unit | (Sig & 0x7ff)) - std::bit_cast<TLanes>(Unit);
 }
 
 // Big and Small as TryAddPair orders them, from a mask of the lanes where Old
@@ -497,8 +509,13 @@ QUARVEL_EXT80_HOT bool TryAddSplitLanes(TLanes Old, TLanes Hi, TLanes Lo, TLanes
 // midpoint's.
 QUARVEL_EXT80_HOT bool TryAddInRangeLanes(TLanes Old, TLanes Hi, TLanes Lo, TLanes& Out)
 {
+    // Both not negative: the larger by value, Old where they are equal.
+#if defined(__SSE2__)
+    const TLanes Big = __builtin_ia32_maxpd(Hi, Old), Small = __builtin_ia32_minpd(Old, Hi);
+#else
     TLanes Big, Small;
     OrderLanes(Old, Hi, Old >= Hi, Big, Small);
+#endif
     const TLanes S = Big + Small;
     const TLanes E = Small - (S - Big);
     const TLanes T = E + Lo;
@@ -539,17 +556,13 @@ QUARVEL_EXT80_HOT bool Ext80ColumnTerms(TExt80 X, TExt80 Y, Ext80Detail::TLanes&
     const uint64_t P = ProductSig(Mx, My, Gain);
     const int Ep = Ex + Ey - 16383 + Gain;
     uint64_t Mb, Ms;
-    int Eb, Es;
-    OrderCells(Mx, Ex, My, Ey, Mb, Eb, Ms, Es);
-    const int D = (Eb - Es) & -static_cast<int>(Ms >> 63);  // a zero: Big itself
+    int Eb, D;
+    OrderCells(Mx, Ex, My, Ey, Mb, Eb, Ms, D);
+    D &= -static_cast<int>(Ms >> 63);  // a zero: Big itself
     int Fall;
     const uint64_t Diff = DiffSig(Mb, Ms, D & 63, Fall);
     const int Ed = Eb - Fall;
-    double H0, L0, H1, L1;
-    SplitMagnitude(P, Ep, H0, L0);
-    SplitMagnitude(Diff, Ed, H1, L1);
-    Hi = TLanes{H0, H1};
-    Lo = TLanes{L0, L1};
+    SplitMagnitudeLanes(TLaneWords{P, Diff}, TLaneWords{static_cast<uint64_t>(Ep), static_cast<uint64_t>(Ed)}, Hi, Lo);
     return Cell(Mx, Ex) & Cell(My, Ey) & (D <= 62) & InRange(P, Ep) & InRange(Diff, Ed);
 }
 #endif
