@@ -772,6 +772,85 @@ TEST(Ext80Native, TwoLaneStepsAreTheX87Steps)
     }
     Fold.Check(TTwice<long long>{static_cast<long long>(FoldLanes()), static_cast<long long>(X87LanesFold), 0, 0}, "");
 }
+
+// The column terms of two cells against x87's X * Y and |X - Y|, split as
+// SplitExact splits them, and the answer false exactly for cells or terms out
+// of the lanes' range. The cells: percent values, zeros, equal ones, a 64-bit
+// ulp apart (across a power of two too), exponents 0, 1, 61, 62 and 63 apart,
+// products just below 2^127 (rounding carries there), any normal, specials.
+#ifdef __SIZEOF_INT128__
+TEST(Ext80Native, ColumnTermsAreTheX87Terms)
+{
+    using namespace Ext80Detail;
+    TOperands Gen(4242);
+    const auto Percent = [&] {
+        const std::string T = PercentToken(Gen.R);
+        TExt80 V;
+        EXPECT_TRUE(ParseExt80(T.data(), T.data() + T.size(), V));
+        return V;
+    };
+    const auto Partner = [&](TExt80 X) {
+        const uint64_t Kind = Gen.Bits() % 10, B = Gen.Bits(), M = X.Significand();
+        const int E = X.Exponent();
+        switch (Kind) {
+        case 0: return X;
+        case 1: return Gen.Make(0, E, M + 1);
+        case 2: return M == 0x8000000000000000u ? Gen.Make(0, E - 1, ~uint64_t{0}) : Gen.Make(0, E, M - 1);
+        case 3: {
+            static constexpr int Gaps[] = {0, 1, 61, 62, 63};
+            return Gen.Make(0, E - Gaps[B % 5], Gen.Bits() | 0x8000000000000000u);
+        }
+        case 4: {
+            // The largest significand whose product with M stays below 2^127, or the next smaller.
+            const TUInt128 Below = ((TUInt128{1} << 127) - 1) / (M | 0x8000000000000000u);
+            return Gen.Make(0, 16383 + B % 9 - 4, static_cast<uint64_t>(Below) - B / 16 % 2);
+        }
+        case 5: return Gen.Make(0, E - B % 3, (M & ~uint64_t{0} << (B % 64)) | 0x8000000000000000u);  // the same high bits
+        case 6: return Percent();
+        default: return Gen.One();
+        }
+    };
+    const auto Split = [](TExt80 T, double& Hi, double& Lo) {
+        Hi = Lo = 0.0;
+        return T.Significand() == 0 || (T.Exponent() < 16383 + 960 && SplitExact(T.Significand(), T.SignExponent(), Hi, Lo));
+    };
+    const auto Cell = [](TExt80 V) { return V.SignExponent() == 0 ? V.Significand() == 0 : !V.Negative() && IsNormal(V); };
+    TMismatches Answer{"in range"}, Terms{"terms"};
+    uint64_t Taken = 0, Carries = 0;
+    for (uint64_t n = 0; n < Cases(1000000); ++n) {
+        const uint64_t Kind = Gen.Bits() % 8;
+        const TExt80 First = Kind < 4 ? Percent() : Kind == 4 ? TExt80(0.0) : Kind < 7 ? Gen.Valid() : Gen.Special();
+        TExt80 X = Abs(First), Y = Partner(X);
+        if (Kind < 4 && Gen.Bits() % 4 == 0) Y = TExt80(0.0);
+        if (Gen.Bits() % 2) std::swap(X, Y);
+        bool Sure = Cell(X) && Cell(Y);
+        double H0 = 0, L0 = 0, H1 = 0, L1 = 0;
+        if (Sure) {
+            const TExt80 P = FromNative(Opaque(Native(X)) * Opaque(Native(Y)));
+            const TExt80 D = FromNative(std::fabs(Opaque(Native(X)) - Opaque(Native(Y))));
+            const bool Apart = !IsZero(X) && !IsZero(Y) && std::abs(X.Exponent() - Y.Exponent()) > 62;
+            const bool Underflow = IsZero(P) && !IsZero(X) && !IsZero(Y);
+            Sure = !Apart && !Underflow && Split(P, H0, L0) && Split(D, H1, L1);
+            Carries += !IsZero(P) && P.Significand() == 0x8000000000000000u &&
+                       static_cast<TUInt128>(X.Significand()) * Y.Significand() < TUInt128{1} << 127;
+        }
+        TLanes Hi, Lo;
+        const bool Got = Ext80ColumnTerms(X, Y, Hi, Lo);
+        const std::string Cells = Hex(X) + ", " + Hex(Y);
+        Answer.Check(TTwice<int>{Sure, Got, 0, 0}, Cells);
+        if (Sure && Got) {
+            Terms.Check(TTwice<double>{H0, Hi[0], 0, 0}, Cells + " product, high part");
+            Terms.Check(TTwice<double>{L0, Lo[0], 0, 0}, Cells + " product, low part");
+            Terms.Check(TTwice<double>{H1, Hi[1], 0, 0}, Cells + " difference, high part");
+            Terms.Check(TTwice<double>{L1, Lo[1], 0, 0}, Cells + " difference, low part");
+        }
+        Taken += Got;
+    }
+    EXPECT_GT(Taken, Cases(1000000) / 3);
+    EXPECT_LT(Taken, Cases(1000000) * 15 / 16);
+    EXPECT_GT(Carries, Cases(1000000) / 200);
+}
+#endif
 #endif
 
 #endif  // x86
