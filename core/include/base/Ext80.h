@@ -231,9 +231,10 @@ QUARVEL_EXT80_HOT uint64_t MulHi(uint64_t A, uint64_t B, uint64_t& Lo)
 }
 
 // The rounding of Hi:Lo to nearest even at Hi's last bit: 1 to add, or 0.
+// Up from above half, or from half itself when Hi is odd.
 QUARVEL_EXT80_HOT uint64_t RoundUp(uint64_t Hi, uint64_t Lo)
 {
-    return Lo >> 63 & (static_cast<uint64_t>(Lo << 1 != 0) | Hi);
+    return static_cast<uint64_t>(Lo > 0x8000000000000000u - (Hi & 1));
 }
 
 // The product of two significands rounded to 64 bits, without a branch: its
@@ -264,17 +265,18 @@ QUARVEL_EXT80_HOT uint64_t DiffSig(uint64_t Big, uint64_t Small, int D, int& Fal
     const uint64_t SLo = Small << (63 - D) << 1, SHi = Small >> D;
     uint64_t Lo = 0 - SLo;
     uint64_t Hi = Big - SHi - static_cast<uint64_t>(SLo != 0);
-    // Hi is 0 with Lo not only for D == 1, Small odd and Big = Small / 2 + 1:
-    // then the difference is Lo = 2^63 alone, 64 places down.
-    const bool LoOnly = (Hi == 0) & (Lo != 0);
     const int Lz = std::countl_zero(Hi | 1);
     Hi = Hi << Lz | Lo >> 1 >> (63 - Lz);
     Lo <<= Lz;
     const uint64_t Up = RoundUp(Hi, Lo);
     Hi += Up;
     const uint64_t Carry = Up & static_cast<uint64_t>(Hi == 0);
-    Fall = LoOnly ? 64 : Lz - static_cast<int>(Carry);
-    return LoOnly ? 0x8000000000000000u : Hi | Carry << 63;
+    Hi |= Carry << 63;
+    // Hi was 0 with Lo not for D == 1, Small odd and Big = Small / 2 + 1 alone:
+    // the difference Lo = 2^63, 64 places down, now 2^62; one more shift.
+    const uint64_t Short = (Hi >> 63) ^ 1;  // or Hi == 0, which stays 0
+    Fall = Lz - static_cast<int>(Carry) + static_cast<int>(Short);
+    return Hi << Short;
 }
 
 // Whether A's magnitude (biased exponent Ea, significand Ma; no sign bit) is
@@ -293,10 +295,12 @@ QUARVEL_EXT80_HOT bool Above(uint64_t Ma, int Ea, uint64_t Mb, int Eb)
 // significands, the larger's exponent and D, how far the smaller's is below.
 QUARVEL_EXT80_HOT void OrderCells(uint64_t Mx, int Ex, uint64_t My, int Ey, uint64_t& Mb, int& Eb, uint64_t& Ms, int& D)
 {
+    // Exchanged by masks: which one is the larger is the data's, at random.
     const bool YFirst = Above(My, Ey, Mx, Ex);
-    Mb = YFirst ? My : Mx;
-    Ms = YFirst ? Mx : My;
-    Eb = YFirst ? Ey : Ex;
+    const uint64_t SwapM = (Mx ^ My) & (0 - static_cast<uint64_t>(YFirst));
+    Mb = Mx ^ SwapM;
+    Ms = My ^ SwapM;
+    Eb = Ex ^ ((Ex ^ Ey) & -static_cast<int>(YFirst));
     D = Ex > Ey ? Ex - Ey : Ey - Ex;
 }
 
@@ -323,7 +327,7 @@ QUARVEL_EXT80_HOT bool TryAbsDiff(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& S
     uint64_t Mb, Ms;
     int Eb, D;
     OrderCells(X.Significand(), X.Exponent(), Y.Significand(), Y.Exponent(), Mb, Eb, Ms, D);
-    if (Ms == 0) D = 0;  // a zero: Big itself
+    D &= -static_cast<int>(Ms >> 63);  // a zero: Big itself
     if (D > 62) return false;
     int Fall;
     const uint64_t Diff = DiffSig(Mb, Ms, D, Fall);
