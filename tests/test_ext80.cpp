@@ -340,6 +340,69 @@ TEST(Ext80, ColumnTermsOfTwoCells)
     };
     for (const auto& Case : Out) EXPECT_FALSE(Ext80ColumnTerms(Case.X, Case.Y, Hi, Lo)) << Case.Why;
 }
+
+// Cells that TExt80ColumnCells calls sure: every pair's column terms in
+// range, the same without the checks; at the edges of its span and past them.
+TEST(Ext80, ColumnCellsSureForEveryPair)
+{
+    using namespace Ext80Detail;
+    const auto Make = [](bool Neg, int Exp, uint64_t Sig) { return TExt80::FromBits(Neg, static_cast<uint16_t>(Exp), Sig); };
+    const uint64_t Least = 0x8000000000000000u, Most = ~uint64_t{0};
+    const auto Every = [](const std::vector<TExt80>& Cells) {
+        for (const TExt80 X : Cells)
+            for (const TExt80 Y : Cells) {
+                TLanes Hi, Lo, SureHi, SureLo;
+                if (!Ext80ColumnTerms(X, Y, Hi, Lo)) return false;
+                Ext80ColumnTermsOfSure(X, Y, SureHi, SureLo);
+                if (std::memcmp(&Hi, &SureHi, sizeof Hi) || std::memcmp(&Lo, &SureLo, sizeof Lo)) return false;
+            }
+        return true;
+    };
+    const auto IsSure = [](const std::vector<TExt80>& Cells) {
+        TExt80ColumnCells Span;
+        Span.Add(Cells.data(), Cells.size() / 2);
+        Span.Add(Cells.data() + Cells.size() / 2, Cells.size() - Cells.size() / 2);
+        return Span.Sure();
+    };
+    struct {
+        const char* Why;
+        std::vector<TExt80> Cells;
+        bool Sure;
+    } const Cases[] = {
+        {"percent values", {TExt80(0.0), TExt80(12.5), TExt80(1.0) / TExt80(3000.0), TExt80(99.999999)}, true},
+        {"zeros", {TExt80(0.0), TExt80(0.0)}, true},
+        {"the lowest", {Make(false, 16383 - 475, Least), Make(false, 16383 - 475 + 62, Most)}, true},
+        {"below the lowest", {Make(false, 16383 - 476, Most), TExt80(0.0)}, false},
+        {"the highest", {Make(false, 16383 + 479, Most), Make(false, 16383 + 479 - 62, Least)}, true},
+        {"above the highest", {Make(false, 16383 + 480, Least)}, false},
+        {"63 apart", {TExt80(1.0), Make(false, 16383 - 63, Most)}, false},
+        {"negative", {TExt80(1.0), TExt80(-1.0)}, false},
+        {"negative zero", {TExt80(1.0), -TExt80(0.0)}, false},
+        {"denormal", {TExt80(0.0), Make(false, 0, 1)}, false},
+        {"pseudo-denormal", {TExt80(0.0), Make(false, 0, Least)}, false},
+        {"unnormal", {TExt80(1.0), Make(false, 16383, 1)}, false},
+        {"infinity", {TExt80(1.0), TExt80::Infinity()}, false},
+        {"NaN", {TExt80(1.0), TExt80::DefaultNaN()}, false},
+    };
+    for (const auto& Case : Cases) {
+        EXPECT_EQ(IsSure(Case.Cells), Case.Sure) << Case.Why;
+        if (Case.Sure) {
+            EXPECT_TRUE(Every(Case.Cells)) << Case.Why;
+        }
+    }
+    // Any span of 62 binades within the edges, zeros among the cells.
+    std::mt19937_64 R(77);
+    for (int n = 0; n < 3000; ++n) {
+        const int Low = 16383 - 475 + static_cast<int>(R() % (475 + 479 - 62 + 1));
+        std::vector<TExt80> Cells(8);
+        for (TExt80& Cell : Cells) {
+            const uint64_t Kind = R() % 8, B = R();
+            Cell = Kind == 0 ? TExt80(0.0) : Make(false, Kind == 1 ? Low : Kind == 2 ? Low + 62 : Low + static_cast<int>(B % 63), R() | Least);
+        }
+        ASSERT_TRUE(IsSure(Cells));
+        ASSERT_TRUE(Every(Cells)) << n;
+    }
+}
 #endif
 
 TEST(Ext80, SameBitsAsTheX87UnitOnEveryMachine)

@@ -3,6 +3,7 @@
 // in round-to-nearest-even, and sticky fault flags in place of <cfenv>.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -535,27 +536,14 @@ QUARVEL_EXT80_COLD TLanes AddInRangeLanesSlow(TLanes Old, TLanes Hi, TLanes Lo);
 
 }  // namespace Ext80Detail
 
-// The two terms of a table's column step for cells X and Y: X * Y (lane 0)
-// and |X - Y| (lane 1), each rounded to the format and split into Hi + Lo
-// exactly (SplitExact), for TryAddInRangeLanes. False unless X and Y are
-// +0 or normal and positive and each term is zero or from 2^-950 to below
-// 2^960: no flag can arise then, in the terms or in sums of up to 2^16 of them.
-// Exponents 63 or more apart are the third case of false (TryAbsDiff's).
-// Hi and Lo are written either way. No branch: the kernels' cells are zeros,
-// equal, either one the larger, products of either binade, at random.
-QUARVEL_EXT80_HOT bool Ext80ColumnTerms(TExt80 X, TExt80 Y, Ext80Detail::TLanes& Hi, Ext80Detail::TLanes& Lo)
+namespace Ext80Detail {
+
+// Ext80ColumnTerms's formation, and its checks where Checked.
+template <bool Checked>
+QUARVEL_EXT80_HOT bool ColumnTerms(TExt80 X, TExt80 Y, TLanes& Hi, TLanes& Lo)
 {
-    using namespace Ext80Detail;
     const uint64_t Mx = X.Significand(), My = Y.Significand();
     const int Ex = X.SignExponent(), Ey = Y.SignExponent();  // a negative cell's sign makes it out of range
-    // +0 or a positive normal: the top bit and a biased exponent of 1 to 0x7ffe, or no bit at all.
-    const auto Cell = [](uint64_t M, int E) {
-        return (static_cast<bool>(M >> 63) & (static_cast<unsigned>(E - 1) < 0x7ffeu)) | ((M == 0) & (E == 0));
-    };
-    // A zero or a biased exponent from 16383 - 950 to below 16383 + 960.
-    const auto InRange = [](uint64_t Sig, int E) {
-        return (Sig == 0) | (static_cast<unsigned>(E - (16383 - 950)) < 950u + 960u);
-    };
     int Gain;
     const uint64_t P = ProductSig(Mx, My, Gain);
     const int Ep = Ex + Ey - 16383 + Gain;
@@ -567,6 +555,68 @@ QUARVEL_EXT80_HOT bool Ext80ColumnTerms(TExt80 X, TExt80 Y, Ext80Detail::TLanes&
     const uint64_t Diff = DiffSig(Mb, Ms, D & 63, Fall);
     const int Ed = Eb - Fall;
     SplitMagnitudeLanes(TLaneWords{P, Diff}, TLaneWords{static_cast<uint64_t>(Ep), static_cast<uint64_t>(Ed)}, Hi, Lo);
+    if constexpr (!Checked) return true;
+    // +0 or a positive normal: the top bit and a biased exponent of 1 to 0x7ffe, or no bit at all.
+    const auto Cell = [](uint64_t M, int E) {
+        return (static_cast<bool>(M >> 63) & (static_cast<unsigned>(E - 1) < 0x7ffeu)) | ((M == 0) & (E == 0));
+    };
+    // A zero or a biased exponent from 16383 - 950 to below 16383 + 960.
+    const auto InRange = [](uint64_t Sig, int E) {
+        return (Sig == 0) | (static_cast<unsigned>(E - (16383 - 950)) < 950u + 960u);
+    };
     return Cell(Mx, Ex) & Cell(My, Ey) & (D <= 62) & InRange(P, Ep) & InRange(Diff, Ed);
+}
+
+}  // namespace Ext80Detail
+
+// The two terms of a table's column step for cells X and Y: X * Y (lane 0)
+// and |X - Y| (lane 1), each rounded to the format and split into Hi + Lo
+// exactly (SplitExact), for TryAddInRangeLanes. False unless X and Y are
+// +0 or normal and positive and each term is zero or from 2^-950 to below
+// 2^960: no flag can arise then, in the terms or in sums of up to 2^16 of them.
+// Exponents 63 or more apart are the third case of false (TryAbsDiff's).
+// Hi and Lo are written either way. No branch: the kernels' cells are zeros,
+// equal, either one the larger, products of either binade, at random.
+QUARVEL_EXT80_HOT bool Ext80ColumnTerms(TExt80 X, TExt80 Y, Ext80Detail::TLanes& Hi, Ext80Detail::TLanes& Lo)
+{
+    return Ext80Detail::ColumnTerms<true>(X, Y, Hi, Lo);
+}
+
+// The cells of a set of rows, for the column terms of every pair of them at
+// once: Sure() when each is +0 or a positive normal, the nonzero ones from
+// 2^-475 to below 2^480 and their exponents at most 62 apart. Then every
+// product is from 2^-950 to below 2^960 (its exponent the factors' sum or one
+// more), every difference from 2^-539 (64 places below the larger at most),
+// and Ext80ColumnTerms is true for every pair: the pairs' terms without the
+// checks (Ext80ColumnTermsOfSure).
+class TExt80ColumnCells {
+public:
+    void Add(const TExt80* Cells, size_t Count)
+    {
+        for (size_t k = 0; k < Count; ++k) {
+            const uint64_t M = Cells[k].Significand();
+            const int E = Cells[k].SignExponent();  // with the sign: a negative cell is out of range
+            const bool Zero = (M == 0) & (E == 0);
+            Valid &= Zero | static_cast<bool>(M >> 63);
+            // A zero leaves the span alone; anything else outside [1, 0x7ffe] spoils it.
+            Low = std::min(Low, Zero ? Low : E);
+            High = std::max(High, Zero ? High : E);
+        }
+    }
+    bool Sure() const
+    {
+        return Valid && (High < Low || (Low >= 16383 - 475 && High <= 16383 + 479 && High - Low <= 62));
+    }
+
+private:
+    int Low = 0x7fff, High = 0;
+    bool Valid = true;
+};
+
+// Ext80ColumnTerms's terms, for two cells of rows whose TExt80ColumnCells is
+// Sure (true there).
+QUARVEL_EXT80_HOT void Ext80ColumnTermsOfSure(TExt80 X, TExt80 Y, Ext80Detail::TLanes& Hi, Ext80Detail::TLanes& Lo)
+{
+    Ext80Detail::ColumnTerms<false>(X, Y, Hi, Lo);
 }
 #endif
