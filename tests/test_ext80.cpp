@@ -340,6 +340,69 @@ TEST(Ext80, ColumnTermsOfTwoCells)
     };
     for (const auto& Case : Out) EXPECT_FALSE(Ext80ColumnTerms(Case.X, Case.Y, Hi, Lo)) << Case.Why;
 }
+
+// Cells that TExt80ColumnCells calls sure: every pair's column terms in
+// range, the same without the checks; at the edges of its span and past them.
+TEST(Ext80, ColumnCellsSureForEveryPair)
+{
+    using namespace Ext80Detail;
+    const auto Make = [](bool Neg, int Exp, uint64_t Sig) { return TExt80::FromBits(Neg, static_cast<uint16_t>(Exp), Sig); };
+    const uint64_t Least = 0x8000000000000000u, Most = ~uint64_t{0};
+    const auto Every = [](const std::vector<TExt80>& Cells) {
+        for (const TExt80 X : Cells)
+            for (const TExt80 Y : Cells) {
+                TLanes Hi, Lo, SureHi, SureLo;
+                if (!Ext80ColumnTerms(X, Y, Hi, Lo)) return false;
+                Ext80ColumnTermsOfSure(X, Y, SureHi, SureLo);
+                if (std::memcmp(&Hi, &SureHi, sizeof Hi) || std::memcmp(&Lo, &SureLo, sizeof Lo)) return false;
+            }
+        return true;
+    };
+    const auto IsSure = [](const std::vector<TExt80>& Cells) {
+        TExt80ColumnCells Span;
+        Span.Add(Cells.data(), Cells.size() / 2);
+        Span.Add(Cells.data() + Cells.size() / 2, Cells.size() - Cells.size() / 2);
+        return Span.Sure();
+    };
+    struct {
+        const char* Why;
+        std::vector<TExt80> Cells;
+        bool Sure;
+    } const Cases[] = {
+        {"percent values", {TExt80(0.0), TExt80(12.5), TExt80(1.0) / TExt80(3000.0), TExt80(99.999999)}, true},
+        {"zeros", {TExt80(0.0), TExt80(0.0)}, true},
+        {"the lowest", {Make(false, 16383 - 475, Least), Make(false, 16383 - 475 + 62, Most)}, true},
+        {"below the lowest", {Make(false, 16383 - 476, Most), TExt80(0.0)}, false},
+        {"the highest", {Make(false, 16383 + 479, Most), Make(false, 16383 + 479 - 62, Least)}, true},
+        {"above the highest", {Make(false, 16383 + 480, Least)}, false},
+        {"63 apart", {TExt80(1.0), Make(false, 16383 - 63, Most)}, false},
+        {"negative", {TExt80(1.0), TExt80(-1.0)}, false},
+        {"negative zero", {TExt80(1.0), -TExt80(0.0)}, false},
+        {"denormal", {TExt80(0.0), Make(false, 0, 1)}, false},
+        {"pseudo-denormal", {TExt80(0.0), Make(false, 0, Least)}, false},
+        {"unnormal", {TExt80(1.0), Make(false, 16383, 1)}, false},
+        {"infinity", {TExt80(1.0), TExt80::Infinity()}, false},
+        {"NaN", {TExt80(1.0), TExt80::DefaultNaN()}, false},
+    };
+    for (const auto& Case : Cases) {
+        EXPECT_EQ(IsSure(Case.Cells), Case.Sure) << Case.Why;
+        if (Case.Sure) {
+            EXPECT_TRUE(Every(Case.Cells)) << Case.Why;
+        }
+    }
+    // Any span of 62 binades within the edges, zeros among the cells.
+    std::mt19937_64 R(77);
+    for (int n = 0; n < 3000; ++n) {
+        const int Low = 16383 - 475 + static_cast<int>(R() % (475 + 479 - 62 + 1));
+        std::vector<TExt80> Cells(8);
+        for (TExt80& Cell : Cells) {
+            const uint64_t Kind = R() % 8, B = R();
+            Cell = Kind == 0 ? TExt80(0.0) : Make(false, Kind == 1 ? Low : Kind == 2 ? Low + 62 : Low + static_cast<int>(B % 63), R() | Least);
+        }
+        ASSERT_TRUE(IsSure(Cells));
+        ASSERT_TRUE(Every(Cells)) << n;
+    }
+}
 #endif
 
 TEST(Ext80, SameBitsAsTheX87UnitOnEveryMachine)
@@ -772,6 +835,85 @@ TEST(Ext80Native, TwoLaneStepsAreTheX87Steps)
     }
     Fold.Check(TTwice<long long>{static_cast<long long>(FoldLanes()), static_cast<long long>(X87LanesFold), 0, 0}, "");
 }
+
+// The column terms of two cells against x87's X * Y and |X - Y|, split as
+// SplitExact splits them, and the answer false exactly for cells or terms out
+// of the lanes' range. The cells: percent values, zeros, equal ones, a 64-bit
+// ulp apart (across a power of two too), exponents 0, 1, 61, 62 and 63 apart,
+// products just below 2^127 (rounding carries there), any normal, specials.
+#ifdef __SIZEOF_INT128__
+TEST(Ext80Native, ColumnTermsAreTheX87Terms)
+{
+    using namespace Ext80Detail;
+    TOperands Gen(4242);
+    const auto Percent = [&] {
+        const std::string T = PercentToken(Gen.R);
+        TExt80 V;
+        EXPECT_TRUE(ParseExt80(T.data(), T.data() + T.size(), V));
+        return V;
+    };
+    const auto Partner = [&](TExt80 X) {
+        const uint64_t Kind = Gen.Bits() % 10, B = Gen.Bits(), M = X.Significand();
+        const int E = X.Exponent();
+        switch (Kind) {
+        case 0: return X;
+        case 1: return Gen.Make(0, E, M + 1);
+        case 2: return M == 0x8000000000000000u ? Gen.Make(0, E - 1, ~uint64_t{0}) : Gen.Make(0, E, M - 1);
+        case 3: {
+            static constexpr int Gaps[] = {0, 1, 61, 62, 63};
+            return Gen.Make(0, E - Gaps[B % 5], Gen.Bits() | 0x8000000000000000u);
+        }
+        case 4: {
+            // The largest significand whose product with M stays below 2^127, or the next smaller.
+            const TUInt128 Below = ((TUInt128{1} << 127) - 1) / (M | 0x8000000000000000u);
+            return Gen.Make(0, 16383 + B % 9 - 4, static_cast<uint64_t>(Below) - B / 16 % 2);
+        }
+        case 5: return Gen.Make(0, E - B % 3, (M & ~uint64_t{0} << (B % 64)) | 0x8000000000000000u);  // the same high bits
+        case 6: return Percent();
+        default: return Gen.One();
+        }
+    };
+    const auto Split = [](TExt80 T, double& Hi, double& Lo) {
+        Hi = Lo = 0.0;
+        return T.Significand() == 0 || (T.Exponent() < 16383 + 960 && SplitExact(T.Significand(), T.SignExponent(), Hi, Lo));
+    };
+    const auto Cell = [](TExt80 V) { return V.SignExponent() == 0 ? V.Significand() == 0 : !V.Negative() && IsNormal(V); };
+    TMismatches Answer{"in range"}, Terms{"terms"};
+    uint64_t Taken = 0, Carries = 0;
+    for (uint64_t n = 0; n < Cases(1000000); ++n) {
+        const uint64_t Kind = Gen.Bits() % 8;
+        const TExt80 First = Kind < 4 ? Percent() : Kind == 4 ? TExt80(0.0) : Kind < 7 ? Gen.Valid() : Gen.Special();
+        TExt80 X = Abs(First), Y = Partner(X);
+        if (Kind < 4 && Gen.Bits() % 4 == 0) Y = TExt80(0.0);
+        if (Gen.Bits() % 2) std::swap(X, Y);
+        bool Sure = Cell(X) && Cell(Y);
+        double H0 = 0, L0 = 0, H1 = 0, L1 = 0;
+        if (Sure) {
+            const TExt80 P = FromNative(Opaque(Native(X)) * Opaque(Native(Y)));
+            const TExt80 D = FromNative(std::fabs(Opaque(Native(X)) - Opaque(Native(Y))));
+            const bool Apart = !IsZero(X) && !IsZero(Y) && std::abs(X.Exponent() - Y.Exponent()) > 62;
+            const bool Underflow = IsZero(P) && !IsZero(X) && !IsZero(Y);
+            Sure = !Apart && !Underflow && Split(P, H0, L0) && Split(D, H1, L1);
+            Carries += !IsZero(P) && P.Significand() == 0x8000000000000000u &&
+                       static_cast<TUInt128>(X.Significand()) * Y.Significand() < TUInt128{1} << 127;
+        }
+        TLanes Hi, Lo;
+        const bool Got = Ext80ColumnTerms(X, Y, Hi, Lo);
+        const std::string Cells = Hex(X) + ", " + Hex(Y);
+        Answer.Check(TTwice<int>{Sure, Got, 0, 0}, Cells);
+        if (Sure && Got) {
+            Terms.Check(TTwice<double>{H0, Hi[0], 0, 0}, Cells + " product, high part");
+            Terms.Check(TTwice<double>{L0, Lo[0], 0, 0}, Cells + " product, low part");
+            Terms.Check(TTwice<double>{H1, Hi[1], 0, 0}, Cells + " difference, high part");
+            Terms.Check(TTwice<double>{L1, Lo[1], 0, 0}, Cells + " difference, low part");
+        }
+        Taken += Got;
+    }
+    EXPECT_GT(Taken, Cases(1000000) / 3);
+    EXPECT_LT(Taken, Cases(1000000) * 15 / 16);
+    EXPECT_GT(Carries, Cases(1000000) / 200);
+}
+#endif
 #endif
 
 #endif  // x86

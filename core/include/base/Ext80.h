@@ -3,6 +3,7 @@
 // in round-to-nearest-even, and sticky fault flags in place of <cfenv>.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -230,31 +231,90 @@ QUARVEL_EXT80_HOT uint64_t MulHi(uint64_t A, uint64_t B, uint64_t& Lo)
 #endif
 }
 
+// The rounding of Hi:Lo to nearest even at Hi's last bit: 1 to add, or 0.
+// Up from above half, or from half itself when Hi is odd.
+QUARVEL_EXT80_HOT uint64_t RoundUp(uint64_t Hi, uint64_t Lo)
+{
+    return static_cast<uint64_t>(Lo > 0x8000000000000000u - (Hi & 1));
+}
+
+// The product of two significands rounded to 64 bits, without a branch: its
+// top bit set, or 0 for a zero factor. Gain, what the exponent of the
+// factors' leading bits' product gains: 1 for a product from 2^127, 1 for a
+// rounding that carries to a new power of two.
+QUARVEL_EXT80_HOT uint64_t ProductSig(uint64_t A, uint64_t B, int& Gain)
+{
+    uint64_t Lo;
+    uint64_t Hi = MulHi(A, B, Lo);
+    const uint64_t Top = Hi >> 63, Shift = Top ^ 1;
+    Hi = Hi << Shift | (Lo >> 63 & Shift);
+    Lo <<= Shift;
+    const uint64_t Up = RoundUp(Hi, Lo);
+    Hi += Up;
+    const uint64_t Carry = Up & static_cast<uint64_t>(Hi == 0);
+    Gain = static_cast<int>(Top + Carry);
+    return Hi | Carry << 63;
+}
+
+// Big - Small for significands of exponents D = 0 to 62 apart (Small's the
+// lower, Big's top bit set, Big >= Small when D == 0), rounded to 64 bits
+// without a branch: its top bit set, or 0 for equal ones. Fall, how far the
+// difference's leading bit is below Big's.
+QUARVEL_EXT80_HOT uint64_t DiffSig(uint64_t Big, uint64_t Small, int D, int& Fall)
+{
+    // Big:0 - (Small:0 >> D) in 128 bits, exact.
+    const uint64_t SLo = Small << (63 - D) << 1, SHi = Small >> D;
+    uint64_t Lo = 0 - SLo;
+    uint64_t Hi = Big - SHi - static_cast<uint64_t>(SLo != 0);
+    const int Lz = std::countl_zero(Hi | 1);
+    Hi = Hi << Lz | Lo >> 1 >> (63 - Lz);
+    Lo <<= Lz;
+    const uint64_t Up = RoundUp(Hi, Lo);
+    Hi += Up;
+    const uint64_t Carry = Up & static_cast<uint64_t>(Hi == 0);
+    Hi |= Carry << 63;
+    // Hi was 0 with Lo not for D == 1, Small odd and Big = Small / 2 + 1 alone:
+    // the difference Lo = 2^63, 64 places down, now 2^62; one more shift.
+    const uint64_t Short = (Hi >> 63) ^ 1;  // or Hi == 0, which stays 0
+    Fall = Lz - static_cast<int>(Carry) + static_cast<int>(Short);
+    return Hi << Short;
+}
+
+// Whether A's magnitude (biased exponent Ea, significand Ma; no sign bit) is
+// above B's: one comparison of 128-bit keys where the machine has them.
+QUARVEL_EXT80_HOT bool Above(uint64_t Ma, int Ea, uint64_t Mb, int Eb)
+{
+#ifdef __SIZEOF_INT128__
+    return (static_cast<TUInt128>(static_cast<unsigned>(Ea)) << 64 | Ma) >
+           (static_cast<TUInt128>(static_cast<unsigned>(Eb)) << 64 | Mb);
+#else
+    return (Ea > Eb) | ((Ea == Eb) & (Ma > Mb));
+#endif
+}
+
+// The larger and the smaller of two cells by magnitude, as selects: their
+// significands, the larger's exponent and D, how far the smaller's is below.
+QUARVEL_EXT80_HOT void OrderCells(uint64_t Mx, int Ex, uint64_t My, int Ey, uint64_t& Mb, int& Eb, uint64_t& Ms, int& D)
+{
+    // Exchanged by masks: which one is the larger is the data's, at random.
+    const bool YFirst = Above(My, Ey, Mx, Ex);
+    const uint64_t SwapM = (Mx ^ My) & (0 - static_cast<uint64_t>(YFirst));
+    Mb = Mx ^ SwapM;
+    Ms = My ^ SwapM;
+    Eb = Ex ^ ((Ex ^ Ey) & -static_cast<int>(YFirst));
+    D = Ex > Ey ? Ex - Ey : Ey - Ex;
+}
+
 // X * Y rounded to 64 bits, for two normal operands whose product is normal
 // and far from double's limits; false otherwise.
 QUARVEL_EXT80_HOT bool TryProduct(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& SignExp)
 {
-    const int Ex = X.Exponent(), Ey = Y.Exponent();
-    if (!(X.Significand() >> 63 & Y.Significand() >> 63) || Ex == 0 || Ey == 0 || Ex == 0x7fff || Ey == 0x7fff)
-        return false;
-    int E = Ex + Ey - 16383;  // biased, of the product's leading bit before normalizing
-    uint64_t Lo;
-    uint64_t Hi = MulHi(X.Significand(), Y.Significand(), Lo);
-    if (Hi >> 63) {
-        ++E;
-    } else {
-        Hi = Hi << 1 | Lo >> 63;
-        Lo <<= 1;
-    }
-    const uint64_t Half = 0x8000000000000000u;
-    if (Lo > Half || (Lo == Half && (Hi & 1))) {
-        if (++Hi == 0) {
-            Hi = Half;
-            ++E;
-        }
-    }
+    if (!IsNormal(X) || !IsNormal(Y)) return false;
+    int Gain;
+    const uint64_t P = ProductSig(X.Significand(), Y.Significand(), Gain);
+    const int E = X.Exponent() + Y.Exponent() - 16383 + Gain;
     if (E < 16383 - 950 || E > 16383 + 1000) return false;
-    Sig = Hi;
+    Sig = P;
     SignExp = static_cast<uint16_t>(((X.Negative() != Y.Negative()) ? 0x8000 : 0) | E);
     return true;
 }
@@ -264,61 +324,17 @@ QUARVEL_EXT80_HOT bool TryProduct(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& S
 QUARVEL_EXT80_HOT bool TryAbsDiff(TExt80 X, TExt80 Y, uint64_t& Sig, uint16_t& SignExp)
 {
     const bool Zx = IsZero(X), Zy = IsZero(Y);
-    if (Zx || Zy) {
-        if (Zx && Zy) {
-            Sig = 0;
-            return true;
-        }
-        const TExt80 Other = Zx ? Y : X;
-        if (!IsNormal(Other)) return false;
-        Sig = Other.Significand();
-        SignExp = Other.Exponent();
-        return true;
-    }
-    if (!IsNormal(X) || !IsNormal(Y) || X.Negative() != Y.Negative()) return false;
-    int Ex = X.Exponent(), Ey = Y.Exponent();
-    uint64_t Mx = X.Significand(), My = Y.Significand();
-    if (Ex < Ey || (Ex == Ey && Mx < My)) {
-        std::swap(Ex, Ey);
-        std::swap(Mx, My);
-    }
-    const int D = Ex - Ey;
+    if (!(Zx || IsNormal(X)) || !(Zy || IsNormal(Y)) || (X.Negative() != Y.Negative() && !Zx && !Zy)) return false;
+    uint64_t Mb, Ms;
+    int Eb, D;
+    OrderCells(X.Significand(), X.Exponent(), Y.Significand(), Y.Exponent(), Mb, Eb, Ms, D);
+    D &= -static_cast<int>(Ms >> 63);  // a zero: Big itself
     if (D > 62) return false;
-    if (D == 0) {
-        const uint64_t Diff = Mx - My;
-        if (Diff == 0) {
-            Sig = 0;
-            return true;
-        }
-        const int Lz = std::countl_zero(Diff);
-        if (Ex - Lz < 1) return false;
-        Sig = Diff << Lz;
-        SignExp = static_cast<uint16_t>(Ex - Lz);
-        return true;
-    }
-    // Mx:0 - (My:0 >> D) in 128 bits, exact.
-    const uint64_t YLo = My << (64 - D), YHi = My >> D;
-    uint64_t Lo = 0 - YLo;
-    uint64_t Hi = Mx - YHi - (YLo != 0);
-    // Nonzero, as |X| > |Y|; below 2^126 only for D == 1, and then exact.
-    const int Lz = Hi ? std::countl_zero(Hi) : 64 + std::countl_zero(Lo);
-    if (Lz >= 64) {
-        Hi = Lo << (Lz - 64);
-        Lo = 0;
-    } else if (Lz > 0) {
-        Hi = Hi << Lz | Lo >> (64 - Lz);
-        Lo <<= Lz;
-    }
-    int E = Ex - Lz;
-    const uint64_t Half = 0x8000000000000000u;
-    if (Lo > Half || (Lo == Half && (Hi & 1))) {
-        if (++Hi == 0) {
-            Hi = Half;
-            ++E;
-        }
-    }
-    if (E < 1) return false;
-    Sig = Hi;
+    int Fall;
+    const uint64_t Diff = DiffSig(Mb, Ms, D, Fall);
+    const int E = Eb - Fall;
+    if (Diff != 0 && E < 1) return false;
+    Sig = Diff;
     SignExp = static_cast<uint16_t>(E);
     return true;
 }
@@ -418,6 +434,7 @@ namespace Ext80Detail {
 
 typedef double TLanes __attribute__((vector_size(16)));
 typedef int64_t TLaneBits __attribute__((vector_size(16)));
+typedef uint64_t TLaneWords __attribute__((vector_size(16)));
 
 QUARVEL_EXT80_HOT TLaneBits LaneBits(TLanes X) { return std::bit_cast<TLaneBits>(X); }
 QUARVEL_EXT80_HOT TLanes FromLaneBits(TLaneBits X) { return std::bit_cast<TLanes>(X); }
@@ -444,6 +461,20 @@ QUARVEL_EXT80_HOT TLaneBits LaneAnd(TLaneBits A, TLaneBits B)
 #else
     return A & B;
 #endif
+}
+
+// Two positive terms, Sig * 2^(E - 16383 - 63) in each lane, split as
+// SplitExact splits them, Sig with its top bit set and E in SplitExact's
+// range; +0 and +0 for Sig == 0, whatever E. Lo is the low 11 bits put under
+// 2^(E - 16383 - 11), whose unit is that of the 64th bit, less that power of
+// two: exact.
+QUARVEL_EXT80_HOT void SplitMagnitudeLanes(TLaneWords Sig, TLaneWords E, TLanes& Hi, TLanes& Lo)
+{
+    const TLaneWords Keep = TLaneWords{0, 0} - (Sig >> 63);
+    const TLaneWords Exponent = (E + static_cast<uint64_t>(1023 - 16383)) << 52;
+    Hi = std::bit_cast<TLanes>((Exponent | (Sig >> 11 & 0x000fffffffffffffu)) & Keep);
+    const TLaneWords Unit = (Exponent - (uint64_t{11} << 52)) & Keep;
+    Lo = std::bit_cast<TLanes>(Unit | (Sig & 0x7ff)) - std::bit_cast<TLanes>(Unit);
 }
 
 // Big and Small as TryAddPair orders them, from a mask of the lanes where Old
@@ -483,8 +514,13 @@ QUARVEL_EXT80_HOT bool TryAddSplitLanes(TLanes Old, TLanes Hi, TLanes Lo, TLanes
 // midpoint's.
 QUARVEL_EXT80_HOT bool TryAddInRangeLanes(TLanes Old, TLanes Hi, TLanes Lo, TLanes& Out)
 {
+    // Both not negative: the larger by value, Old where they are equal.
+#if defined(__SSE2__)
+    const TLanes Big = __builtin_ia32_maxpd(Hi, Old), Small = __builtin_ia32_minpd(Old, Hi);
+#else
     TLanes Big, Small;
     OrderLanes(Old, Hi, Old >= Hi, Big, Small);
+#endif
     const TLanes S = Big + Small;
     const TLanes E = Small - (S - Big);
     const TLanes T = E + Lo;
@@ -500,30 +536,87 @@ QUARVEL_EXT80_COLD TLanes AddInRangeLanesSlow(TLanes Old, TLanes Hi, TLanes Lo);
 
 }  // namespace Ext80Detail
 
+namespace Ext80Detail {
+
+// Ext80ColumnTerms's formation, and its checks where Checked.
+template <bool Checked>
+QUARVEL_EXT80_HOT bool ColumnTerms(TExt80 X, TExt80 Y, TLanes& Hi, TLanes& Lo)
+{
+    const uint64_t Mx = X.Significand(), My = Y.Significand();
+    const int Ex = X.SignExponent(), Ey = Y.SignExponent();  // a negative cell's sign makes it out of range
+    int Gain;
+    const uint64_t P = ProductSig(Mx, My, Gain);
+    const int Ep = Ex + Ey - 16383 + Gain;
+    uint64_t Mb, Ms;
+    int Eb, D;
+    OrderCells(Mx, Ex, My, Ey, Mb, Eb, Ms, D);
+    D &= -static_cast<int>(Ms >> 63);  // a zero: Big itself
+    int Fall;
+    const uint64_t Diff = DiffSig(Mb, Ms, D & 63, Fall);
+    const int Ed = Eb - Fall;
+    SplitMagnitudeLanes(TLaneWords{P, Diff}, TLaneWords{static_cast<uint64_t>(Ep), static_cast<uint64_t>(Ed)}, Hi, Lo);
+    if constexpr (!Checked) return true;
+    // +0 or a positive normal: the top bit and a biased exponent of 1 to 0x7ffe, or no bit at all.
+    const auto Cell = [](uint64_t M, int E) {
+        return (static_cast<bool>(M >> 63) & (static_cast<unsigned>(E - 1) < 0x7ffeu)) | ((M == 0) & (E == 0));
+    };
+    // A zero or a biased exponent from 16383 - 950 to below 16383 + 960.
+    const auto InRange = [](uint64_t Sig, int E) {
+        return (Sig == 0) | (static_cast<unsigned>(E - (16383 - 950)) < 950u + 960u);
+    };
+    return Cell(Mx, Ex) & Cell(My, Ey) & (D <= 62) & InRange(P, Ep) & InRange(Diff, Ed);
+}
+
+}  // namespace Ext80Detail
+
 // The two terms of a table's column step for cells X and Y: X * Y (lane 0)
 // and |X - Y| (lane 1), each rounded to the format and split into Hi + Lo
 // exactly (SplitExact), for TryAddInRangeLanes. False unless X and Y are
 // +0 or normal and positive and each term is zero or from 2^-950 to below
 // 2^960: no flag can arise then, in the terms or in sums of up to 2^16 of them.
+// Exponents 63 or more apart are the third case of false (TryAbsDiff's).
+// Hi and Lo are written either way. No branch: the kernels' cells are zeros,
+// equal, either one the larger, products of either binade, at random.
 QUARVEL_EXT80_HOT bool Ext80ColumnTerms(TExt80 X, TExt80 Y, Ext80Detail::TLanes& Hi, Ext80Detail::TLanes& Lo)
 {
-    using namespace Ext80Detail;
-    const auto Cell = [](TExt80 V) { return !V.Negative() && (IsZero(V) || IsNormal(V)); };
-    if (!Cell(X) || !Cell(Y)) return false;
-    const auto Split = [](uint64_t Sig, uint16_t SignExp, double& H, double& L) {
-        if (Sig == 0) {
-            H = L = 0.0;
-            return true;
+    return Ext80Detail::ColumnTerms<true>(X, Y, Hi, Lo);
+}
+
+// The cells of a set of rows, for the column terms of every pair of them at
+// once: Sure() when each is +0 or a positive normal, the nonzero ones from
+// 2^-475 to below 2^480 and their exponents at most 62 apart. Then every
+// product is from 2^-950 to below 2^960 (its exponent the factors' sum or one
+// more), every difference from 2^-539 (64 places below the larger at most),
+// and Ext80ColumnTerms is true for every pair: the pairs' terms without the
+// checks (Ext80ColumnTermsOfSure).
+class TExt80ColumnCells {
+public:
+    void Add(const TExt80* Cells, size_t Count)
+    {
+        for (size_t k = 0; k < Count; ++k) {
+            const uint64_t M = Cells[k].Significand();
+            const int E = Cells[k].SignExponent();  // with the sign: a negative cell is out of range
+            const bool Zero = (M == 0) & (E == 0);
+            Valid &= Zero | static_cast<bool>(M >> 63);
+            // A zero leaves the span alone; anything else outside [1, 0x7ffe] spoils it.
+            Low = std::min(Low, Zero ? Low : E);
+            High = std::max(High, Zero ? High : E);
         }
-        return (SignExp & 0x7fff) < 16383 + 960 && SplitExact(Sig, SignExp, H, L);
-    };
-    uint64_t Sig = 0;
-    uint16_t SignExp = 0;
-    if (!IsZero(X) && !IsZero(Y) && !TryProduct(X, Y, Sig, SignExp)) return false;
-    double H0, L0, H1, L1;
-    if (!Split(Sig, SignExp, H0, L0) || !TryAbsDiff(X, Y, Sig, SignExp) || !Split(Sig, SignExp, H1, L1)) return false;
-    Hi = TLanes{H0, H1};
-    Lo = TLanes{L0, L1};
-    return true;
+    }
+    bool Sure() const
+    {
+        return Valid && (High < Low || (Low >= 16383 - 475 && High <= 16383 + 479 && High - Low <= 62));
+    }
+
+private:
+    int Low = 0x7fff, High = 0;
+    bool Valid = true;
+};
+
+// Ext80ColumnTerms's terms, for two cells of rows whose TExt80ColumnCells is
+// Sure (true there).
+QUARVEL_EXT80_HOT void Ext80ColumnTermsOfSure(TExt80 X, TExt80 Y, Ext80Detail::TLanes& Hi, Ext80Detail::TLanes& Lo)
+{
+    Ext80Detail::ColumnTerms<false>(X, Y, Hi, Lo);
 }
 #endif

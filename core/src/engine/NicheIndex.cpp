@@ -72,8 +72,9 @@ struct TPairSums {
 #if defined(QUARVEL_PORTABLE_EXT) && defined(QUARVEL_EXT80_LANES)
 // The portable type's block: each pair's two sums as one vector, the column's
 // two terms formed together (Ext80ColumnTerms); false, with nothing written,
-// where some cell is out of the lanes' range.
-template <size_t R, size_t Q>
+// where some cell is out of the lanes' range. Sure: the matrix's cells are
+// (TExt80ColumnCells), so no pair's terms need their checks.
+template <bool Sure, size_t R, size_t Q>
 bool SumBlockLanes(const TExt* const (&Rows)[R], const TExt* const (&Partners)[Q], size_t C, TPairSums (&Out)[R][Q])
 {
     using namespace Ext80Detail;
@@ -83,7 +84,9 @@ bool SumBlockLanes(const TExt* const (&Rows)[R], const TExt* const (&Partners)[Q
             const TExt Y = Partners[q][k];
             for (size_t r = 0; r < R; ++r) {
                 TLanes Hi, Lo, Next;
-                if (!Ext80ColumnTerms(Rows[r][k], Y, Hi, Lo)) [[unlikely]]
+                if constexpr (Sure)
+                    Ext80ColumnTermsOfSure(Rows[r][k], Y, Hi, Lo);
+                else if (!Ext80ColumnTerms(Rows[r][k], Y, Hi, Lo)) [[unlikely]]
                     return false;
                 if (!TryAddInRangeLanes(Sum[r][q], Hi, Lo, Next)) [[unlikely]]
                     Next = AddInRangeLanesSlow(Sum[r][q], Hi, Lo);
@@ -96,15 +99,16 @@ bool SumBlockLanes(const TExt* const (&Rows)[R], const TExt* const (&Partners)[Q
 }
 #endif
 
+// Sure: as SumBlockLanes's (the portable type's only).
 template <size_t R, size_t Q>
-void SumBlock(const TExtMatrix& M, size_t I, size_t J, size_t C, TPairSums (&Out)[R][Q])
+void SumBlock(const TExtMatrix& M, size_t I, size_t J, size_t C, [[maybe_unused]] bool Sure, TPairSums (&Out)[R][Q])
 {
     const TExt* Rows[R];
     const TExt* Partners[Q];
     for (size_t r = 0; r < R; ++r) Rows[r] = M[I + r].data();
     for (size_t q = 0; q < Q; ++q) Partners[q] = M[J + q].data();
 #if defined(QUARVEL_PORTABLE_EXT) && defined(QUARVEL_EXT80_LANES)
-    if (SumBlockLanes(Rows, Partners, C, Out)) return;
+    if (Sure ? SumBlockLanes<true>(Rows, Partners, C, Out) : SumBlockLanes<false>(Rows, Partners, C, Out)) return;
 #endif
 
     double Sxy[R][Q] = {}, D[R][Q] = {};
@@ -191,6 +195,13 @@ TNicheIndex SumPairTermsBefore(const TExtMatrix& M, size_t RowEnd, TNicheIndex* 
     }
     if (i < S) Scratch[i].SumSq = SumSquares(M[i].data(), C);
 
+    bool Sure = false;
+#if defined(QUARVEL_PORTABLE_EXT) && defined(QUARVEL_EXT80_LANES)
+    TExt80ColumnCells Cells;
+    for (const auto& Row : M) Cells.Add(Row.data(), C);
+    Sure = Cells.Sure();
+#endif
+
     TMeanSums Means;
     Means.Terms = PairTerms;
     for (i = 0; i + 1 < S && i < RowEnd; i += 2) {
@@ -200,7 +211,7 @@ TNicheIndex SumPairTermsBefore(const TExtMatrix& M, size_t RowEnd, TNicheIndex* 
         size_t j = i + 2;
         for (; j + 2 <= S; j += 2) {
             TPairSums Block[2][2];
-            SumBlock(M, i, j, C, Block);
+            SumBlock(M, i, j, C, Sure, Block);
             AddPair(Means, Block[0][0], SqI, Scratch[j].SumSq);
             AddPair(Means, Block[0][1], SqI, Scratch[j + 1].SumSq);
             Scratch[j].Pending = Block[1][0];
@@ -208,7 +219,7 @@ TNicheIndex SumPairTermsBefore(const TExtMatrix& M, size_t RowEnd, TNicheIndex* 
         }
         if (j < S) {
             TPairSums Block[2][1];
-            SumBlock(M, i, j, C, Block);
+            SumBlock(M, i, j, C, Sure, Block);
             AddPair(Means, Block[0][0], SqI, Scratch[j].SumSq);
             Scratch[j].Pending = Block[1][0];
         }

@@ -291,6 +291,14 @@ public:
                 }
         }
         Terms.resize(C * C);
+        TExt80ColumnCells Cells;
+        Cells.Add(X, C);
+        Cells.Add(Y, C);
+        if (Cells.Sure()) {
+            for (size_t a = 0; a < C; ++a)
+                for (size_t b = 0; b < C; ++b) Ext80ColumnTermsOfSure(X[a], Y[b], Terms[a * C + b].Hi, Terms[a * C + b].Lo);
+            return true;
+        }
         for (size_t a = 0; a < C; ++a)
             for (size_t b = 0; b < C; ++b)
                 if (!Ext80ColumnTerms(X[a], Y[b], Terms[a * C + b].Hi, Terms[a * C + b].Lo)) return false;
