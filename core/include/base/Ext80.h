@@ -534,10 +534,6 @@ QUARVEL_EXT80_HOT bool TryAddInRangeLanes(TLanes Old, TLanes Hi, TLanes Lo, TLan
 // TryAddInRangeLanes's terms.
 QUARVEL_EXT80_COLD TLanes AddInRangeLanesSlow(TLanes Old, TLanes Hi, TLanes Lo);
 
-}  // namespace Ext80Detail
-
-namespace Ext80Detail {
-
 // Ext80ColumnTerms's formation, and its checks where Checked.
 template <bool Checked>
 QUARVEL_EXT80_HOT bool ColumnTerms(TExt80 X, TExt80 Y, TLanes& Hi, TLanes& Lo)
