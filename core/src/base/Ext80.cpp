@@ -563,15 +563,19 @@ TExt80 operator/(TExt80 A, TExt80 B)
         // then steps of one; the remainder against Sb / 2 rounds it (never a
         // tie: Sb is not a multiple of 2^65).
         __extension__ typedef __int128 TInt128;
+        using Ext80Detail::TUInt128;
         const bool Top = Ua.Sig >= Ub.Sig;
-        const TInt128 Num = static_cast<TInt128>(static_cast<Ext80Detail::TUInt128>(Ua.Sig) << (Top ? 63 : 64));
+        const TUInt128 Num = static_cast<TUInt128>(Ua.Sig) << (Top ? 63 : 64);
+        // Num - Q * Sb, small beside 2^127: taken modulo 2^128 and read as
+        // signed, as the terms themselves overflow a signed 128-bit integer.
+        const auto Remainder = [&](TInt128 Q) { return static_cast<TInt128>(Num - static_cast<TUInt128>(Q) * Ub.Sig); };
         const double Estimate = static_cast<double>(Ua.Sig) / static_cast<double>(Ub.Sig) * (Top ? 0x1p63 : 0x1p64);
         TInt128 Q = ToUInt64(Estimate);
-        TInt128 Rem = Num - Q * Ub.Sig;
+        TInt128 Rem = Remainder(Q);
         // |Rem| < 2^78: its top bits are enough for the correction (and
         // cheaper than a 128-bit integer's conversion).
         Q += static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(Rem >> 32)) * 0x1p32 / static_cast<double>(Ub.Sig));
-        Rem = Num - Q * Ub.Sig;
+        Rem = Remainder(Q);
         while (Rem < 0) {
             --Q;
             Rem += Ub.Sig;
