@@ -72,34 +72,33 @@ struct TLookups {
     }
 };
 
-void LookupNative(const TLookups& L, std::vector<double>& P, std::vector<double>& Z)
+// Every look-up of the block, in pair order: Add(entry, P[b], Z[b]).
+template <class TAdd>
+void ForEachLookup(const TLookups& L, std::vector<double>& P, std::vector<double>& Z, TAdd&& Add)
 {
     size_t Pair = 0;
     for (size_t i = 0; i < LookupRows; ++i)
         for (size_t j = i + 1; j < LookupRows; ++j, ++Pair) {
             const TEntry* T = L.Tables[Pair].data();
             const uint16_t *Si = &L.States[i * LookupCount], *Sj = &L.States[j * LookupCount];
-            for (size_t b = 0; b < LookupCount; ++b) {
-                const TEntry& Entry = T[Si[b] * L.E + Sj[b]];
-                P[b] = P[b] + (static_cast<long double>(Entry.PiankaHi) + Entry.PiankaLo);
-                Z[b] = Z[b] + (static_cast<long double>(Entry.CzechanowskiHi) + Entry.CzechanowskiLo);
-            }
+            for (size_t b = 0; b < LookupCount; ++b) Add(T[Si[b] * L.E + Sj[b]], P[b], Z[b]);
         }
+}
+
+void LookupNative(const TLookups& L, std::vector<double>& P, std::vector<double>& Z)
+{
+    ForEachLookup(L, P, Z, [](const TEntry& Entry, double& Pb, double& Zb) {
+        Pb = Pb + (static_cast<long double>(Entry.PiankaHi) + Entry.PiankaLo);
+        Zb = Zb + (static_cast<long double>(Entry.CzechanowskiHi) + Entry.CzechanowskiLo);
+    });
 }
 
 void LookupExt80(const TLookups& L, std::vector<double>& P, std::vector<double>& Z)
 {
-    size_t Pair = 0;
-    for (size_t i = 0; i < LookupRows; ++i)
-        for (size_t j = i + 1; j < LookupRows; ++j, ++Pair) {
-            const TEntry* T = L.Tables[Pair].data();
-            const uint16_t *Si = &L.States[i * LookupCount], *Sj = &L.States[j * LookupCount];
-            for (size_t b = 0; b < LookupCount; ++b) {
-                const TEntry& Entry = T[Si[b] * L.E + Sj[b]];
-                P[b] = Ext80AddJoinedToDouble(P[b], Entry.PiankaHi, Entry.PiankaLo);
-                Z[b] = Ext80AddJoinedToDouble(Z[b], Entry.CzechanowskiHi, Entry.CzechanowskiLo);
-            }
-        }
+    ForEachLookup(L, P, Z, [](const TEntry& Entry, double& Pb, double& Zb) {
+        Pb = Ext80AddJoinedToDouble(Pb, Entry.PiankaHi, Entry.PiankaLo);
+        Zb = Ext80AddJoinedToDouble(Zb, Entry.CzechanowskiHi, Entry.CzechanowskiLo);
+    });
 }
 
 #ifdef QUARVEL_EXT80_LANES
@@ -107,22 +106,15 @@ void LookupExt80(const TLookups& L, std::vector<double>& P, std::vector<double>&
 void LookupLanes(const TLookups& L, std::vector<double>& P, std::vector<double>& Z)
 {
     using namespace Ext80Detail;
-    size_t Pair = 0;
-    for (size_t i = 0; i < LookupRows; ++i)
-        for (size_t j = i + 1; j < LookupRows; ++j, ++Pair) {
-            const TEntry* T = L.Tables[Pair].data();
-            const uint16_t *Si = &L.States[i * LookupCount], *Sj = &L.States[j * LookupCount];
-            for (size_t b = 0; b < LookupCount; ++b) {
-                const TEntry& Entry = T[Si[b] * L.E + Sj[b]];
-                TLanes Out;
-                if (!TryAddSplitLanes(TLanes{P[b], Z[b]}, TLanes{Entry.PiankaHi, Entry.CzechanowskiHi},
-                                      TLanes{Entry.PiankaLo, Entry.CzechanowskiLo}, Out))
-                    Out = TLanes{Ext80AddJoinedToDouble(P[b], Entry.PiankaHi, Entry.PiankaLo),
-                                 Ext80AddJoinedToDouble(Z[b], Entry.CzechanowskiHi, Entry.CzechanowskiLo)};
-                P[b] = Out[0];
-                Z[b] = Out[1];
-            }
-        }
+    ForEachLookup(L, P, Z, [](const TEntry& Entry, double& Pb, double& Zb) {
+        TLanes Out;
+        if (!TryAddSplitLanes(TLanes{Pb, Zb}, TLanes{Entry.PiankaHi, Entry.CzechanowskiHi},
+                              TLanes{Entry.PiankaLo, Entry.CzechanowskiLo}, Out))
+            Out = TLanes{Ext80AddJoinedToDouble(Pb, Entry.PiankaHi, Entry.PiankaLo),
+                         Ext80AddJoinedToDouble(Zb, Entry.CzechanowskiHi, Entry.CzechanowskiLo)};
+        Pb = Out[0];
+        Zb = Out[1];
+    });
 }
 #endif
 

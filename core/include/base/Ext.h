@@ -52,6 +52,10 @@ inline void ClearFaults(int Mask) { std::feclearexcept(Mask); }
 
 using TExt = TExt80;
 inline constexpr bool PortableExt = true;
+// The kernels' steps two sums at a time (Ext80.h), where the compiler has vectors.
+#ifdef QUARVEL_EXT80_LANES
+#define QUARVEL_EXT_LANES 1
+#endif
 // The kernels' steps, inlined into their loops: see Ext80.h.
 #define QUARVEL_EXT_HOT QUARVEL_EXT80_HOT
 

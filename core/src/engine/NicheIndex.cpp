@@ -69,7 +69,7 @@ struct TPairSums {
 // are independent chains that the x87 unit overlaps, and each loaded value
 // serves several pairs. The operands and their order are those of the checked
 // version, so each sum has the same bits.
-#if defined(QUARVEL_PORTABLE_EXT) && defined(QUARVEL_EXT80_LANES)
+#ifdef QUARVEL_EXT_LANES
 // The portable type's block: each pair's two sums as one vector, the column's
 // two terms formed together (Ext80ColumnTerms); false, with nothing written,
 // where some cell is out of the lanes' range. Sure: the matrix's cells are
@@ -107,7 +107,7 @@ void SumBlock(const TExtMatrix& M, size_t I, size_t J, size_t C, [[maybe_unused]
     const TExt* Partners[Q];
     for (size_t r = 0; r < R; ++r) Rows[r] = M[I + r].data();
     for (size_t q = 0; q < Q; ++q) Partners[q] = M[J + q].data();
-#if defined(QUARVEL_PORTABLE_EXT) && defined(QUARVEL_EXT80_LANES)
+#ifdef QUARVEL_EXT_LANES
     if (Sure ? SumBlockLanes<true>(Rows, Partners, C, Out) : SumBlockLanes<false>(Rows, Partners, C, Out)) return;
 #endif
 
@@ -196,7 +196,7 @@ TNicheIndex SumPairTermsBefore(const TExtMatrix& M, size_t RowEnd, TNicheIndex* 
     if (i < S) Scratch[i].SumSq = SumSquares(M[i].data(), C);
 
     bool Sure = false;
-#if defined(QUARVEL_PORTABLE_EXT) && defined(QUARVEL_EXT80_LANES)
+#ifdef QUARVEL_EXT_LANES
     TExt80ColumnCells Cells;
     for (const auto& Row : M) Cells.Add(Row.data(), C);
     Sure = Cells.Sure();

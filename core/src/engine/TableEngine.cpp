@@ -261,8 +261,7 @@ void PairSums(const TExt* const (&X)[2], const TExt* const (&Y)[4], size_t C, do
     }
 }
 
-#if defined(QUARVEL_PORTABLE_EXT) && defined(QUARVEL_EXT80_LANES)
-#define QUARVEL_LANE_TABLES 1
+#ifdef QUARVEL_EXT_LANES
 
 // The portable type's column steps. Each step of pair (I, J) takes one of the
 // C * C pairs of a cell of row I and a cell of row J, whatever the states, so
@@ -397,7 +396,7 @@ void TPairTables::ComputeStripes(size_t I, size_t J, const std::vector<uint32_t>
     for (const uint32_t Stripe : Stripes) W.Seen[Stripe] = Asked;
     const int Saved = TestFaults(FaultFlags);
     ClearFaults(FaultFlags);
-#ifdef QUARVEL_LANE_TABLES
+#ifdef QUARVEL_EXT_LANES
     TColumnTerms& Terms = ColumnTerms();
     const bool Lanes = TColumnTerms::Worth(Stripes.size() * StripeWidth, C) && Terms.Form(BaseI, BaseJ, C);
 #endif
@@ -411,7 +410,7 @@ void TPairTables::ComputeStripes(size_t I, size_t J, const std::vector<uint32_t>
             W.Seen[Stripe + G] = 0;
             const TExt* const X[2] = {StateRow(BaseI, Ei, C), StateRow(BaseI, Ei + 1, C)};
             double Sxy[2][4], D[2][4];
-#ifdef QUARVEL_LANE_TABLES
+#ifdef QUARVEL_EXT_LANES
             if (Lanes)
                 Terms.Sums({Ei, Ei + 1}, {First, First + 1, First + 2, First + 3}, Sxy, D);
             else
@@ -424,7 +423,7 @@ void TPairTables::ComputeStripes(size_t I, size_t J, const std::vector<uint32_t>
         }
         const TExt* X = StateRow(BaseI, Ei, C);
         double Sxy[StripeWidth], D[StripeWidth];
-#ifdef QUARVEL_LANE_TABLES
+#ifdef QUARVEL_EXT_LANES
         if (Lanes && End - First == StripeWidth) {
             double Four[1][4], FourD[1][4];
             Terms.Sums({Ei}, {First, First + 1, First + 2, First + 3}, Four, FourD);
@@ -719,7 +718,7 @@ struct TBlockSums {
 };
 
 // Each sum's own step (out of the loops where the two lanes' step comes first).
-#ifdef QUARVEL_LANE_TABLES
+#ifdef QUARVEL_EXT_LANES
 QUARVEL_EXT80_COLD
 #else
 inline
@@ -732,8 +731,8 @@ void AddEntryAlone(const TPairTables::TEntry& Entry, TBlockSums& Sums, size_t b)
 
 QUARVEL_EXT_HOT void AddEntry(const TPairTables::TEntry& Entry, TBlockSums& Sums, size_t b)
 {
-#ifdef QUARVEL_LANE_TABLES
-    // The two sums as one vector; PiankaHi and CzechanowskiHi side by side.
+#ifdef QUARVEL_EXT_LANES
+    // The entry's two terms to its two sums as one vector.
     using namespace Ext80Detail;
     const TLanes Old{Sums.Pianka[b], Sums.Czechanowski[b]};
     const TLanes Hi{Entry.PiankaHi, Entry.CzechanowskiHi};
